@@ -1,0 +1,211 @@
+#include "number_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace tamru {
+
+namespace {
+
+constexpr std::size_t blockSize = 1 << 20;
+
+bool isWhiteSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
+         c == '\f';
+}
+
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+bool isSign(int c) { return c == '+' || c == '-'; }
+
+// from_chars takes no leading '+'.
+const char* skipPlus(const char* first) {
+  return *first == '+' ? first + 1 : first;
+}
+
+// from_chars reports underflow and overflow alike; only an overflow is a
+// failure, an underflow reads as the nearest double (0 or subnormal). The
+// token is a plain decimal number, so strtod reads it alike in any locale
+// that uses '.', which a program that never calls setlocale keeps.
+bool convertOutOfRange(const char* first, const char* last, double& value) {
+  const std::string token(first, last);
+  const double converted = std::strtod(token.c_str(), nullptr);
+  if (std::isinf(converted)) {
+    return false;
+  }
+  value = converted;
+  return true;
+}
+
+}  // namespace
+
+const char* describe(ReadFailure failure) {
+  switch (failure) {
+    case ReadFailure::none:
+      return "read";
+    case ReadFailure::noFile:
+      return "file not open";
+    case ReadFailure::endOfFile:
+      return "end of file";
+    case ReadFailure::notANumber:
+      return "not a number";
+    case ReadFailure::outOfRange:
+      return "out of range";
+    case ReadFailure::readError:
+      return "read error";
+  }
+  return "unknown";
+}
+
+NumberReader::NumberReader(std::FILE* file)
+    : file_(file), buffer_(file ? blockSize : 0) {
+  if (!file) {
+    failure_ = ReadFailure::noFile;
+  }
+}
+
+int NumberReader::peekBeyondBuffer(std::size_t offset) {
+  while (position_ + offset >= end_) {
+    if (!refill()) {
+      return EOF;
+    }
+  }
+  return static_cast<unsigned char>(buffer_[position_ + offset]);
+}
+
+// Moves what is left to the front and reads the next block behind it; a
+// number longer than the buffer makes the buffer grow.
+bool NumberReader::refill() {
+  if (atEnd_) {
+    return false;
+  }
+  if (position_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + position_, end_ - position_);
+    end_ -= position_;
+    position_ = 0;
+  }
+  if (end_ == buffer_.size()) {
+    buffer_.resize(buffer_.size() * 2);
+  }
+  const std::size_t got =
+      std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+  end_ += got;
+  if (got == 0) {
+    atEnd_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool NumberReader::fail(ReadFailure failure) {
+  failure_ = failure;
+  return false;
+}
+
+bool NumberReader::succeed(std::size_t length) {
+  position_ += length;
+  ++valuesRead_;
+  return true;
+}
+
+bool NumberReader::startNumber() {
+  if (failed()) {
+    return false;
+  }
+  while (isWhiteSpace(peek(0))) {
+    ++position_;
+  }
+  if (peek(0) == EOF) {
+    return fail(std::ferror(file_) ? ReadFailure::readError
+                                   : ReadFailure::endOfFile);
+  }
+  return true;
+}
+
+std::size_t NumberReader::scanDigits(std::size_t offset) {
+  while (isDigit(peek(offset))) {
+    ++offset;
+  }
+  return offset;
+}
+
+// Length of an optionally signed run of digits; 0 when it has no digit.
+std::size_t NumberReader::scanInteger() {
+  const std::size_t digitsStart = isSign(peek(0)) ? 1 : 0;
+  const std::size_t length = scanDigits(digitsStart);
+  return length > digitsStart ? length : 0;
+}
+
+// Length of an optionally signed decimal number with optional fraction and
+// exponent; 0 when the characters taken do not form a whole number ("+",
+// ".", "1e", "1e+").
+std::size_t NumberReader::scanDecimal() {
+  const std::size_t mantissaStart = isSign(peek(0)) ? 1 : 0;
+  std::size_t length = scanDigits(mantissaStart);
+  std::size_t mantissaDigits = length - mantissaStart;
+  if (peek(length) == '.') {
+    const std::size_t fractionStart = length + 1;
+    length = scanDigits(fractionStart);
+    mantissaDigits += length - fractionStart;
+  }
+  if (mantissaDigits == 0) {
+    return 0;
+  }
+  const int marker = peek(length);
+  if (marker == 'e' || marker == 'E') {
+    const std::size_t exponentStart =
+        length + 1 + (isSign(peek(length + 1)) ? 1 : 0);
+    const std::size_t exponentEnd = scanDigits(exponentStart);
+    if (exponentEnd == exponentStart) {
+      return 0;
+    }
+    length = exponentEnd;
+  }
+  return length;
+}
+
+bool NumberReader::read(std::int32_t& value) {
+  if (!startNumber()) {
+    return false;
+  }
+  const std::size_t length = scanInteger();
+  if (length == 0) {
+    return fail(ReadFailure::notANumber);
+  }
+  const char* first = buffer_.data() + position_;
+  std::int32_t converted = 0;
+  const auto result = std::from_chars(skipPlus(first), first + length, converted);
+  if (result.ec != std::errc()) {
+    return fail(ReadFailure::outOfRange);
+  }
+  value = converted;
+  return succeed(length);
+}
+
+bool NumberReader::read(double& value) {
+  if (!startNumber()) {
+    return false;
+  }
+  const std::size_t length = scanDecimal();
+  if (length == 0) {
+    return fail(ReadFailure::notANumber);
+  }
+  const char* first = buffer_.data() + position_;
+  const char* last = first + length;
+  double converted = 0;
+  const auto result = std::from_chars(skipPlus(first), last, converted);
+  if (result.ec == std::errc::result_out_of_range) {
+    if (!convertOutOfRange(first, last, converted)) {
+      return fail(ReadFailure::outOfRange);
+    }
+  } else if (result.ec != std::errc() || result.ptr != last) {
+    return fail(ReadFailure::notANumber);
+  }
+  value = converted;
+  return succeed(length);
+}
+
+}  // namespace tamru
