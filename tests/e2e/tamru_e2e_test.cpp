@@ -1,0 +1,288 @@
+// The program as its users run it: files in a working directory, the
+// result file's bytes, standard error and the exit status.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A catchment whose discharge can be worked out by hand: no rain and no
+// evaporation, full tension layers with exactly representable sums, and a
+// full free-water storage draining by halves and quarters. Parameter 13
+// (groundwater recession) is 0 and parameter 14 (interflow recession) 0.5,
+// so swapping them changes the result.
+const char* const parameters =
+    "0 1 8 16 8 1 0.9 0.1 16 1 0.5 0.25 0 0.5\n";
+const char* const threeDryHours = "3\n0 0 0\n0 0 0\n0 0 0\n";
+// Q[0] = 2 × (4 × 51.47) / 3.6; Q[1] = (14.2972 + 28.5944) + 14.2972;
+// Q[2] = (3.57431 + 21.4458) + 3.57431.
+const char* const threeDryHoursResult = "114.378\n57.1889\n28.5944\n";
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+  std::string result;
+  bool resultIsAFile;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class Tamru : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tamru-e2e-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& text) {
+    writeFile(dir_ / name, text);
+  }
+
+  Outcome run(const std::string& arguments = "") {
+    const fs::path out = dir_.parent_path() / (dir_.filename().string() + ".out");
+    const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
+    const std::string command = "cd '" + dir_.string() + "' && '" TAMRU_BINARY
+                                "' " + arguments + " > '" + out.string() +
+                                "' 2> '" + err.string() + "' < /dev/null";
+    const int raw = std::system(command.c_str());
+    // Only a regular result file is read: it may be made to point at
+    // /dev/full, which reads forever.
+    const fs::path result = dir_ / "result.txt";
+    const bool regular = fs::is_regular_file(result);
+    Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out),
+                    readFile(err), regular ? readFile(result) : "", regular};
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Tamru, CleanRunWritesOneLinePerStepAndNothingElse) {
+  write("data.txt", threeDryHours);
+  write("var.txt", parameters);
+  const Outcome r = run();
+  EXPECT_EQ(r.result, threeDryHoursResult);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+// Line breaks carry no meaning, values after the needed ones are ignored,
+// and arguments change nothing.
+TEST_F(Tamru, LayoutTrailingValuesAndArgumentsDoNotMatter) {
+  write("data.txt", "3 0 0 0 0 0 0\r\n0\t0 0 17 x");
+  write("var.txt", "0 1 8 16 8 1\r\n0.9 0.1 16 1 0.5 0.25 0 0.5 99 abc");
+  const Outcome r = run("--help extra");
+  EXPECT_EQ(r.result, threeDryHoursResult);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+// Steps without values of their own reuse the last precipitation and
+// evaporation read; here those are the zeros of every step anyway.
+TEST_F(Tamru, ShortForcingFileStillRunsEveryStepAndSaysSo) {
+  write("data.txt", "3 0 0 0");
+  write("var.txt", parameters);
+  const Outcome r = run();
+  EXPECT_EQ(r.result, threeDryHoursResult);
+  EXPECT_EQ(r.err,
+            "tamru: data.txt: value 5 of 10 (precipitation of step 2) could "
+            "not be read: end of file; steps 2 to 3 use the last "
+            "precipitation and evaporation read\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Tamru, ForcingValueThatIsNotANumberIsNamed) {
+  write("data.txt", "3 0 0 0 0 0 nan 0 0 0");
+  write("var.txt", parameters);
+  const Outcome r = run();
+  EXPECT_EQ(r.result, threeDryHoursResult);
+  EXPECT_EQ(r.err,
+            "tamru: data.txt: value 7 of 10 (observed discharge of step 2) "
+            "could not be read: not a number; step 3 uses the last "
+            "precipitation and evaporation read\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Tamru, MissingLastObservedDischargeLeavesEveryStepItsOwnForcing) {
+  write("data.txt", "1 0 0");
+  write("var.txt", parameters);
+  const Outcome r = run();
+  EXPECT_EQ(r.result, "114.378\n");
+  EXPECT_EQ(r.err,
+            "tamru: data.txt: value 4 of 4 (observed discharge of step 1) "
+            "could not be read: end of file; every step has its own "
+            "precipitation and evaporation\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// A count written 3.0 is 3, and ".0" becomes the first precipitation, so
+// every later value moves one place on.
+TEST_F(Tamru, CountWrittenWithAFractionShiftsTheValues) {
+  write("data.txt", "3.0 0 0 0 0 0 0 0 0");
+  write("var.txt", parameters);
+  const Outcome r = run();
+  EXPECT_EQ(r.result, threeDryHoursResult);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+struct NoStepCase {
+  const char* name;
+  const char* data;  // nullptr: no forcing file
+  const char* err;
+  int status;
+};
+
+void PrintTo(const NoStepCase& c, std::ostream* os) { *os << c.name; }
+
+// Messages name the machine's memory where they say PHYSICAL.
+std::string withPhysicalMemory(std::string text) {
+  const auto bytes = static_cast<unsigned long long>(sysconf(_SC_PHYS_PAGES)) *
+                     static_cast<unsigned long long>(sysconf(_SC_PAGE_SIZE));
+  const auto at = text.find("PHYSICAL");
+  return at == std::string::npos
+             ? text
+             : text.replace(at, 8, std::to_string(bytes));
+}
+
+class NoStep : public Tamru, public ::testing::WithParamInterface<NoStepCase> {};
+
+// Whatever stops the steps, the result file is emptied, also when it held
+// text before the run.
+TEST_P(NoStep, EmptiesTheResultFile) {
+  const NoStepCase& c = GetParam();
+  if (c.data) {
+    write("data.txt", c.data);
+  }
+  write("var.txt", parameters);
+  write("result.txt", "old result\n");
+  const Outcome r = run();
+  EXPECT_TRUE(r.resultIsAFile);
+  EXPECT_EQ(r.result, "");
+  EXPECT_EQ(r.err, withPhysicalMemory(c.err));
+  EXPECT_EQ(r.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoStep,
+    ::testing::Values(
+        NoStepCase{"ZeroSteps", "0 1 2 3", "", 0},
+        NoStepCase{"NegativeCount", "-4 1 2 3",
+                   "tamru: data.txt: the step count is -4; no step is run\n",
+                   1},
+        NoStepCase{"EmptyForcingFile", "",
+                   "tamru: data.txt: the step count (value 1) could not be "
+                   "read: end of file; no step is run\n",
+                   1},
+        NoStepCase{"CountNotANumber", "many 1 2 3",
+                   "tamru: data.txt: the step count (value 1) could not be "
+                   "read: not a number; no step is run\n",
+                   1},
+        NoStepCase{"CountBeyond32Bits", "2147483648 1 2 3",
+                   "tamru: data.txt: the step count (value 1) could not be "
+                   "read: out of range; no step is run\n",
+                   1},
+        NoStepCase{"MissingForcingFile", nullptr,
+                   "tamru: data.txt: cannot open: No such file or directory; "
+                   "no step is run\n",
+                   1},
+        NoStepCase{"CountTooLargeForTheMachine", "2147483647 0 0 0",
+                   "tamru: data.txt: 2147483647 steps need 223338299992 bytes "
+                   "of memory, more than the "
+                   "PHYSICAL bytes of this machine; the run is refused\n",
+                   1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tamru, MissingParameterFileLeavesEveryParameterZero) {
+  write("data.txt", "2 5 1 0 5 1 0");
+  const Outcome r = run();
+  write("var.txt", "0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+  const Outcome zeros = run();
+  EXPECT_EQ(r.result, zeros.result);
+  EXPECT_EQ(std::count(r.result.begin(), r.result.end(), '\n'), 2);
+  EXPECT_EQ(r.err,
+            "tamru: var.txt: cannot open: No such file or directory; every "
+            "parameter is 0\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Tamru, ShortParameterFileLeavesTheRestZero) {
+  write("data.txt", threeDryHours);
+  write("var.txt", "0 1 8 16 8 1 0.9 0.1 16");
+  const Outcome r = run();
+  write("var.txt", "0 1 8 16 8 1 0.9 0.1 16 0 0 0 0 0");
+  const Outcome padded = run();
+  EXPECT_EQ(r.result, padded.result);
+  EXPECT_EQ(r.err,
+            "tamru: var.txt: parameter 10 of 14 could not be read: end of "
+            "file; parameters 10 to 14 are 0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(padded.status, 0);
+}
+
+TEST_F(Tamru, ResultFileThatCannotBeCreated) {
+  write("data.txt", threeDryHours);
+  write("var.txt", parameters);
+  fs::create_directory(dir_ / "result.txt");
+  const Outcome r = run();
+  EXPECT_EQ(r.err,
+            "tamru: result.txt: cannot create: Is a directory; the results "
+            "are lost\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Tamru, ResultFileThatCannotBeWritten) {
+  write("data.txt", threeDryHours);
+  write("var.txt", parameters);
+  fs::create_symlink("/dev/full", dir_ / "result.txt");
+  const Outcome r = run();
+  EXPECT_EQ(r.err,
+            "tamru: result.txt: cannot write: No space left on device; the "
+            "results are incomplete\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// Longer than the 1599 steps of the smallest series: every step runs, and
+// the free water keeps draining by a quarter an hour.
+TEST_F(Tamru, RunLongerThanTheSmallestSeriesRunsInFull) {
+  const int steps = 5000;
+  std::string data = std::to_string(steps) + "\n";
+  for (int i = 0; i < steps; ++i) {
+    data += "0 0 0\n";
+  }
+  write("data.txt", data);
+  write("var.txt", parameters);
+  const Outcome r = run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(std::count(r.result.begin(), r.result.end(), '\n'), steps);
+  EXPECT_EQ(r.result.substr(0, std::string(threeDryHoursResult).size()),
+            threeDryHoursResult);
+}
+
+}  // namespace
