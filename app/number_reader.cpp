@@ -40,6 +40,25 @@ bool convertOutOfRange(const char* first, const char* last, double& value) {
   return true;
 }
 
+ReadFailure convertInteger(const char* first, const char* last,
+                           std::int32_t& value) {
+  const auto result = std::from_chars(skipPlus(first), last, value);
+  return result.ec == std::errc() ? ReadFailure::none
+                                  : ReadFailure::outOfRange;
+}
+
+ReadFailure convertDecimal(const char* first, const char* last,
+                           double& value) {
+  const auto result = std::from_chars(skipPlus(first), last, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    return convertOutOfRange(first, last, value) ? ReadFailure::none
+                                                 : ReadFailure::outOfRange;
+  }
+  return result.ec == std::errc() && result.ptr == last
+             ? ReadFailure::none
+             : ReadFailure::notANumber;
+}
+
 }  // namespace
 
 const char* describe(ReadFailure failure) {
@@ -168,41 +187,24 @@ std::size_t NumberReader::scanDecimal() {
 }
 
 bool NumberReader::read(std::int32_t& value) {
-  if (!startNumber()) {
-    return false;
-  }
-  const std::size_t length = scanInteger();
-  if (length == 0) {
-    return fail(ReadFailure::notANumber);
-  }
-  const char* first = buffer_.data() + position_;
-  std::int32_t converted = 0;
-  const auto result = std::from_chars(skipPlus(first), first + length, converted);
-  if (result.ec != std::errc()) {
-    return fail(ReadFailure::outOfRange);
-  }
-  value = converted;
-  return succeed(length);
+  return startNumber() && finishRead(value, scanInteger(), convertInteger);
 }
 
 bool NumberReader::read(double& value) {
-  if (!startNumber()) {
-    return false;
-  }
-  const std::size_t length = scanDecimal();
+  return startNumber() && finishRead(value, scanDecimal(), convertDecimal);
+}
+
+template <typename Number>
+bool NumberReader::finishRead(Number& value, std::size_t length,
+                              Converter<Number> convert) {
   if (length == 0) {
     return fail(ReadFailure::notANumber);
   }
   const char* first = buffer_.data() + position_;
-  const char* last = first + length;
-  double converted = 0;
-  const auto result = std::from_chars(skipPlus(first), last, converted);
-  if (result.ec == std::errc::result_out_of_range) {
-    if (!convertOutOfRange(first, last, converted)) {
-      return fail(ReadFailure::outOfRange);
-    }
-  } else if (result.ec != std::errc() || result.ptr != last) {
-    return fail(ReadFailure::notANumber);
+  Number converted{};
+  const ReadFailure failure = convert(first, first + length, converted);
+  if (failure != ReadFailure::none) {
+    return fail(failure);
   }
   value = converted;
   return succeed(length);

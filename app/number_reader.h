@@ -48,6 +48,13 @@ class NumberReader {
   std::size_t scanDigits(std::size_t offset);
   std::size_t scanInteger();
   std::size_t scanDecimal();
+  // Converts the token [first, last) that the scan measured.
+  template <typename Number>
+  using Converter = ReadFailure (*)(const char* first, const char* last,
+                                    Number& value);
+  template <typename Number>
+  bool finishRead(Number& value, std::size_t length,
+                  Converter<Number> convert);
   bool fail(ReadFailure failure);
   bool succeed(std::size_t length);
 

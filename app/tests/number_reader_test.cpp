@@ -42,15 +42,20 @@ void PrintTo(const DoubleCase& c, std::ostream* os) { *os << quoted(c.text); }
 
 class ReadDouble : public ::testing::TestWithParam<DoubleCase> {};
 
-TEST_P(ReadDouble, ReadsOrFailsKeepingTheValue) {
-  const DoubleCase& c = GetParam();
+// Reads one value of the case's kind from its text, starting from a value
+// that a failed read must leave untouched.
+template <typename Case, typename Number>
+void expectRead(const Case& c, Number start) {
   MemoryFile file(c.text);
   NumberReader reader(file.get());
-  double value = kept;
-  EXPECT_EQ(reader.read(value), c.ok) << '"' << c.text << '"';
-  EXPECT_EQ(std::memcmp(&value, &c.value, sizeof value), 0)
-      << '"' << c.text << "\" read " << value;
-  EXPECT_EQ(reader.failure(), c.failure) << '"' << c.text << '"';
+  Number value = start;
+  EXPECT_EQ(reader.read(value), c.ok);
+  EXPECT_EQ(std::memcmp(&value, &c.value, sizeof value), 0) << value;
+  EXPECT_EQ(reader.failure(), c.failure);
+}
+
+TEST_P(ReadDouble, ReadsOrFailsKeepingTheValue) {
+  expectRead(GetParam(), kept);
 }
 
 const double smallestSubnormal = std::numeric_limits<double>::denorm_min();
@@ -110,13 +115,7 @@ void PrintTo(const IntCase& c, std::ostream* os) { *os << quoted(c.text); }
 class ReadCount : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(ReadCount, ReadsOrFailsKeepingTheValue) {
-  const IntCase& c = GetParam();
-  MemoryFile file(c.text);
-  NumberReader reader(file.get());
-  std::int32_t value = -77;
-  EXPECT_EQ(reader.read(value), c.ok) << '"' << c.text << '"';
-  EXPECT_EQ(value, c.value) << '"' << c.text << '"';
-  EXPECT_EQ(reader.failure(), c.failure) << '"' << c.text << '"';
+  expectRead(GetParam(), std::int32_t{-77});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -81,75 +81,80 @@ class Tamru : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(Tamru, CleanRunWritesOneLinePerStepAndNothingElse) {
-  write("data.txt", threeDryHours);
-  write("var.txt", parameters);
-  const Outcome r = run();
-  EXPECT_EQ(r.result, threeDryHoursResult);
-  EXPECT_EQ(r.err, "");
+struct RunCase {
+  const char* name;
+  const char* data;
+  const char* var;
+  const char* arguments;
+  const char* result;
+  const char* err;
+  int status;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class Runs : public Tamru, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(Runs, ResultMessagesAndStatus) {
+  const RunCase& c = GetParam();
+  write("data.txt", c.data);
+  write("var.txt", c.var);
+  const Outcome r = run(c.arguments);
+  EXPECT_EQ(r.result, c.result);
+  EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, c.status);
 }
 
-// Line breaks carry no meaning, values after the needed ones are ignored,
-// and arguments change nothing.
-TEST_F(Tamru, LayoutTrailingValuesAndArgumentsDoNotMatter) {
-  write("data.txt", "3 0 0 0 0 0 0\r\n0\t0 0 17 x");
-  write("var.txt", "0 1 8 16 8 1\r\n0.9 0.1 16 1 0.5 0.25 0 0.5 99 abc");
-  const Outcome r = run("--help extra");
-  EXPECT_EQ(r.result, threeDryHoursResult);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-}
-
-// Steps without values of their own reuse the last precipitation and
-// evaporation read; here those are the zeros of every step anyway.
-TEST_F(Tamru, ShortForcingFileStillRunsEveryStepAndSaysSo) {
-  write("data.txt", "3 0 0 0");
-  write("var.txt", parameters);
-  const Outcome r = run();
-  EXPECT_EQ(r.result, threeDryHoursResult);
-  EXPECT_EQ(r.err,
-            "tamru: data.txt: value 5 of 10 (precipitation of step 2) could "
-            "not be read: end of file; steps 2 to 3 use the last "
-            "precipitation and evaporation read\n");
-  EXPECT_EQ(r.status, 1);
-}
-
-TEST_F(Tamru, ForcingValueThatIsNotANumberIsNamed) {
-  write("data.txt", "3 0 0 0 0 0 nan 0 0 0");
-  write("var.txt", parameters);
-  const Outcome r = run();
-  EXPECT_EQ(r.result, threeDryHoursResult);
-  EXPECT_EQ(r.err,
-            "tamru: data.txt: value 7 of 10 (observed discharge of step 2) "
-            "could not be read: not a number; step 3 uses the last "
-            "precipitation and evaporation read\n");
-  EXPECT_EQ(r.status, 1);
-}
-
-TEST_F(Tamru, MissingLastObservedDischargeLeavesEveryStepItsOwnForcing) {
-  write("data.txt", "1 0 0");
-  write("var.txt", parameters);
-  const Outcome r = run();
-  EXPECT_EQ(r.result, "114.378\n");
-  EXPECT_EQ(r.err,
-            "tamru: data.txt: value 4 of 4 (observed discharge of step 1) "
-            "could not be read: end of file; every step has its own "
-            "precipitation and evaporation\n");
-  EXPECT_EQ(r.status, 1);
-}
-
-// A count written 3.0 is 3, and ".0" becomes the first precipitation, so
-// every later value moves one place on.
-TEST_F(Tamru, CountWrittenWithAFractionShiftsTheValues) {
-  write("data.txt", "3.0 0 0 0 0 0 0 0 0");
-  write("var.txt", parameters);
-  const Outcome r = run();
-  EXPECT_EQ(r.result, threeDryHoursResult);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, Runs,
+    ::testing::Values(
+        RunCase{"Clean", threeDryHours, parameters, "", threeDryHoursResult,
+                "", 0},
+        // Line breaks carry no meaning, values after the needed ones are
+        // ignored, and arguments change nothing.
+        RunCase{"LayoutTrailingValuesAndArgumentsDoNotMatter",
+                "3 0 0 0 0 0 0\r\n0\t0 0 17 x",
+                "0 1 8 16 8 1\r\n0.9 0.1 16 1 0.5 0.25 0 0.5 99 abc",
+                "--help extra", threeDryHoursResult, "", 0},
+        // Steps without values of their own reuse the last precipitation
+        // and evaporation read; here those are the zeros of every step.
+        RunCase{"ShortForcingFile", "3 0 0 0", parameters, "",
+                threeDryHoursResult,
+                "tamru: data.txt: value 5 of 10 (precipitation of step 2) "
+                "could not be read: end of file; steps 2 to 3 use the last "
+                "precipitation and evaporation read\n",
+                1},
+        RunCase{"ForcingValueNotANumber", "3 0 0 0 0 0 nan 0 0 0",
+                parameters, "", threeDryHoursResult,
+                "tamru: data.txt: value 7 of 10 (observed discharge of step "
+                "2) could not be read: not a number; step 3 uses the last "
+                "precipitation and evaporation read\n",
+                1},
+        RunCase{"ForcingValueOutOfRange", "3 0 0 0 0 1e400 0 0 0 0",
+                parameters, "", threeDryHoursResult,
+                "tamru: data.txt: value 6 of 10 (evaporation of step 2) "
+                "could not be read: out of range; steps 2 to 3 use the last "
+                "precipitation and evaporation read\n",
+                1},
+        RunCase{"MissingLastObservedDischarge", "1 0 0", parameters, "",
+                "114.378\n",
+                "tamru: data.txt: value 4 of 4 (observed discharge of step "
+                "1) could not be read: end of file; every step has its own "
+                "precipitation and evaporation\n",
+                1},
+        RunCase{"NothingButTheCount", "2", parameters, "",
+                "114.378\n57.1889\n",
+                "tamru: data.txt: value 2 of 7 (precipitation of step 1) "
+                "could not be read: end of file; steps 1 to 2 use the last "
+                "precipitation and evaporation read (0 where none was "
+                "read)\n",
+                1},
+        // A count written 3.0 is 3, and ".0" is the first precipitation:
+        // eight more values complete the three steps.
+        RunCase{"CountWrittenWithAFraction", "3.0 0 0 0 0 0 0 0 0",
+                parameters, "", threeDryHoursResult, "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct NoStepCase {
   const char* name;
