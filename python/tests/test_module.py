@@ -60,7 +60,8 @@ class CallingConventionTest(CoreTestCase):
 class InstanceMethodEntryTest(unittest.TestCase):
     """SWIG_PyInstanceMethod_New takes exactly one argument (METH_O)."""
 
-    entry = staticmethod(_nivra_core.SWIG_PyInstanceMethod_New)
+    def entry(self, *args):
+        return _nivra_core.SWIG_PyInstanceMethod_New(*args)
 
     def test_other_argument_counts_are_refused_by_the_interpreter(self):
         # Python 3 names the function with its module.
