@@ -63,14 +63,20 @@ class InstanceMethodEntryTest(unittest.TestCase):
     def entry(self, *args):
         return _nivra_core.SWIG_PyInstanceMethod_New(*args)
 
+    # Python 3 names the function with its module.
+    name = 'SWIG_PyInstanceMethod_New' if PYTHON2 else '_nivra_core.SWIG_PyInstanceMethod_New'
+
     def test_other_argument_counts_are_refused_by_the_interpreter(self):
-        # Python 3 names the function with its module.
-        name = 'SWIG_PyInstanceMethod_New' if PYTHON2 else '_nivra_core.SWIG_PyInstanceMethod_New'
         for args in [(), (len, len)]:
             with self.assertRaises(TypeError) as caught:
                 self.entry(*args)
             self.assertEqual(str(caught.exception),
-                             '%s() takes exactly one argument (%d given)' % (name, len(args)))
+                             '%s() takes exactly one argument (%d given)' % (self.name, len(args)))
+
+    def test_keyword_arguments_are_refused_by_the_interpreter(self):
+        with self.assertRaises(TypeError) as caught:
+            _nivra_core.SWIG_PyInstanceMethod_New(len, func=len)
+        self.assertEqual(str(caught.exception), '%s() takes no keyword arguments' % self.name)
 
     @unittest.skipUnless(PYTHON2, 'the Python 2 entry returns nothing')
     def test_python2_call_ends_in_system_error(self):
