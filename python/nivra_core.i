@@ -38,7 +38,8 @@ Py_ssize_t parseArgumentTuple(PyObject *args, const char *name, PyObject **objs)
   return maxCount + 1;
 }
 
-/* Every wrapper below unpacks its arguments through this call. */
+/* SWIG's own unpacking words a wrong count in its own way; every wrapper
+ * below unpacks its arguments through this name. */
 #define SWIG_Python_UnpackTuple(args, name, min, max, objs) \
   parseArgumentTuple<min, max>(args, name, objs)
 %}
@@ -46,9 +47,10 @@ Py_ssize_t parseArgumentTuple(PyObject *args, const char *name, PyObject **objs)
 /* ---- Number conversions ----------------------------------------------- */
 
 /* A float argument: whatever SWIG's conversion to double takes (float, int,
- * long and their subclasses; a long beyond double is a type mismatch), within
- * the single-precision range. Unlike SWIG's own test, both infinities are out
- * of range; NaN passes. The core gets the nearest single-precision value. */
+ * long and their subclasses; a long too large for a double is a type
+ * mismatch), within the single-precision range. Unlike SWIG's own test, both
+ * infinities are out of range; NaN passes. The core gets the nearest
+ * single-precision value. */
 %fragment("asSingleFloat", "header", fragment=SWIG_AsVal_frag(double), fragment="<float.h>") {
 SWIGINTERN int asSingleFloat(PyObject *obj, float *val) {
   double v;
@@ -110,6 +112,7 @@ SWIGINTERN PyObject *instanceMethodOf(PyObject *func) {
 #endif
 }
 
+/* The handler takes the entry's name, as the generator's own entry has it. */
 #define _wrap_SWIG_PyInstanceMethod_New SWIG_PyInstanceMethod_New
 %}
 
@@ -120,7 +123,9 @@ PyObject *instanceMethodOf(PyObject *func);
 
 /* When the interpreter cannot create the module object, initialisation
  * returns at once: the rest of it would use the missing module and clear the
- * interpreter's exception, which must stand for the import to fail. */
+ * interpreter's exception, which must stand for the import to fail. SWIG's
+ * initialisation assigns the new module to m and goes on unchecked, so the
+ * creation call is made to expand into that assignment and the check. */
 %header %{
 #if PY_VERSION_HEX >= 0x03000000
 #undef PyModule_Create
