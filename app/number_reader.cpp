@@ -43,12 +43,73 @@ bool convertOutOfRange(const char* first, const char* last, double& value) {
 ReadFailure convertInteger(const char* first, const char* last,
                            std::int32_t& value) {
   const auto result = std::from_chars(skipPlus(first), last, value);
-  return result.ec == std::errc() ? ReadFailure::none
-                                  : ReadFailure::outOfRange;
+  return result.ec == std::errc() ? ReadFailure::none : ReadFailure::outOfRange;
 }
 
-ReadFailure convertDecimal(const char* first, const char* last,
-                           double& value) {
+constexpr double exactPowersOfTen[] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int maxExactPower = 22;
+constexpr int maxExactDigits = 15;  // 10^15 < 2^53: the significand is exact
+
+// Most forcing values have few digits: then the significand and the power
+// of ten are exact doubles, and one multiplication or division rounds the
+// value correctly. False, with value untouched, when that does not hold.
+bool convertShortDecimal(const char* p, const char* last, double& value) {
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') {
+    ++p;
+  }
+  std::uint64_t significand = 0;
+  int digits = 0;
+  int exponent = 0;
+  bool inFraction = false;
+  for (; p != last && *p != 'e' && *p != 'E'; ++p) {
+    if (*p == '.') {
+      inFraction = true;
+      continue;
+    }
+    exponent -= inFraction ? 1 : 0;
+    if (significand == 0 && *p == '0') {
+      continue;  // leading zeros are no significant digits
+    }
+    if (++digits > maxExactDigits) {
+      return false;
+    }
+    significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  if (p != last) {
+    ++p;  // past 'e'
+    const bool negativeExponent = *p == '-';
+    if (*p == '+' || *p == '-') {
+      ++p;
+    }
+    int written = 0;
+    for (; p != last; ++p) {
+      if (written > 2 * maxExactPower + maxExactDigits) {
+        return false;
+      }
+      written = written * 10 + (*p - '0');
+    }
+    exponent += negativeExponent ? -written : written;
+  }
+  if (significand != 0 &&
+      (exponent < -maxExactPower || exponent > maxExactPower)) {
+    return false;
+  }
+  const auto exact = static_cast<double>(significand);
+  const double magnitude = significand == 0 ? 0.0
+                           : exponent >= 0
+                               ? exact * exactPowersOfTen[exponent]
+                               : exact / exactPowersOfTen[-exponent];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+ReadFailure convertDecimal(const char* first, const char* last, double& value) {
+  if (convertShortDecimal(first, last, value)) {
+    return ReadFailure::none;
+  }
   const auto result = std::from_chars(skipPlus(first), last, value);
   if (result.ec == std::errc::result_out_of_range) {
     return convertOutOfRange(first, last, value) ? ReadFailure::none

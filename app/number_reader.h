@@ -53,8 +53,7 @@ class NumberReader {
   using Converter = ReadFailure (*)(const char* first, const char* last,
                                     Number& value);
   template <typename Number>
-  bool finishRead(Number& value, std::size_t length,
-                  Converter<Number> convert);
+  bool finishRead(Number& value, std::size_t length, Converter<Number> convert);
   bool fail(ReadFailure failure);
   bool succeed(std::size_t length);
 

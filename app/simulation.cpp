@@ -87,8 +87,9 @@ std::unique_ptr<ModelState> allocateState(std::int32_t n, Problems& problems) {
     return std::make_unique<ModelState>(n);
   } catch (const std::bad_alloc&) {
     problems.report(forcingFileName,
-                    request + ", which could not be allocated; the run is "
-                              "refused");
+                    request +
+                        ", which could not be allocated; the run is "
+                        "refused");
     return nullptr;
   }
 }
@@ -96,9 +97,10 @@ std::unique_ptr<ModelState> allocateState(std::int32_t n, Problems& problems) {
 std::int32_t readStepCount(NumberReader& forcing, Problems& problems) {
   std::int32_t n = 0;
   if (!forcing.read(n) && forcing.failure() != ReadFailure::noFile) {
-    problems.report(forcingFileName,
-                    std::string("the step count (value 1) could not be read: ") +
-                        describe(forcing.failure()) + "; no step is run");
+    problems.report(
+        forcingFileName,
+        std::string("the step count (value 1) could not be read: ") +
+            describe(forcing.failure()) + "; no step is run");
   }
   if (n < 0) {
     problems.report(forcingFileName, "the step count is " + std::to_string(n) +
@@ -114,11 +116,10 @@ void readParameters(std::FILE* file, ModelState& state, Problems& problems) {
   }
   if (parameters.failed() && parameters.failure() != ReadFailure::noFile) {
     const std::uint64_t first = parameters.valuesRead() + 1;
-    const std::string missing =
-        first == parameterCount
-            ? "parameter " + toString(first) + " is 0"
-            : "parameters " + toString(first) + " to " +
-                  toString(parameterCount) + " are 0";
+    const std::string missing = first == parameterCount
+                                    ? "parameter " + toString(first) + " is 0"
+                                    : "parameters " + toString(first) + " to " +
+                                          toString(parameterCount) + " are 0";
     problems.report(parameterFileName,
                     "parameter " + toString(first) + " of " +
                         toString(parameterCount) + " could not be read: " +
@@ -141,12 +142,12 @@ void reportShortForcing(const NumberReader& forcing, std::int32_t n,
   if (firstReusing > steps) {
     consequence = "every step has its own precipitation and evaporation";
   } else {
-    consequence = (firstReusing == steps
-                       ? "step " + toString(steps) + " uses"
-                       : "steps " + toString(firstReusing) + " to " +
-                             toString(steps) + " use") +
-                  " the last precipitation and evaporation read" +
-                  (value <= 3 ? " (0 where none was read)" : "");
+    consequence =
+        (firstReusing == steps ? "step " + toString(steps) + " uses"
+                               : "steps " + toString(firstReusing) + " to " +
+                                     toString(steps) + " use") +
+        " the last precipitation and evaporation read" +
+        (value <= 3 ? " (0 where none was read)" : "");
   }
   problems.report(forcingFileName,
                   "value " + toString(value) + " of " +
@@ -204,12 +205,12 @@ void simulate(std::FILE* forcingFile, std::FILE* parameterFile,
 
 int runSimulation(std::FILE* diagnostics) {
   Problems problems(diagnostics);
-  std::FILE* forcingFile = openFile(forcingFileName, "r", "open",
-                                    "no step is run", problems);
+  std::FILE* forcingFile =
+      openFile(forcingFileName, "r", "open", "no step is run", problems);
   std::FILE* parameterFile = openFile(parameterFileName, "r", "open",
                                       "every parameter is 0", problems);
-  std::FILE* resultFile = openFile(resultFileName, "w", "create",
-                                   "the results are lost", problems);
+  std::FILE* resultFile =
+      openFile(resultFileName, "w", "create", "the results are lost", problems);
   simulate(forcingFile, parameterFile, resultFile, problems);
   closeFile(forcingFile);
   if (resultFile && std::fclose(resultFile) != 0) {

@@ -14,9 +14,9 @@ constexpr double timeStep = 1.0;         // h
 
 // Discharge (m³/s) that 10 mm of surface and impervious runoff of one step
 // produce at lags 0 to 16 steps.
-constexpr std::array<double, 17> UH = {0,   460.5, 140.5, 67.8, 35.2, 18.9,
-                                       10.3, 5.7,  3.2,   1.8,  1.0,  0.6,
-                                       0.3,  0.2,  0.1,   0.1,  0};
+constexpr std::array<double, 17> UH = {0,    460.5, 140.5, 67.8, 35.2, 18.9,
+                                       10.3, 5.7,   3.2,   1.8,  1.0,  0.6,
+                                       0.3,  0.2,   0.1,   0.1,  0};
 
 // Smallest series lengths; longer runs get longer series.
 constexpr std::size_t stepCapacity = 1600;

@@ -51,9 +51,9 @@ void separateDryStep(ModelState& s, std::size_t i) {
   const double b = s.tensionCurveExponent();
   const double pervious = 1 - s.imperviousFraction();
   s.RIMP[i] = 0;
-  s.FR[i] = pervious - std::pow(tensionCurveBase(s.W[i], s.tensionCapacity),
-                                b / (1 + b)) *
-                           pervious;
+  s.FR[i] = pervious -
+            std::pow(tensionCurveBase(s.W[i], s.tensionCapacity), b / (1 + b)) *
+                pervious;
   s.RS[i] = 0;
   drainFreeWater(s, i, s.S[i]);
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "memory_file.h"
 
@@ -17,7 +20,7 @@ constexpr double kept = -123.25;  // what a failed read must leave untouched
 struct DoubleCase {
   const char* text;
   bool ok;
-  double value;       // the value read, or kept after a failure
+  double value;  // the value read, or kept after a failure
   ReadFailure failure;
 };
 
@@ -216,6 +219,49 @@ TEST(NumberReader, NumbersAcrossAndLongerThanTheBlock) {
   EXPECT_EQ(c, 9.0);
   EXPECT_FALSE(reader.read(c));
   EXPECT_EQ(reader.failure(), ReadFailure::endOfFile);
+}
+
+// Every value reads as the double nearest to its decimal, as strtod gives
+// it, whichever way the reader converts it: short and long significands,
+// leading zeros, and exponents in and beyond the range of exact powers.
+TEST(NumberReader, ValuesAreTheNearestDoubles) {
+  std::mt19937_64 random(1213);
+  std::uniform_int_distribution<int> digitCount(1, 20);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> exponent(-40, 40);
+  std::string text;
+  std::vector<std::string> tokens;
+  for (int k = 0; k < 200000; ++k) {
+    std::string token = k % 3 == 0 ? "-" : (k % 5 == 0 ? "+" : "");
+    const int digits = digitCount(random);
+    const int point = static_cast<int>(random() % (digits + 2)) - 1;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) {
+        token += '.';
+      }
+      token +=
+          static_cast<char>('0' + (k % 7 == 0 && d < 3 ? 0 : digit(random)));
+    }
+    if (k % 2 == 0) {
+      token += (k % 4 == 0 ? "e" : "E") + std::to_string(exponent(random));
+    }
+    tokens.push_back(token);
+    text += token + (k % 2 ? "\n" : " ");
+  }
+  MemoryFile file(text);
+  NumberReader reader(file.get());
+  int mismatches = 0;
+  for (const std::string& token : tokens) {
+    double value = 0;
+    ASSERT_TRUE(reader.read(value)) << token;
+    const double expected = std::strtod(token.c_str(), nullptr);
+    if (std::memcmp(&value, &expected, sizeof value) != 0 &&
+        ++mismatches <= 10) {
+      ADD_FAILURE() << token << " read " << std::hexfloat << value
+                    << " instead of " << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 // full free-water storage draining by halves and quarters. Parameter 13
 // (groundwater recession) is 0 and parameter 14 (interflow recession) 0.5,
 // so swapping them changes the result.
-const char* const parameters =
-    "0 1 8 16 8 1 0.9 0.1 16 1 0.5 0.25 0 0.5\n";
+const char* const parameters = "0 1 8 16 8 1 0.9 0.1 16 1 0.5 0.25 0 0.5\n";
 const char* const threeDryHours = "3\n0 0 0\n0 0 0\n0 0 0\n";
 // Q[0] = 2 × (4 × 51.47) / 3.6; Q[1] = (14.2972 + 28.5944) + 14.2972;
 // Q[2] = (3.57431 + 21.4458) + 3.57431.
@@ -61,11 +60,13 @@ class Tamru : public ::testing::Test {
   }
 
   Outcome run(const std::string& arguments = "") {
-    const fs::path out = dir_.parent_path() / (dir_.filename().string() + ".out");
-    const fs::path err = dir_.parent_path() / (dir_.filename().string() + ".err");
-    const std::string command = "cd '" + dir_.string() + "' && '" TAMRU_BINARY
-                                "' " + arguments + " > '" + out.string() +
-                                "' 2> '" + err.string() + "' < /dev/null";
+    const fs::path out =
+        dir_.parent_path() / (dir_.filename().string() + ".out");
+    const fs::path err =
+        dir_.parent_path() / (dir_.filename().string() + ".err");
+    const std::string command =
+        "cd '" + dir_.string() + "' && '" TAMRU_BINARY "' " + arguments +
+        " > '" + out.string() + "' 2> '" + err.string() + "' < /dev/null";
     const int raw = std::system(command.c_str());
     // Only a regular result file is read: it may be made to point at
     // /dev/full, which reads forever.
@@ -109,8 +110,8 @@ TEST_P(Runs, ResultMessagesAndStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Runs,
     ::testing::Values(
-        RunCase{"Clean", threeDryHours, parameters, "", threeDryHoursResult,
-                "", 0},
+        RunCase{"Clean", threeDryHours, parameters, "", threeDryHoursResult, "",
+                0},
         // Line breaks carry no meaning, values after the needed ones are
         // ignored, and arguments change nothing.
         RunCase{"LayoutTrailingValuesAndArgumentsDoNotMatter",
@@ -125,14 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "could not be read: end of file; steps 2 to 3 use the last "
                 "precipitation and evaporation read\n",
                 1},
-        RunCase{"ForcingValueNotANumber", "3 0 0 0 0 0 nan 0 0 0",
-                parameters, "", threeDryHoursResult,
+        RunCase{"ForcingValueNotANumber", "3 0 0 0 0 0 nan 0 0 0", parameters,
+                "", threeDryHoursResult,
                 "tamru: data.txt: value 7 of 10 (observed discharge of step "
                 "2) could not be read: not a number; step 3 uses the last "
                 "precipitation and evaporation read\n",
                 1},
-        RunCase{"ForcingValueOutOfRange", "3 0 0 0 0 1e400 0 0 0 0",
-                parameters, "", threeDryHoursResult,
+        RunCase{"ForcingValueOutOfRange", "3 0 0 0 0 1e400 0 0 0 0", parameters,
+                "", threeDryHoursResult,
                 "tamru: data.txt: value 6 of 10 (evaporation of step 2) "
                 "could not be read: out of range; steps 2 to 3 use the last "
                 "precipitation and evaporation read\n",
@@ -143,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "1) could not be read: end of file; every step has its own "
                 "precipitation and evaporation\n",
                 1},
-        RunCase{"NothingButTheCount", "2", parameters, "",
-                "114.378\n57.1889\n",
+        RunCase{"NothingButTheCount", "2", parameters, "", "114.378\n57.1889\n",
                 "tamru: data.txt: value 2 of 7 (precipitation of step 1) "
                 "could not be read: end of file; steps 1 to 2 use the last "
                 "precipitation and evaporation read (0 where none was "
@@ -152,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                 1},
         // A count written 3.0 is 3, and ".0" is the first precipitation:
         // eight more values complete the three steps.
-        RunCase{"CountWrittenWithAFraction", "3.0 0 0 0 0 0 0 0 0",
-                parameters, "", threeDryHoursResult, "", 0}),
+        RunCase{"CountWrittenWithAFraction", "3.0 0 0 0 0 0 0 0 0", parameters,
+                "", threeDryHoursResult, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NoStepCase {
@@ -170,12 +170,12 @@ std::string withPhysicalMemory(std::string text) {
   const auto bytes = static_cast<unsigned long long>(sysconf(_SC_PHYS_PAGES)) *
                      static_cast<unsigned long long>(sysconf(_SC_PAGE_SIZE));
   const auto at = text.find("PHYSICAL");
-  return at == std::string::npos
-             ? text
-             : text.replace(at, 8, std::to_string(bytes));
+  return at == std::string::npos ? text
+                                 : text.replace(at, 8, std::to_string(bytes));
 }
 
-class NoStep : public Tamru, public ::testing::WithParamInterface<NoStepCase> {};
+class NoStep : public Tamru,
+               public ::testing::WithParamInterface<NoStepCase> {};
 
 // Whatever stops the steps, the result file is emptied, also when it held
 // text before the run.
