@@ -21,6 +21,109 @@ bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 bool isSign(int c) { return c == '+' || c == '-'; }
 
+const char* skipDigits(const char* p) {
+  while (isDigit(*p)) {
+    ++p;
+  }
+  return p;
+}
+
+// An optionally signed run of digits.
+NumberReader::Scan scanInteger(const char* first) {
+  const char* digits = isSign(*first) ? first + 1 : first;
+  const char* stop = skipDigits(digits);
+  return {stop, stop != digits};
+}
+
+constexpr double exactPowersOfTen[] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int maxExactPower = 22;
+constexpr int maxExactDigits = 15;  // 10^15 < 2^53: the significand is exact
+// Beyond this an exponent cannot bring a short significand into range.
+constexpr int maxWrittenExponent = 2 * maxExactPower + maxExactDigits;
+
+// The significant digits of a decimal, gathered while it is scanned, as
+// long as they fit an exact double.
+struct Significand {
+  std::uint64_t digits = 0;
+  int count = 0;
+  int exponent = 0;  // power of ten that the digits are multiplied by
+  bool fits = true;
+};
+
+const char* gatherDigits(const char* p, Significand& s, bool fraction) {
+  for (; isDigit(*p); ++p) {
+    s.exponent -= fraction ? 1 : 0;
+    const auto digit = static_cast<std::uint64_t>(*p - '0');
+    if (s.digits == 0 && digit == 0) {
+      continue;  // leading zeros are no significant digits
+    }
+    if (++s.count > maxExactDigits) {
+      s.fits = false;
+    } else {
+      s.digits = s.digits * 10 + digit;
+    }
+  }
+  return p;
+}
+
+const char* gatherExponent(const char* p, Significand& s) {
+  const bool negative = *p == '-';
+  const char* digits = isSign(*p) ? p + 1 : p;
+  int written = 0;
+  for (p = digits; isDigit(*p); ++p) {
+    if (written > maxWrittenExponent) {
+      s.fits = false;
+    } else {
+      written = written * 10 + (*p - '0');
+    }
+  }
+  s.exponent += negative ? -written : written;
+  return p;
+}
+
+// Most forcing values have few digits: the significand and the power of
+// ten are then exact doubles, and one multiplication or division rounds
+// the value correctly.
+bool roundShortDecimal(const Significand& s, bool negative, double& value) {
+  if (!s.fits || (s.digits != 0 && (s.exponent < -maxExactPower ||
+                                    s.exponent > maxExactPower))) {
+    return false;
+  }
+  const auto exact = static_cast<double>(s.digits);
+  const double magnitude = s.digits == 0 ? 0.0
+                           : s.exponent >= 0
+                               ? exact * exactPowersOfTen[s.exponent]
+                               : exact / exactPowersOfTen[-s.exponent];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// An optionally signed decimal number with optional fraction and exponent;
+// "+", ".", "1e" and "1e+" are taken but are not whole numbers. A short
+// one is converted on the way.
+NumberReader::Scan scanDecimal(const char* first) {
+  const char* integer = isSign(*first) ? first + 1 : first;
+  Significand significand;
+  const char* p = gatherDigits(integer, significand, false);
+  bool hasDigits = p != integer;
+  if (*p == '.') {
+    const char* fraction = p + 1;
+    p = gatherDigits(fraction, significand, true);
+    hasDigits = hasDigits || p != fraction;
+  }
+  if (hasDigits && (*p == 'e' || *p == 'E')) {
+    const char* exponent = isSign(p[1]) ? p + 2 : p + 1;
+    p = gatherExponent(p + 1, significand);
+    hasDigits = p != exponent;
+  }
+  NumberReader::Scan scan{p, hasDigits};
+  scan.converted =
+      hasDigits && roundShortDecimal(significand, *first == '-', scan.value);
+  return scan;
+}
+
 // from_chars takes no leading '+'.
 const char* skipPlus(const char* first) {
   return *first == '+' ? first + 1 : first;
@@ -40,82 +143,25 @@ bool convertOutOfRange(const char* first, const char* last, double& value) {
   return true;
 }
 
-ReadFailure convertInteger(const char* first, const char* last,
+ReadFailure convertInteger(const NumberReader::Scan& token, const char* first,
                            std::int32_t& value) {
-  const auto result = std::from_chars(skipPlus(first), last, value);
+  const auto result = std::from_chars(skipPlus(first), token.stop, value);
   return result.ec == std::errc() ? ReadFailure::none : ReadFailure::outOfRange;
 }
 
-constexpr double exactPowersOfTen[] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int maxExactPower = 22;
-constexpr int maxExactDigits = 15;  // 10^15 < 2^53: the significand is exact
-
-// Most forcing values have few digits: then the significand and the power
-// of ten are exact doubles, and one multiplication or division rounds the
-// value correctly. False, with value untouched, when that does not hold.
-bool convertShortDecimal(const char* p, const char* last, double& value) {
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') {
-    ++p;
-  }
-  std::uint64_t significand = 0;
-  int digits = 0;
-  int exponent = 0;
-  bool inFraction = false;
-  for (; p != last && *p != 'e' && *p != 'E'; ++p) {
-    if (*p == '.') {
-      inFraction = true;
-      continue;
-    }
-    exponent -= inFraction ? 1 : 0;
-    if (significand == 0 && *p == '0') {
-      continue;  // leading zeros are no significant digits
-    }
-    if (++digits > maxExactDigits) {
-      return false;
-    }
-    significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
-  if (p != last) {
-    ++p;  // past 'e'
-    const bool negativeExponent = *p == '-';
-    if (*p == '+' || *p == '-') {
-      ++p;
-    }
-    int written = 0;
-    for (; p != last; ++p) {
-      if (written > 2 * maxExactPower + maxExactDigits) {
-        return false;
-      }
-      written = written * 10 + (*p - '0');
-    }
-    exponent += negativeExponent ? -written : written;
-  }
-  if (significand != 0 &&
-      (exponent < -maxExactPower || exponent > maxExactPower)) {
-    return false;
-  }
-  const auto exact = static_cast<double>(significand);
-  const double magnitude = significand == 0 ? 0.0
-                           : exponent >= 0
-                               ? exact * exactPowersOfTen[exponent]
-                               : exact / exactPowersOfTen[-exponent];
-  value = negative ? -magnitude : magnitude;
-  return true;
-}
-
-ReadFailure convertDecimal(const char* first, const char* last, double& value) {
-  if (convertShortDecimal(first, last, value)) {
+ReadFailure convertDecimal(const NumberReader::Scan& token, const char* first,
+                           double& value) {
+  if (token.converted) {
+    value = token.value;
     return ReadFailure::none;
   }
-  const auto result = std::from_chars(skipPlus(first), last, value);
+  const auto result = std::from_chars(skipPlus(first), token.stop, value);
   if (result.ec == std::errc::result_out_of_range) {
-    return convertOutOfRange(first, last, value) ? ReadFailure::none
-                                                 : ReadFailure::outOfRange;
+    return convertOutOfRange(first, token.stop, value)
+               ? ReadFailure::none
+               : ReadFailure::outOfRange;
   }
-  return result.ec == std::errc() && result.ptr == last
+  return result.ec == std::errc() && result.ptr == token.stop
              ? ReadFailure::none
              : ReadFailure::notANumber;
 }
@@ -141,19 +187,65 @@ const char* describe(ReadFailure failure) {
 }
 
 NumberReader::NumberReader(std::FILE* file)
-    : file_(file), buffer_(file ? blockSize : 0) {
-  if (!file) {
+    : file_(file), buffer_(file ? blockSize + 1 : 0) {
+  if (file) {
+    buffer_[0] = '\0';
+  } else {
     failure_ = ReadFailure::noFile;
   }
 }
 
-int NumberReader::peekBeyondBuffer(std::size_t offset) {
-  while (position_ + offset >= end_) {
+bool NumberReader::read(std::int32_t& value) {
+  return readNumber(value, scanInteger, convertInteger);
+}
+
+bool NumberReader::read(double& value) {
+  return readNumber(value, scanDecimal, convertDecimal);
+}
+
+// A scan that stopped at the end of what was read may go on in the next
+// block: it is repeated once more of the file is there.
+template <typename Number>
+bool NumberReader::readNumber(Number& value, Scanner scan,
+                              Converter<Number> convert) {
+  if (failed() || !skipWhiteSpace()) {
+    return false;
+  }
+  Scan token = scan(buffer_.data() + position_);
+  while (token.stop == buffer_.data() + end_ && !atEnd_) {
+    refill();  // moves the buffer's contents: scan them anew
+    token = scan(buffer_.data() + position_);
+  }
+  if (!token.whole) {
+    return fail(ReadFailure::notANumber);
+  }
+  Number converted{};
+  const ReadFailure failure =
+      convert(token, buffer_.data() + position_, converted);
+  if (failure != ReadFailure::none) {
+    return fail(failure);
+  }
+  value = converted;
+  position_ = static_cast<std::size_t>(token.stop - buffer_.data());
+  ++valuesRead_;
+  return true;
+}
+
+bool NumberReader::skipWhiteSpace() {
+  for (;;) {
+    const char* p = buffer_.data() + position_;
+    while (isWhiteSpace(*p)) {
+      ++p;
+    }
+    position_ = static_cast<std::size_t>(p - buffer_.data());
+    if (position_ < end_) {
+      return true;
+    }
     if (!refill()) {
-      return EOF;
+      return fail(std::ferror(file_) ? ReadFailure::readError
+                                     : ReadFailure::endOfFile);
     }
   }
-  return static_cast<unsigned char>(buffer_[position_ + offset]);
 }
 
 // Moves what is left to the front and reads the next block behind it; a
@@ -162,113 +254,24 @@ bool NumberReader::refill() {
   if (atEnd_) {
     return false;
   }
-  if (position_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + position_, end_ - position_);
-    end_ -= position_;
-    position_ = 0;
-  }
-  if (end_ == buffer_.size()) {
-    buffer_.resize(buffer_.size() * 2);
+  std::memmove(buffer_.data(), buffer_.data() + position_, end_ - position_);
+  end_ -= position_;
+  position_ = 0;
+  const std::size_t capacity = buffer_.size() - 1;
+  if (end_ == capacity) {
+    buffer_.resize(2 * capacity + 1);
   }
   const std::size_t got =
-      std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+      std::fread(buffer_.data() + end_, 1, buffer_.size() - 1 - end_, file_);
   end_ += got;
-  if (got == 0) {
-    atEnd_ = true;
-    return false;
-  }
-  return true;
+  buffer_[end_] = '\0';
+  atEnd_ = got == 0;
+  return !atEnd_;
 }
 
 bool NumberReader::fail(ReadFailure failure) {
   failure_ = failure;
   return false;
-}
-
-bool NumberReader::succeed(std::size_t length) {
-  position_ += length;
-  ++valuesRead_;
-  return true;
-}
-
-bool NumberReader::startNumber() {
-  if (failed()) {
-    return false;
-  }
-  while (isWhiteSpace(peek(0))) {
-    ++position_;
-  }
-  if (peek(0) == EOF) {
-    return fail(std::ferror(file_) ? ReadFailure::readError
-                                   : ReadFailure::endOfFile);
-  }
-  return true;
-}
-
-std::size_t NumberReader::scanDigits(std::size_t offset) {
-  while (isDigit(peek(offset))) {
-    ++offset;
-  }
-  return offset;
-}
-
-// Length of an optionally signed run of digits; 0 when it has no digit.
-std::size_t NumberReader::scanInteger() {
-  const std::size_t digitsStart = isSign(peek(0)) ? 1 : 0;
-  const std::size_t length = scanDigits(digitsStart);
-  return length > digitsStart ? length : 0;
-}
-
-// Length of an optionally signed decimal number with optional fraction and
-// exponent; 0 when the characters taken do not form a whole number ("+",
-// ".", "1e", "1e+").
-std::size_t NumberReader::scanDecimal() {
-  const std::size_t mantissaStart = isSign(peek(0)) ? 1 : 0;
-  std::size_t length = scanDigits(mantissaStart);
-  std::size_t mantissaDigits = length - mantissaStart;
-  if (peek(length) == '.') {
-    const std::size_t fractionStart = length + 1;
-    length = scanDigits(fractionStart);
-    mantissaDigits += length - fractionStart;
-  }
-  if (mantissaDigits == 0) {
-    return 0;
-  }
-  const int marker = peek(length);
-  if (marker == 'e' || marker == 'E') {
-    const std::size_t exponentStart =
-        length + 1 + (isSign(peek(length + 1)) ? 1 : 0);
-    const std::size_t exponentEnd = scanDigits(exponentStart);
-    if (exponentEnd == exponentStart) {
-      return 0;
-    }
-    length = exponentEnd;
-  }
-  return length;
-}
-
-bool NumberReader::read(std::int32_t& value) {
-  return startNumber() && finishRead(value, scanInteger(), convertInteger);
-}
-
-bool NumberReader::read(double& value) {
-  return startNumber() && finishRead(value, scanDecimal(), convertDecimal);
-}
-
-template <typename Number>
-bool NumberReader::finishRead(Number& value, std::size_t length,
-                              Converter<Number> convert) {
-  if (length == 0) {
-    return fail(ReadFailure::notANumber);
-  }
-  const char* first = buffer_.data() + position_;
-  Number converted{};
-  const ReadFailure failure = convert(first, first + length, converted);
-  if (failure != ReadFailure::none) {
-    return fail(failure);
-  }
-  value = converted;
-  return succeed(length);
 }
 
 }  // namespace tamru

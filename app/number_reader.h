@@ -33,31 +33,31 @@ class NumberReader {
   // Values read successfully so far; the failing one is valuesRead() + 1.
   std::uint64_t valuesRead() const { return valuesRead_; }
 
+  // A scan takes the characters at first for as long as they can continue
+  // a number, and tells where it stopped and whether they form a whole one.
+  struct Scan {
+    const char* stop;
+    bool whole;
+    bool converted = false;  // value already holds the number
+    double value = 0;
+  };
+  using Scanner = Scan (*)(const char* first);
+
  private:
-  // Character at offset past the read position, or EOF at the file's end.
-  int peek(std::size_t offset) {
-    return position_ + offset < end_
-               ? static_cast<unsigned char>(buffer_[position_ + offset])
-               : peekBeyondBuffer(offset);
-  }
-  int peekBeyondBuffer(std::size_t offset);
-  bool refill();
-  // Skips white space; false, with the failure recorded, when no
-  // characters are left or an earlier read failed.
-  bool startNumber();
-  std::size_t scanDigits(std::size_t offset);
-  std::size_t scanInteger();
-  std::size_t scanDecimal();
-  // Converts the token [first, last) that the scan measured.
+  // Converts the whole number [first, token.stop) that a scan took.
   template <typename Number>
-  using Converter = ReadFailure (*)(const char* first, const char* last,
+  using Converter = ReadFailure (*)(const Scan& token, const char* first,
                                     Number& value);
+
   template <typename Number>
-  bool finishRead(Number& value, std::size_t length, Converter<Number> convert);
+  bool readNumber(Number& value, Scanner scan, Converter<Number> convert);
+  bool skipWhiteSpace();
+  bool refill();
   bool fail(ReadFailure failure);
-  bool succeed(std::size_t length);
 
   std::FILE* file_;
+  // The unread part of the file read so far, [position_, end_), followed
+  // by a NUL that stops every scan at the end of what was read.
   std::vector<char> buffer_;
   std::size_t position_ = 0;
   std::size_t end_ = 0;
