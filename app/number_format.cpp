@@ -47,13 +47,16 @@ char* widenExponent(char* first, char* last) {
 // power of ten, which the rounding of the scaled digits puts right.
 int decimalExponent(double magnitude) {
   int exponent = 0;
-  while (exponent < largestQuickExponent &&
-         magnitude >= exactPowersOfTen[exponent + 1]) {
-    ++exponent;
-  }
-  while (exponent > smallestQuickExponent &&
-         magnitude < 1 / exactPowersOfTen[-exponent]) {
-    --exponent;
+  if (magnitude >= 1) {
+    while (exponent < largestQuickExponent &&
+           magnitude >= exactPowersOfTen[exponent + 1]) {
+      ++exponent;
+    }
+  } else {
+    while (exponent > smallestQuickExponent &&
+           magnitude < 1 / exactPowersOfTen[-exponent]) {
+      --exponent;
+    }
   }
   return exponent;
 }

@@ -220,10 +220,10 @@ bool NumberReader::readNumber(Number& value, Scanner scan,
     return fail(ReadFailure::notANumber);
   }
   Number converted{};
-  const ReadFailure failure =
+  const ReadFailure outcome =
       convert(token, buffer_.data() + position_, converted);
-  if (failure != ReadFailure::none) {
-    return fail(failure);
+  if (outcome != ReadFailure::none) {
+    return fail(outcome);
   }
   value = converted;
   position_ = static_cast<std::size_t>(token.stop - buffer_.data());
