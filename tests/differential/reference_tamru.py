@@ -16,6 +16,7 @@ zero divisor where the hardware gives an infinity or a NaN.
 import ctypes
 import math
 import os
+import re
 import sys
 
 _libm = ctypes.CDLL("libm.so.6")
@@ -47,8 +48,8 @@ def ieee_div(a, b):
 
 # ---------------------------------------------------------------- reading
 
-WHITE_SPACE = frozenset(b" \t\n\r\v\f")
-DIGITS = frozenset(b"0123456789")
+NOT_WHITE_SPACE = re.compile(rb"[^ \t\n\r\v\f]")
+DIGIT_RUN = re.compile(rb"[0-9]*")
 SIGNS = frozenset(b"+-")
 EXPONENT_MARKS = frozenset(b"eE")
 
@@ -67,16 +68,11 @@ class NumberReader:
         self.failed = content is None
 
     def _skip_white_space(self):
-        text, i = self.text, self.position
-        while i < len(text) and text[i] in WHITE_SPACE:
-            i += 1
-        self.position = i
+        found = NOT_WHITE_SPACE.search(self.text, self.position)
+        self.position = found.start() if found else len(self.text)
 
-    def _take(self, i, allowed):
-        text = self.text
-        while i < len(text) and text[i] in allowed:
-            i += 1
-        return i
+    def _digits_end(self, i):
+        return DIGIT_RUN.match(self.text, i).end()
 
     def _optional(self, i, allowed):
         """Past one character of `allowed` at i, if there is one."""
@@ -104,7 +100,7 @@ class NumberReader:
 
     def _scan_int(self, text, start):
         digits_start = self._optional(start, SIGNS)
-        end = self._take(digits_start, DIGITS)
+        end = self._digits_end(digits_start)
         # Python refuses to convert very long digit strings; anything past
         # ten significant digits is out of range anyway.
         if end == digits_start or len(text[digits_start:end].lstrip(b"0")) > 10:
@@ -114,10 +110,10 @@ class NumberReader:
 
     def _scan_double(self, text, start):
         i = self._optional(start, SIGNS)
-        end = self._take(i, DIGITS)
+        end = self._digits_end(i)
         mantissa_digits = end - i
         if end < len(text) and text[end] == ord("."):
-            fraction_end = self._take(end + 1, DIGITS)
+            fraction_end = self._digits_end(end + 1)
             mantissa_digits += fraction_end - end - 1
             end = fraction_end
         if mantissa_digits == 0:
@@ -126,7 +122,7 @@ class NumberReader:
             # Once the mantissa has digits an exponent mark continues the
             # number, so "1e" and "1e+" are taken whole and are no number.
             exponent_start = self._optional(end + 1, SIGNS)
-            end = self._take(exponent_start, DIGITS)
+            end = self._digits_end(exponent_start)
             if end == exponent_start:
                 return end, None
         value = float(text[start:end])
