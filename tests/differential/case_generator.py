@@ -175,7 +175,7 @@ def realistic(rng):
 
 
 def long_run(rng):
-    n = rng.choice([1598, 1599, 1600, 1601, 1615, 2000, 2500, 4000, 5000])
+    n = rng.choice([1598, 1599, 1600, 1601, 1615, 2000, 2500, 4000, 5000, 30000])
     steps = weather(rng, n)
     supplied = n if rng.random() < 0.6 else rng.randint(1, 200)
     return Case("long", "%d steps, %d of them in the file" % (n, supplied),
@@ -463,9 +463,10 @@ ODD_TOKENS = ["1e-400", "-1e-400", "4e-324", "2e-324", "1e-310", "5.", ".5", "-.
               "1.5e3.2", "1..2", "5-3", "0.0000000000000000000000000000001e30",
               "123456789012345678901234567890", "-0"]
 BAD_COUNTS = ["+", "-", "", "2147483648", "-2147483649", "99999999999", "0x10", "\xef\xbb\xbf5",
-              "x", "1e400", ".5"]
+              "x", "1e400", ".5", "4294967297", "4294967298", "18446744073709551617",
+              "-4294967295", "-18446744073709551615", "0000000000000000000000000000000000004294967299"]
 ODD_COUNTS = ["{n}.0", "{n}.5", "+{n}", "0{n}", "{n}e0", "{n}abc", "-{n}", "0", "-0",
-              "-2147483648", "-1", "{n}\x00"]
+              "-2147483648", "-1", "{n}\x00", "0000000000000000000000{n}", "+0{n}"]
 
 
 def broken_tokens(rng, tokens, pool, count):
@@ -541,7 +542,13 @@ def malformed(rng):
 
 
 TRICKY_SPELLINGS = ["1e5x", "2.5e", "3e-", "1.e5", "-.e1", "+.5", "5e+3", "7.5E-1", "0.", "-0.0",
-                    "1e-320", "9e-324", "12abc", "4.5.6", "1e2e3", "+-2", "\x0b4", "\x0c6"]
+                    "1e-320", "9e-324", "12abc", "4.5.6", "1e2e3", "+-2", "\x0b4", "\x0c6",
+                    # exponents and digit runs that overflow narrow counters
+                    "1e4294967296", "1e4294967297", "1e-4294967296", "1e2147483648",
+                    "1e-2147483649", "1e18446744073709551617", "2e00000000000000000000000000001",
+                    "0." + "0" * 400 + "15e401", "3" + "0" * 400 + "e-400",
+                    "1" * 30 + "e-29", "0." + "0" * 330 + "1e330", "1" + "0" * 309,
+                    "9" * 19 + "e-18", "18446744073709551617e-19"]
 
 
 def reading(rng):
@@ -617,6 +624,9 @@ def spellings(rng, x):
     zeros, move = rng.randint(0, 5), rng.randint(1, 30)
     candidates.append("%s%s%se%d" % (sign, digits, "0" * zeros, int(exponent) - 16 - zeros))
     candidates.append("%s0.%s%se%d" % (sign, "0" * move, digits, int(exponent) + 1 + move))
+    zeros = rng.choice([300, 400, 800])
+    candidates.append("%s0.%s%se%d" % (sign, "0" * zeros, digits, int(exponent) + 1 + zeros))
+    candidates.append("%s%s%se%d" % (sign, digits, "0" * zeros, int(exponent) - 16 - zeros))
     candidates = [c for c in candidates if "inf" not in c and "nan" not in c]
     return [c for c in candidates if float(c) == x] or [repr(x)]
 

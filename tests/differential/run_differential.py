@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs tamru and the independent reference on generated input directories
 and compares "result.txt" byte for byte and whether a problem is reported
-(exit status 1) or not (0).
+(exit status 1, with a message on standard error) or not (0, silent).
 
     run_differential.py --tamru PATH [--cases N] [--seed S] [--jobs J]
                         [--failures-dir DIR] [--only I,J,...]
@@ -110,6 +110,9 @@ def check_case(job):
         problems.append("exit status: expected %s, got %s" % (expected_status, actual_status))
     if stdout:
         problems.append("tamru wrote to standard output")
+    if bool(stderr) != (actual_status == 1):
+        problems.append("exit status %s with %s standard error" % (
+            actual_status, "a message on" if stderr else "nothing on"))
     if problems and failures_dir:
         write_failure(failures_dir, seed, index, case,
                       (expected, expected_status, actual, actual_status, stdout, stderr, problems))
