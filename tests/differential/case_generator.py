@@ -110,7 +110,7 @@ def parameter_rows(par, spell, rng):
     return [[t] for t in tokens]
 
 
-def files_for(rng, par, steps, n=None, n_text=None, style=None):
+def files_for(rng, par, steps, n=None, style=None):
     """The two input files for parameters and steps, written in one of the
     layouts, sometimes over a stale result file."""
     style = style or text_styles(rng)
@@ -118,7 +118,7 @@ def files_for(rng, par, steps, n=None, n_text=None, style=None):
     n = len(steps) if n is None else n
     layout = Layout(rng)
     files = {
-        "data.txt": layout.join_rows(forcing_rows(n_text or str(n), steps, spell)),
+        "data.txt": layout.join_rows(forcing_rows(str(n), steps, spell)),
         "var.txt": Layout(rng).join_rows(parameter_rows(par, spell, rng)),
     }
     if rng.random() < 0.2:
