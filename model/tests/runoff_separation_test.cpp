@@ -1,0 +1,272 @@
+#include "runoff_separation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "model_test_support.h"
+
+namespace tamru {
+namespace model_test {
+namespace {
+
+// Not 0, so that a stage that ignores its step index shows.
+constexpr std::size_t step = 3;
+
+// Free-water capacity 16 with curve exponent 1 (peak 32), outflow rates
+// 0.25 (interflow) and 0.125 (groundwater), so 0.625 of the base stays.
+// Tension capacity 100 with curve exponent 1, a quarter impervious.
+class RunoffSeparation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s.par[imperviousFraction] = 0.25;
+    setTensionCapacities(s, 20, 40, 40);
+    s.par[tensionCurveExponent] = 1;
+    setFreeWater(s, 16, 1, 0.25, 0.125);
+  }
+  void derive() { deriveInitialState(s); }
+  void markUntouched(std::size_t i = step) {
+    for (auto* series : {&s.RIMP, &s.FR, &s.RS, &s.RSS, &s.RG}) {
+      (*series)[i] = untouched;
+    }
+    s.S[i + 1] = untouched;
+  }
+  void run(double netRainfall, std::size_t i = step) {
+    s.netRainfall = netRainfall;
+    separateRunoff(s, i);
+  }
+  struct Outputs {
+    double RIMP, FR, RS, RSS, RG, nextS;
+  };
+  void expectOutputs(const Outputs& e, std::size_t i = step) {
+    EXPECT_SAME(s.RIMP[i], e.RIMP);
+    EXPECT_SAME(s.FR[i], e.FR);
+    EXPECT_SAME(s.RS[i], e.RS);
+    EXPECT_SAME(s.RSS[i], e.RSS);
+    EXPECT_SAME(s.RG[i], e.RG);
+    EXPECT_SAME(s.S[i + 1], e.nextS);
+  }
+
+  ModelState s;
+};
+
+// --- Rain steps -------------------------------------------------------------
+
+struct RainCase : NamedCase {
+  double impervious, S, netRainfall, R;
+  double RIMP, FR, RS, RSS, RG, nextS;
+};
+
+class RainStep : public RunoffSeparation,
+                 public ::testing::WithParamInterface<RainCase> {};
+
+TEST_P(RainStep, FillsTheFreeWaterStorage) {
+  const RainCase& c = GetParam();
+  s.par[imperviousFraction] = c.impervious;
+  derive();
+  markUntouched();
+  s.S[step] = c.S;
+  s.R[step] = c.R;
+  run(c.netRainfall);
+  expectOutputs({c.RIMP, c.FR, c.RS, c.RSS, c.RG, c.nextS});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RainStep,
+    ::testing::Values(
+        // Empty storage: ordinate 0; 8 mm leave (1 - 8/32)^2 = 0.5625 of the
+        // curve unfilled, so the storage after inflow is 16 - 9 = 7.
+        RainCase{"EmptyStorageNotFilled", 0.25, 0, 8, 4,
+                 2, 0.25, 0.25, 0.4375, 0.21875, 4.375},
+        // Storage 12: ordinate 16; after 8 mm, 16 - 1 = 15 held.
+        RainCase{"PartFullStorageNotFilled", 0.25, 12, 8, 4,
+                 2, 0.25, 1.25, 0.9375, 0.46875, 9.375},
+        // Ordinate 16 plus 16 mm reach the peak 32 exactly: filled.
+        RainCase{"RainReachesPeakExactly", 0.25, 12, 16, 8,
+                 4, 0.25, 3, 1, 0.5, 10},
+        // Full storage: ordinate at the peak, every drop runs off.
+        RainCase{"FullStorage", 0.25, 16, 4, 2, 1, 0.25, 1, 1, 0.5, 10},
+        RainCase{"NothingImpervious", 0, 0, 8, 4,
+                 0, 0.5, 0.5, 0.875, 0.4375, 4.375}),
+    CaseName());
+
+// The not-filled surface runoff is the excess over capacity plus what the
+// curve leaves unfilled; subtracting the storage after inflow instead
+// differs in the last bits for these values.
+TEST_F(RunoffSeparation, NotFilledSurfaceRunoffKeepsItsEvaluationOrder) {
+  const double capacity = 16.3, exponent = 0.7, S = 5.1, netRainfall = 4.7;
+  s.par[imperviousFraction] = 0;
+  s.par[freeWaterCapacity] = capacity;
+  s.par[freeWaterCurveExponent] = exponent;
+  derive();
+  s.S[step] = S;
+  s.R[step] = netRainfall;  // all runs off: FR 1
+  run(netRainfall);
+  const double peak = (1 + exponent) * capacity;
+  const double ordinate =
+      (1 - std::pow(1 - S / capacity, 1 / (1 + exponent))) * peak;
+  const double unfilled =
+      std::pow(1 - (netRainfall + ordinate) / peak, 1 + exponent);
+  const double excessPlusUnfilled =
+      ((netRainfall + S) - capacity) + unfilled * capacity;
+  ASSERT_NE(excessPlusUnfilled,
+            (netRainfall + S) - (capacity - unfilled * capacity));
+  EXPECT_SAME(s.FR[step], 1.0);
+  EXPECT_SAME(s.RS[step], excessPlusUnfilled);
+}
+
+// A NaN ordinate fails both fill tests: only the impervious runoff and the
+// runoff share are written, and the next step starts with no free water.
+struct UndefinedOrdinateCase : NamedCase {
+  double capacity, S;
+};
+
+class UndefinedOrdinate
+    : public RunoffSeparation,
+      public ::testing::WithParamInterface<UndefinedOrdinateCase> {};
+
+TEST_P(UndefinedOrdinate, LeavesFreeWaterOutputsAtZero) {
+  s.par[freeWaterCapacity] = GetParam().capacity;
+  derive();
+  s.S[step] = GetParam().S;
+  s.R[step] = 4;
+  run(8);
+  expectOutputs({2, 0.25, 0, 0, 0, 0});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UndefinedOrdinate,
+    ::testing::Values(
+        // Square root of a negative base.
+        UndefinedOrdinateCase{"StorageAboveCapacity", 16, 20},
+        // 0 / 0.
+        UndefinedOrdinateCase{"NoFreeWaterCapacity", 0, 0}),
+    CaseName());
+
+TEST_F(RunoffSeparation, UndefinedNetRainfallWritesNothing) {
+  derive();
+  markUntouched();
+  s.S[step] = 8;
+  s.W[step] = 75;
+  s.R[step] = 4;
+  run(nan);
+  expectOutputs({untouched, untouched, untouched, untouched, untouched,
+                 untouched});
+}
+
+// --- Dry steps --------------------------------------------------------------
+
+struct DryCase : NamedCase {
+  double netRainfall, W, S;
+  double FR, RSS, RG, nextS;
+};
+
+// The runoff share comes from the tension-water curve at W[i]; W[i + 1]
+// stays 0, which would give a share of 0.
+class DryStep : public RunoffSeparation,
+                public ::testing::WithParamInterface<DryCase> {};
+
+TEST_P(DryStep, DrainsTheFreeWaterStorage) {
+  const DryCase& c = GetParam();
+  derive();
+  markUntouched();
+  s.W[step] = c.W;
+  s.S[step] = c.S;
+  run(c.netRainfall);
+  expectOutputs({0, c.FR, 0, c.RSS, c.RG, c.nextS});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DryStep,
+    ::testing::Values(
+        // W 75 of 100: 0.75 - sqrt(0.25) * 0.75 of the area yields.
+        DryCase{"ZeroNetRainfall", 0, 75, 8, 0.375, 0.75, 0.375, 5},
+        DryCase{"NegativeZeroNetRainfall", -0.0, 75, 8, 0.375, 0.75, 0.375,
+                5},
+        DryCase{"NegativeNetRainfall", -3, 75, 8, 0.375, 0.75, 0.375, 5},
+        // Free water above capacity drains like any other storage.
+        DryCase{"StorageAboveCapacity", -3, 75, 20, 0.375, 1.875, 0.9375,
+                12.5},
+        // Tension water above capacity: the whole curve is exceeded and the
+        // whole pervious area yields, instead of a NaN share.
+        DryCase{"TensionWaterAboveCapacity", -3, 101, 8, 0.75, 1.5, 0.75, 5}),
+    CaseName());
+
+// Each outflow is the base times its rate, then times the runoff share;
+// what stays is the base times what both rates leave. Other groupings give
+// other last bits for these values.
+TEST_F(RunoffSeparation, DrainsInWrittenOrder) {
+  s.par[interflowOutflowRate] = 0.3;
+  s.par[groundwaterOutflowRate] = 0.17;
+  derive();
+  s.W[step] = 75;  // share 0.375
+  s.S[step] = 7.9;
+  run(-1);
+  constexpr double interflow = (7.9 * 0.3) * 0.375;
+  constexpr double groundwater = (7.9 * 0.17) * 0.375;
+  constexpr double kept = ((1 - 0.3) - 0.17) * 7.9;
+  static_assert(interflow != 7.9 * (0.3 * 0.375) &&
+                    groundwater != 7.9 * (0.17 * 0.375) &&
+                    kept != (1 - (0.3 + 0.17)) * 7.9,
+                "the case must tell the groupings apart");
+  expectOutputs({0, 0.375, 0, interflow, groundwater, kept});
+}
+
+// The dry-step share is the pervious share less the power times it; the
+// factored form (1 − imperviousFraction) × (1 − power) rounds differently.
+TEST_F(RunoffSeparation, DryShareKeepsItsEvaluationOrder) {
+  s.par[imperviousFraction] = 0.1;
+  setTensionCapacities(s, 24.24, 92.62, 36.5651);
+  s.par[tensionCurveExponent] = 0.3;
+  derive();
+  s.W[step] = 100.7;
+  run(-1);
+  const double power =
+      std::pow(1 - 100.7 / s.tensionCapacity, 0.3 / (1 + 0.3));
+  const double expected = (1 - 0.1) - power * (1 - 0.1);
+  ASSERT_NE(expected, (1 - 0.1) * (1 - power));
+  EXPECT_SAME(s.FR[step], expected);
+}
+
+// A NaN tension base is carried on, not taken as an exceeded curve.
+TEST_F(RunoffSeparation, UndefinedTensionBaseGivesUndefinedShare) {
+  setTensionCapacities(s, 0, 0, 0);
+  derive();
+  s.W[step] = 0;  // 0 / 0
+  s.S[step] = 8;
+  run(-1);
+  expectOutputs({0, nan, 0, nan, nan, 5});
+}
+
+TEST_F(RunoffSeparation, DrySpellDrainsStorageGeometrically) {
+  derive();
+  s.S[0] = 8;
+  const double drained[] = {5, 3.125, 1.953125, 1.220703125};
+  for (std::size_t i = 0; i < 4; ++i) {
+    s.W[i] = 75;
+    s.RS[i] = untouched;
+    run(-1, i);
+    EXPECT_SAME(s.RS[i], 0.0);
+    EXPECT_SAME(s.S[i + 1], drained[i]);
+  }
+}
+
+TEST_F(RunoffSeparation, WritesOnlyItsOwnStep) {
+  derive();
+  s.S[step] = 12;
+  s.R[step] = 4;
+  run(8);
+  for (const auto& [name, series] :
+       {std::pair{"RIMP", &s.RIMP}, std::pair{"FR", &s.FR},
+        std::pair{"RS", &s.RS}, std::pair{"RSS", &s.RSS},
+        std::pair{"RG", &s.RG}, std::pair{"R", &s.R}}) {
+    expectZeroExcept(name, *series, {step});
+  }
+  expectZeroExcept("S", s.S, {step, step + 1});
+}
+
+}  // namespace
+}  // namespace model_test
+}  // namespace tamru
