@@ -14,7 +14,7 @@ namespace tamru {
 namespace model_test {
 namespace {
 
-// --- Runs without steps -------------------------------------------------------
+// --- Runs without steps ---
 
 struct CountCase : NamedCase {
   std::int32_t n;
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NoSteps,
                                            CountCase{"Negative", -3}),
                          CaseName());
 
-// --- Surface routing through the unit hydrograph -----------------------------
+// --- Surface routing through the unit hydrograph ---
 
 struct PulseCase : NamedCase {
   std::int32_t n;
@@ -74,13 +74,13 @@ TEST_P(SinglePulse, SpreadsOverTheSixteenFollowingSteps) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SinglePulse,
-    ::testing::Values(PulseCase{"OnlyStep", 1, 0},
-                      PulseCase{"WithinRun", 30, 3},
-                      PulseCase{"LastStep", 5, 4},
-                      PulseCase{"LastStepOfLongRun", 3000, 2999}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, SinglePulse,
+                         ::testing::Values(PulseCase{"OnlyStep", 1, 0},
+                                           PulseCase{"WithinRun", 30, 3},
+                                           PulseCase{"LastStep", 5, 4},
+                                           PulseCase{"LastStepOfLongRun", 3000,
+                                                     2999}),
+                         CaseName());
 
 // Where the responses of several steps overlap they are added in step
 // order; for these depths adding in the reverse order rounds differently.
@@ -107,7 +107,7 @@ TEST(SurfaceRouting, OverlappingResponsesAddInStepOrder) {
   ASSERT_GT(reverseDiffers, 0);
 }
 
-// --- Linear reservoirs --------------------------------------------------------
+// --- Linear reservoirs ---
 
 // One reservoir: its runoff and outflow series and its recession parameter,
 // with those of the other reservoir, which must have no effect on it.
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 &ModelState::RSS, interflowRecession}),
     CaseName());
 
-// --- Outlet flow --------------------------------------------------------------
+// --- Outlet flow ---
 
 struct TotalCase : NamedCase {
   double surface, interflow, groundwater;

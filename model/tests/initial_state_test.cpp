@@ -20,7 +20,7 @@ constexpr double awkwardCapacity = (upperAwkward + lowerAwkward) + deepAwkward;
 static_assert(awkwardCapacity != (deepAwkward + lowerAwkward) + upperAwkward,
               "the capacities must tell the summation orders apart");
 
-// --- Series sizes and the zero start -------------------------------------
+// --- Series sizes and the zero start ---
 
 struct SizeCase : NamedCase {
   std::int32_t steps;
@@ -32,14 +32,17 @@ class SeriesSize : public ::testing::TestWithParam<SizeCase> {};
 
 std::vector<std::pair<const char*, const std::vector<double>*>> stepSeries(
     const ModelState& s) {
-  return {{"W", &s.W},       {"S", &s.S},     {"R", &s.R},   {"RIMP", &s.RIMP},
-          {"FR", &s.FR},     {"RS", &s.RS},   {"RSS", &s.RSS}, {"RG", &s.RG}};
+  return {{"W", &s.W},   {"S", &s.S},   {"R", &s.R},     {"RIMP", &s.RIMP},
+          {"FR", &s.FR}, {"RS", &s.RS}, {"RSS", &s.RSS}, {"RG", &s.RG}};
 }
 
 std::vector<std::pair<const char*, const std::vector<double>*>> flowSeries(
     const ModelState& s) {
-  return {{"Q0", &s.Q0},     {"Qrs", &s.Qrs}, {"Qrss", &s.Qrss},
-          {"Qrg", &s.Qrg},   {"Q", &s.Q}};
+  return {{"Q0", &s.Q0},
+          {"Qrs", &s.Qrs},
+          {"Qrss", &s.Qrss},
+          {"Qrg", &s.Qrg},
+          {"Q", &s.Q}};
 }
 
 TEST_P(SeriesSize, EverySeriesHasItsLengthAndStartsAtZero) {
@@ -88,7 +91,7 @@ TEST(ModelStateCreation, ParametersForcingAndCarriedValuesStartAtZero) {
   EXPECT_SAME(s.deepEvaporation, 0.0);
 }
 
-// --- Storages from the initial moisture ratio ----------------------------
+// --- Storages from the initial moisture ratio ---
 
 struct StorageCase : NamedCase {
   double ratio;
@@ -131,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                     100}),
     CaseName());
 
-// --- Peaks of the two capacity curves -------------------------------------
+// --- Peaks of the two capacity curves ---
 
 struct PeakCase : NamedCase {
   double imperviousShare, tensionExponent, freeWaterExponent;
@@ -167,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         PeakCase{"Typical", 0.25, 0.5, 1.5, 20, 40, 40, 16, 200, 40},
         PeakCase{"FlatCurves", 0.75, 0, 0, 20, 40, 40, 16, 400, 16},
         PeakCase{"AllImpervious", 1, 0.5, 1, 20, 40, 40, 16, inf, 32},
-        PeakCase{"AllImperviousWithoutCapacity", 1, 0.5, 1, 0, 0, 0, 0, nan,
-                 0},
+        PeakCase{"AllImperviousWithoutCapacity", 1, 0.5, 1, 0, 0, 0, 0, nan, 0},
         PeakCase{"EvaluationOrder", 0.1, 1.3, 1, upperAwkward, lowerAwkward,
                  deepAwkward, 16, awkwardPeak, 32}),
     CaseName());

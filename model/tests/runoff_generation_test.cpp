@@ -41,7 +41,7 @@ class RunoffGeneration : public ::testing::Test {
   ModelState s;
 };
 
-// --- Evaporation by layer ---------------------------------------------------
+// --- Evaporation by layer ---
 
 // At the wet threshold of the lower layer test 1 holds and test 2 does not;
 // the two give results that differ in the last bit here.
@@ -91,6 +91,10 @@ TEST_P(Evaporation, DrawsOnTheLayersInTurn) {
   expectLayers(0, c.lowerAfter, c.deepAfter);
 }
 
+// Columns: upper, lower storage, P, demand, deep factor, lower capacity;
+// then upper, lower, deep and actual evaporation, net rainfall, lower and
+// deep storage after the step.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, Evaporation,
     ::testing::Values(
@@ -103,10 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         // goes to the lower layer in proportion to its storage.
         EvaporationCase{"UpperGivesStoreAndRain", 1, 40, 1, 6, 0.25, 80,
                         2, 2, 0, 4, -3, 38, 10},
-        EvaporationCase{"LowerAtWetThreshold", 0, wetThreshold, 0, 3.1, 0.1,
-                        92.62, 0, thresholdEvaporation, 0,
-                        thresholdEvaporation, -thresholdEvaporation,
-                        wetThreshold - thresholdEvaporation, 10},
+        EvaporationCase{"LowerAtWetThreshold", 0, wetThreshold, 0, 3.1, 0.1, 92.62,
+                        0, thresholdEvaporation, 0, thresholdEvaporation,
+                        -thresholdEvaporation, wetThreshold - thresholdEvaporation, 10},
         // Lower storage exactly the deep factor times the demand, below the
         // wet threshold: test 2 takes that share, test 3 does not hold.
         EvaporationCase{"LowerAtDemandShare", 0, 2, 0, 8, 0.25, 80,
@@ -127,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                         upperShare, 0.3, deepShare, threeLayerTotal,
                         0.2 - threeLayerTotal, 0, 10 - deepShare}),
     CaseName());
+// clang-format on
 
 // When a NaN makes every lower-layer test fail, the lower and deep
 // evaporation of the previous step stand, and 0 before the first step.
@@ -178,7 +182,7 @@ TEST_F(RunoffGeneration, UndefinedDemandIsCarriedOn) {
   EXPECT_SAME(s.W[step + 1], nan);
 }
 
-// --- Runoff yield over the tension-water capacity curve --------------------
+// --- Runoff yield over the tension-water capacity curve ---
 
 struct YieldCase : NamedCase {
   double W, P, E0;
@@ -252,7 +256,7 @@ TEST_F(RunoffGeneration, YieldKeepsItsEvaluationOrder) {
   ASSERT_TRUE(toldSumGrouping && toldOrdinateForm && toldSubtractedPower);
 }
 
-// --- Tension-water update ---------------------------------------------------
+// --- Tension-water update ---
 
 struct SpillCase : NamedCase {
   double upper, lower, deep, P, E0;
@@ -277,23 +281,23 @@ TEST_P(TensionUpdate, SpillsDownwardAndCapsTheDeepLayer) {
   EXPECT_SAME(s.W[step + 1], (c.deepAfter + c.lowerAfter) + c.upperAfter);
 }
 
+// Columns: upper, lower, deep storage, P, E0; then the three storages after.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, TensionUpdate,
     ::testing::Values(
-        SpillCase{"UpperExactlyFullDoesNotSpill", 14, 0.1, 0.1, 4, 6,
-                  12, 0.1, 0.1},
+        SpillCase{"UpperExactlyFullDoesNotSpill", 14, 0.1, 0.1, 4, 6,   12, 0.1, 0.1},
         // Upper 16 spills 4 into the lower layer, which is then exactly full.
-        SpillCase{"LowerExactlyFullDoesNotSpill", 18, 4, 0.1, 2, 4,
-                  12, 8, 0.1},
-        SpillCase{"SpillReachesDeepLayer", 18, 6, 0.5, 2, 4, 12, 8, 2.5},
+        SpillCase{"LowerExactlyFullDoesNotSpill", 18, 4, 0.1, 2, 4,     12, 8, 0.1},
+        SpillCase{"SpillReachesDeepLayer", 18, 6, 0.5, 2, 4,            12, 8, 2.5},
         // 19 + 2 would exceed the capacity; the excess is lost.
-        SpillCase{"DeepLayerCappedAfterSpill", 18, 6, 19, 2, 4, 12, 8, 20},
-        SpillCase{"DeepLayerCappedWithoutSpill", 4, 2, 25, 0, 2, 2, 2, 20},
+        SpillCase{"DeepLayerCappedAfterSpill", 18, 6, 19, 2, 4,         12, 8, 20},
+        SpillCase{"DeepLayerCappedWithoutSpill", 4, 2, 25, 0, 2,        2, 2, 20},
         // Lower 16 of 8 gives (2 * 16) / 8 by test 1 and stays above its
         // capacity: only an upper spill leads to a lower spill.
-        SpillCase{"LowerAboveCapacityOnlyEvaporates", 0, 16, 3, 0, 2,
-                  0, 12, 3}),
+        SpillCase{"LowerAboveCapacityOnlyEvaporates", 0, 16, 3, 0, 2,   0, 12, 3}),
     CaseName());
+// clang-format on
 
 // The total adds deep, lower, upper; full layers with these capacities
 // then come to one unit in the last place above the tension capacity.

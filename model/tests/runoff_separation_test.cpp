@@ -52,7 +52,7 @@ class RunoffSeparation : public ::testing::Test {
   ModelState s;
 };
 
-// --- Rain steps -------------------------------------------------------------
+// --- Rain steps ---
 
 struct RainCase : NamedCase {
   double impervious, S, netRainfall, R;
@@ -73,30 +73,31 @@ TEST_P(RainStep, FillsTheFreeWaterStorage) {
   expectOutputs({c.RIMP, c.FR, c.RS, c.RSS, c.RG, c.nextS});
 }
 
+// Columns: impervious share, S[i], net rainfall, R[i]; then RIMP, FR, RS,
+// RSS, RG and S[i + 1].
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, RainStep,
     ::testing::Values(
         // Empty storage: ordinate 0; 8 mm leave (1 - 8/32)^2 = 0.5625 of the
         // curve unfilled, so the storage after inflow is 16 - 9 = 7.
-        RainCase{"EmptyStorageNotFilled", 0.25, 0, 8, 4,
-                 2, 0.25, 0.25, 0.4375, 0.21875, 4.375},
+        RainCase{"EmptyStorageNotFilled", 0.25, 0, 8, 4,      2, 0.25, 0.25, 0.4375, 0.21875, 4.375},
         // Storage 12: ordinate 16; after 8 mm, 16 - 1 = 15 held.
-        RainCase{"PartFullStorageNotFilled", 0.25, 12, 8, 4,
-                 2, 0.25, 1.25, 0.9375, 0.46875, 9.375},
+        RainCase{"PartFullStorageNotFilled", 0.25, 12, 8, 4,  2, 0.25, 1.25, 0.9375, 0.46875, 9.375},
         // Ordinate 16 plus 16 mm reach the peak 32 exactly: filled.
-        RainCase{"RainReachesPeakExactly", 0.25, 12, 16, 8,
-                 4, 0.25, 3, 1, 0.5, 10},
+        RainCase{"RainReachesPeakExactly", 0.25, 12, 16, 8,   4, 0.25, 3, 1, 0.5, 10},
         // Full storage: ordinate at the peak, every drop runs off.
-        RainCase{"FullStorage", 0.25, 16, 4, 2, 1, 0.25, 1, 1, 0.5, 10},
-        RainCase{"NothingImpervious", 0, 0, 8, 4,
-                 0, 0.5, 0.5, 0.875, 0.4375, 4.375}),
+        RainCase{"FullStorage", 0.25, 16, 4, 2,               1, 0.25, 1, 1, 0.5, 10},
+        RainCase{"NothingImpervious", 0, 0, 8, 4,             0, 0.5, 0.5, 0.875, 0.4375, 4.375}),
     CaseName());
+// clang-format on
 
-// The not-filled surface runoff is the excess over capacity plus what the
-// curve leaves unfilled; subtracting the storage after inflow instead
-// differs in the last bits for these values.
-TEST_F(RunoffSeparation, NotFilledSurfaceRunoffKeepsItsEvaluationOrder) {
-  const double capacity = 16.3, exponent = 0.7, S = 5.1, netRainfall = 4.7;
+// The not-filled case evaluated as written. For these values the surface
+// runoff formed as (netRainfall + S[i]) − freeWaterAfterInflow, the
+// ordinate formed as peak − power × peak, and the storage after inflow
+// formed as capacity × (1 − unfilledFraction) each change a last bit.
+TEST_F(RunoffSeparation, NotFilledKeepsItsEvaluationOrder) {
+  const double capacity = 21.7, exponent = 1.9, S = 3.3, netRainfall = 0.9;
   s.par[imperviousFraction] = 0;
   s.par[freeWaterCapacity] = capacity;
   s.par[freeWaterCurveExponent] = exponent;
@@ -104,17 +105,23 @@ TEST_F(RunoffSeparation, NotFilledSurfaceRunoffKeepsItsEvaluationOrder) {
   s.S[step] = S;
   s.R[step] = netRainfall;  // all runs off: FR 1
   run(netRainfall);
+
   const double peak = (1 + exponent) * capacity;
-  const double ordinate =
-      (1 - std::pow(1 - S / capacity, 1 / (1 + exponent))) * peak;
+  const double power = std::pow(1 - S / capacity, 1 / (1 + exponent));
+  const double ordinate = (1 - power) * peak;
   const double unfilled =
       std::pow(1 - (netRainfall + ordinate) / peak, 1 + exponent);
-  const double excessPlusUnfilled =
-      ((netRainfall + S) - capacity) + unfilled * capacity;
-  ASSERT_NE(excessPlusUnfilled,
-            (netRainfall + S) - (capacity - unfilled * capacity));
-  EXPECT_SAME(s.FR[step], 1.0);
-  EXPECT_SAME(s.RS[step], excessPlusUnfilled);
+  const double afterInflow = capacity - unfilled * capacity;
+  const double surface = ((netRainfall + S) - capacity) + unfilled * capacity;
+  expectOutputs({0, 1, surface * 1, (afterInflow * 0.25) * 1,
+                 (afterInflow * 0.125) * 1,
+                 ((1 - 0.25) - 0.125) * afterInflow});
+
+  const double otherUnfilled =
+      std::pow(1 - (netRainfall + (peak - power * peak)) / peak, 1 + exponent);
+  ASSERT_NE(surface, (netRainfall + S) - afterInflow);
+  ASSERT_NE(surface, ((netRainfall + S) - capacity) + otherUnfilled * capacity);
+  ASSERT_NE(afterInflow * 0.25, (capacity * (1 - unfilled)) * 0.25);
 }
 
 // A NaN ordinate fails both fill tests: only the impervious runoff and the
@@ -152,11 +159,11 @@ TEST_F(RunoffSeparation, UndefinedNetRainfallWritesNothing) {
   s.W[step] = 75;
   s.R[step] = 4;
   run(nan);
-  expectOutputs({untouched, untouched, untouched, untouched, untouched,
-                 untouched});
+  expectOutputs(
+      {untouched, untouched, untouched, untouched, untouched, untouched});
 }
 
-// --- Dry steps --------------------------------------------------------------
+// --- Dry steps ---
 
 struct DryCase : NamedCase {
   double netRainfall, W, S;
@@ -183,12 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // W 75 of 100: 0.75 - sqrt(0.25) * 0.75 of the area yields.
         DryCase{"ZeroNetRainfall", 0, 75, 8, 0.375, 0.75, 0.375, 5},
-        DryCase{"NegativeZeroNetRainfall", -0.0, 75, 8, 0.375, 0.75, 0.375,
-                5},
+        DryCase{"NegativeZeroNetRainfall", -0.0, 75, 8, 0.375, 0.75, 0.375, 5},
         DryCase{"NegativeNetRainfall", -3, 75, 8, 0.375, 0.75, 0.375, 5},
         // Free water above capacity drains like any other storage.
-        DryCase{"StorageAboveCapacity", -3, 75, 20, 0.375, 1.875, 0.9375,
-                12.5},
+        DryCase{"StorageAboveCapacity", -3, 75, 20, 0.375, 1.875, 0.9375, 12.5},
         // Tension water above capacity: the whole curve is exceeded and the
         // whole pervious area yields, instead of a NaN share.
         DryCase{"TensionWaterAboveCapacity", -3, 101, 8, 0.75, 1.5, 0.75, 5}),
@@ -223,8 +228,7 @@ TEST_F(RunoffSeparation, DryShareKeepsItsEvaluationOrder) {
   derive();
   s.W[step] = 100.7;
   run(-1);
-  const double power =
-      std::pow(1 - 100.7 / s.tensionCapacity, 0.3 / (1 + 0.3));
+  const double power = std::pow(1 - 100.7 / s.tensionCapacity, 0.3 / (1 + 0.3));
   const double expected = (1 - 0.1) - power * (1 - 0.1);
   ASSERT_NE(expected, (1 - 0.1) * (1 - power));
   EXPECT_SAME(s.FR[step], expected);
