@@ -250,27 +250,43 @@ TEST_F(Tamru, ShortParameterFileLeavesTheRestZero) {
   EXPECT_EQ(padded.status, 0);
 }
 
-TEST_F(Tamru, ResultFileThatCannotBeCreated) {
+struct UnwritableResultCase {
+  const char* name;
+  void (*prepare)(const fs::path& result);
+  const char* err;
+};
+
+void PrintTo(const UnwritableResultCase& c, std::ostream* os) { *os << c.name; }
+
+class UnwritableResult
+    : public Tamru,
+      public ::testing::WithParamInterface<UnwritableResultCase> {};
+
+TEST_P(UnwritableResult, IsReported) {
   write("data.txt", threeDryHours);
   write("var.txt", parameters);
-  fs::create_directory(dir_ / "result.txt");
+  GetParam().prepare(dir_ / "result.txt");
   const Outcome r = run();
-  EXPECT_EQ(r.err,
-            "tamru: result.txt: cannot create: Is a directory; the results "
-            "are lost\n");
+  EXPECT_EQ(r.err, GetParam().err);
   EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(Tamru, ResultFileThatCannotBeWritten) {
-  write("data.txt", threeDryHours);
-  write("var.txt", parameters);
-  fs::create_symlink("/dev/full", dir_ / "result.txt");
-  const Outcome r = run();
-  EXPECT_EQ(r.err,
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwritableResult,
+    ::testing::Values(
+        UnwritableResultCase{
+            "CannotBeCreated",
+            [](const fs::path& result) { fs::create_directory(result); },
+            "tamru: result.txt: cannot create: Is a directory; the results "
+            "are lost\n"},
+        UnwritableResultCase{
+            "CannotBeWritten",
+            [](const fs::path& result) {
+              fs::create_symlink("/dev/full", result);
+            },
             "tamru: result.txt: cannot write: No space left on device; the "
-            "results are incomplete\n");
-  EXPECT_EQ(r.status, 1);
-}
+            "results are incomplete\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Longer than the 1599 steps of the smallest series: every step runs, and
 // the free water keeps draining by a quarter an hour.
