@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "powers_of_ten.h"
+
 namespace tamru {
 
 namespace {
@@ -13,8 +15,6 @@ namespace {
 constexpr int significantDigits = 6;
 constexpr std::ptrdiff_t minExponentDigits = 3;
 
-constexpr double exactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5,
-                                       1e6, 1e7, 1e8, 1e9, 1e10};
 // The doubles nearest to 10^0 … 10^-5: where a magnitude's exponent changes.
 constexpr double nearestNegativePowersOfTen[] = {1e0,  1e-1, 1e-2,
                                                  1e-3, 1e-4, 1e-5};

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "powers_of_ten.h"
+
 namespace tamru {
 
 namespace {
@@ -35,10 +37,7 @@ NumberReader::Scan scanInteger(const char* first) {
   return {stop, stop != digits};
 }
 
-constexpr double exactPowersOfTen[] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int maxExactPower = 22;
+constexpr int maxExactPower = maxExactPowerOfTen;
 constexpr int maxExactDigits = 15;  // 10^15 < 2^53: the significand is exact
 // Beyond this an exponent cannot bring a short significand into range.
 constexpr int maxWrittenExponent = 2 * maxExactPower + maxExactDigits;

@@ -173,6 +173,12 @@ void simulateSteps(NumberReader& forcing, ModelState& state, std::int32_t n,
   }
 }
 
+void reportUnwritableResult(Problems& problems) {
+  problems.report(resultFileName, std::string("cannot write: ") +
+                                      std::strerror(errno) +
+                                      "; the results are incomplete");
+}
+
 void writeResults(std::FILE* file, ModelState& state, std::int32_t n,
                   Problems& problems) {
   ResultWriter writer(file);
@@ -180,9 +186,7 @@ void writeResults(std::FILE* file, ModelState& state, std::int32_t n,
     writer.writeLine(totalFlow(state, static_cast<std::size_t>(step)));
   }
   if (!writer.finish()) {
-    problems.report(resultFileName, std::string("cannot write: ") +
-                                        std::strerror(errno) +
-                                        "; the results are incomplete");
+    reportUnwritableResult(problems);
   }
 }
 
@@ -214,9 +218,7 @@ int runSimulation(std::FILE* diagnostics) {
   simulate(forcingFile, parameterFile, resultFile, problems);
   closeFile(forcingFile);
   if (resultFile && std::fclose(resultFile) != 0) {
-    problems.report(resultFileName, std::string("cannot write: ") +
-                                        std::strerror(errno) +
-                                        "; the results are incomplete");
+    reportUnwritableResult(problems);
   }
   closeFile(parameterFile);
   return problems.found() ? 1 : 0;
