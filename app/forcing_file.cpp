@@ -1,4 +1,4 @@
-#include "forcing_file.h"
+#include "app/forcing_file.h"
 
 #include <limits>
 

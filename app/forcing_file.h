@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "number_reader.h"
-#include "problems.h"
+#include "app/number_reader.h"
+#include "app/problems.h"
 
 namespace tamru {
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "simulation.h"
+#include "app/simulation.h"
 
 // Arguments are ignored: the run is defined by the files in the working
 // directory.

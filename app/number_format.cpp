@@ -1,4 +1,4 @@
-#include "number_format.h"
+#include "app/number_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "powers_of_ten.h"
+#include "app/powers_of_ten.h"
 
 namespace tamru {
 

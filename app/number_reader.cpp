@@ -1,4 +1,4 @@
-#include "number_reader.h"
+#include "app/number_reader.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "powers_of_ten.h"
+#include "app/powers_of_ten.h"
 
 namespace tamru {
 

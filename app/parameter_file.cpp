@@ -1,8 +1,8 @@
-#include "parameter_file.h"
+#include "app/parameter_file.h"
 
 #include <charconv>
 
-#include "number_reader.h"
+#include "app/number_reader.h"
 
 namespace tamru {
 

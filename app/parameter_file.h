@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "problems.h"
+#include "app/problems.h"
 
 namespace tamru {
 

@@ -1,4 +1,4 @@
-#include "problems.h"
+#include "app/problems.h"
 
 #include <cerrno>
 #include <cstring>

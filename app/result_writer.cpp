@@ -1,6 +1,6 @@
-#include "result_writer.h"
+#include "app/result_writer.h"
 
-#include "number_format.h"
+#include "app/number_format.h"
 
 namespace tamru {
 

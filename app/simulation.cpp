@@ -1,13 +1,13 @@
-#include "simulation.h"
+#include "app/simulation.h"
 
 #include <cstring>
 #include <string>
 
-#include "forcing_file.h"
-#include "model_run.h"
-#include "parameter_file.h"
-#include "problems.h"
-#include "result_writer.h"
+#include "app/forcing_file.h"
+#include "model/model_run.h"
+#include "app/parameter_file.h"
+#include "app/problems.h"
+#include "app/result_writer.h"
 
 namespace tamru {
 

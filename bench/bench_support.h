@@ -11,10 +11,10 @@
 #include <limits>
 #include <string>
 
-#include "forcing_file.h"
-#include "model_state.h"
-#include "parameter_file.h"
-#include "problems.h"
+#include "app/forcing_file.h"
+#include "model/model_state.h"
+#include "app/parameter_file.h"
+#include "app/problems.h"
 
 namespace bench {
 

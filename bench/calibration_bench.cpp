@@ -32,11 +32,11 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
-#include "bounds.h"
-#include "calibration.h"
-#include "model_run.h"
-#include "search.h"
+#include "bench/bench_support.h"
+#include "fit/bounds.h"
+#include "fit/calibration.h"
+#include "model/model_run.h"
+#include "fit/search.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model_run.h"
+#include "model/model_run.h"
 
 namespace {
 

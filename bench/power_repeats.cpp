@@ -15,10 +15,10 @@
 #include <cstring>
 #include <string>
 
-#include "bench_support.h"
-#include "model_run.h"
-#include "runoff_generation.h"
-#include "runoff_separation.h"
+#include "bench/bench_support.h"
+#include "model/model_run.h"
+#include "model/runoff_generation.h"
+#include "model/runoff_separation.h"
 
 extern "C" double __real_pow(double base, double exponent);
 

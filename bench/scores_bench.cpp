@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "scores.h"
+#include "fit/scores.h"
 
 namespace {
 

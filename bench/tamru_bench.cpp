@@ -32,10 +32,10 @@
 #include <string>
 #include <vector>
 
-#include "bench_support.h"
-#include "forcing_file.h"
-#include "model_run.h"
-#include "result_writer.h"
+#include "bench/bench_support.h"
+#include "app/forcing_file.h"
+#include "model/model_run.h"
+#include "app/result_writer.h"
 
 extern char** environ;
 

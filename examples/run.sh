@@ -7,8 +7,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 run=$build/example-run
 
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+"$root/scripts/install-deps.sh" --example
+# Only the console program: no tests, benchmarks, fitting or Python modules.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  -DTAMRU_BUILD_FIT=OFF -DTAMRU_BUILD_PYTHON=OFF -DTAMRU_BUILD_TESTS=OFF \
+  -DTAMRU_BUILD_BENCHMARKS=OFF -DTAMRU_BUILD_NIVRA_CORE=OFF >/dev/null
 cmake --build "$build" --target tamru -j2 >/dev/null
 
 mkdir -p "$run"

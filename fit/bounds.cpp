@@ -1,4 +1,4 @@
-#include "bounds.h"
+#include "fit/bounds.h"
 
 #include <cerrno>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "text_fields.h"
+#include "fit/text_fields.h"
 
 namespace tamru {
 namespace fit {

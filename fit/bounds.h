@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "model_state.h"
+#include "model/model_state.h"
 
 namespace tamru {
 namespace fit {

@@ -1,6 +1,6 @@
-#include "calibration.h"
+#include "fit/calibration.h"
 
-#include "model_run.h"
+#include "model/model_run.h"
 
 namespace tamru {
 namespace fit {

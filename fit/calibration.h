@@ -8,12 +8,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "bounds.h"
-#include "catchment.h"
-#include "model_state.h"
-#include "scores.h"
-#include "search.h"
-#include "worker_pool.h"
+#include "fit/bounds.h"
+#include "model/catchment.h"
+#include "model/model_state.h"
+#include "fit/scores.h"
+#include "fit/search.h"
+#include "fit/worker_pool.h"
 
 namespace tamru {
 namespace fit {

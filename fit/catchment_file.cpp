@@ -1,11 +1,11 @@
-#include "catchment_file.h"
+#include "fit/catchment_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#include "text_fields.h"
+#include "fit/text_fields.h"
 
 namespace tamru {
 namespace fit {

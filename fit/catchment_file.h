@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "catchment.h"
+#include "model/catchment.h"
 
 namespace tamru {
 namespace fit {

@@ -1,4 +1,4 @@
-#include "checkpoint_text.h"
+#include "fit/checkpoint_text.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -13,14 +13,14 @@
 // are never chosen; with none of nonzero width, the search ends after the
 // start (StopReason::convergence).
 
-#include "dds.h"
+#include "fit/dds.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
-#include "search_state.h"
+#include "fit/search_state.h"
 
 namespace tamru {
 namespace fit {

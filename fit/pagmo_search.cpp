@@ -1,4 +1,4 @@
-#include "pagmo_search.h"
+#include "fit/pagmo_search.h"
 
 // Checkpoints. pagmo writes its algorithms out with Boost serialization, but
 // its particle swarms leave out their velocities and their memory flag, and
@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "search_state.h"
+#include "fit/search_state.h"
 
 namespace tamru {
 namespace fit {

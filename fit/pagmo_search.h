@@ -21,7 +21,7 @@
 
 #include <string>
 
-#include "search.h"
+#include "fit/search.h"
 
 namespace tamru {
 namespace fit {

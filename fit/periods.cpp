@@ -1,4 +1,4 @@
-#include "periods.h"
+#include "fit/periods.h"
 
 #include <algorithm>
 #include <string>

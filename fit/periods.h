@@ -7,7 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "scores.h"
+#include "fit/scores.h"
 
 namespace tamru {
 namespace fit {

@@ -1,4 +1,4 @@
-#include "random_source.h"
+#include "fit/random_source.h"
 
 #include <algorithm>
 #include <cmath>

@@ -24,7 +24,7 @@
 // that order is fixed, so a seed gives one result whatever the number of
 // threads that evaluate a batch.
 
-#include "sce_ua.h"
+#include "fit/sce_ua.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "search_state.h"
+#include "fit/search_state.h"
 
 namespace tamru {
 namespace fit {

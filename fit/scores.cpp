@@ -1,4 +1,4 @@
-#include "scores.h"
+#include "fit/scores.h"
 
 #include <cmath>
 #include <cstdint>

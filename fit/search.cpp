@@ -1,8 +1,8 @@
-#include "search.h"
+#include "fit/search.h"
 
-#include "dds.h"
-#include "pagmo_search.h"
-#include "sce_ua.h"
+#include "fit/dds.h"
+#include "fit/pagmo_search.h"
+#include "fit/sce_ua.h"
 
 namespace tamru {
 namespace fit {

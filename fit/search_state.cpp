@@ -1,4 +1,4 @@
-#include "search_state.h"
+#include "fit/search_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "checkpoint_text.h"
-#include "random_source.h"
-#include "search.h"
+#include "fit/checkpoint_text.h"
+#include "fit/random_source.h"
+#include "fit/search.h"
 
 namespace tamru {
 namespace fit {

@@ -1,4 +1,4 @@
-#include "text_fields.h"
+#include "fit/text_fields.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "worker_pool.h"
+#include "fit/worker_pool.h"
 
 namespace tamru {
 namespace fit {

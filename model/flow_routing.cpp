@@ -1,4 +1,4 @@
-#include "flow_routing.h"
+#include "model/flow_routing.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model_state.h"
+#include "model/model_state.h"
 
 namespace tamru {
 

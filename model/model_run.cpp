@@ -1,10 +1,10 @@
-#include "model_run.h"
+#include "model/model_run.h"
 
 #include <stdexcept>
 
-#include "flow_routing.h"
-#include "runoff_generation.h"
-#include "runoff_separation.h"
+#include "model/flow_routing.h"
+#include "model/runoff_generation.h"
+#include "model/runoff_separation.h"
 
 namespace tamru {
 

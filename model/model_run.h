@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-#include "catchment.h"
-#include "model_state.h"
+#include "model/catchment.h"
+#include "model/model_state.h"
 
 namespace tamru {
 

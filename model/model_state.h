@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "catchment.h"
-#include "power_memo.h"
+#include "model/catchment.h"
+#include "model/power_memo.h"
 
 namespace tamru {
 

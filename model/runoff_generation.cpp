@@ -1,8 +1,8 @@
-#include "runoff_generation.h"
+#include "model/runoff_generation.h"
 
 #include <cmath>
 
-#include "tension_curve.h"
+#include "model/tension_curve.h"
 
 namespace tamru {
 

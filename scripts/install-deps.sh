@@ -106,7 +106,30 @@ write_if_changed() {
   fi
 }
 
+# Installs the Debian packages named as arguments that are not installed yet.
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null |
+      grep -q 'install ok installed' || missing+=("$p")
+  done
+  # A new or changed sources entry needs no update of its own: it is only
+  # used to install what is missing, and the update comes first then.
+  if [ "${#missing[@]}" -gt 0 ]; then
+    apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+      --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# The example builds only the console program: a compiler and CMake.
+example_packages=(cmake make g++)
+
 main() {
+  if [ "${1:-}" = "--example" ]; then
+    install_missing "${example_packages[@]}"
+    return
+  fi
   # Python 2.7 is gone from Debian 12; Debian 11 still carries 2.7.18. Its
   # suite is added beside Debian 12's, from the same archive address as the
   # machine's own Debian 12 entry (which may be a mirror or a proxy), signed
@@ -122,24 +145,14 @@ Pin: release n=bullseye
 Pin-Priority: 100
 PIN
 
-  local packages=(cmake make g++ googletest libgtest-dev libbenchmark-dev swig
-                  python2.7 python2.7-dev python3 python3-dev binutils time
-                  libpagmo-dev libcli11-dev
-                  pybind11-dev python3-numpy python3-pytest python3-pandas
-                  python3-matplotlib python3-tqdm python3-scipy
-                  python3-distributed python3-xarray python3-netcdf4)
-  local missing=() p
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null |
-      grep -q 'install ok installed' || missing+=("$p")
-  done
-  # A new or changed sources entry needs no update of its own: it is only
-  # used to install what is missing, and the update comes first then.
-  if [ "${#missing[@]}" -gt 0 ]; then
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-      --no-install-recommends "${missing[@]}"
-  fi
+  install_missing "${example_packages[@]}" \
+    googletest libgtest-dev libbenchmark-dev swig \
+    python2.7 python2.7-dev python3 python3-dev binutils time \
+    libpagmo-dev libcli11-dev libhowardhinnant-date-dev \
+    libnetcdf-dev libnetcdf-c++4-dev \
+    pybind11-dev python3-numpy python3-pytest python3-pandas \
+    python3-matplotlib python3-tqdm python3-scipy \
+    python3-distributed python3-xarray python3-netcdf4
 }
 
 # Sourced (as the tests do), it only defines the functions.

@@ -1,4 +1,4 @@
-#include "number_reader.h"
+#include "app/number_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_file.h"
+#include "app/tests/memory_file.h"
 
 namespace tamru {
 namespace {

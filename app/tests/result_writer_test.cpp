@@ -1,4 +1,4 @@
-#include "result_writer.h"
+#include "app/result_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,16 +10,16 @@
 #include <cstring>
 #include <optional>
 
-#include "atomic_file.h"
-#include "bounds.h"
-#include "catchment_file.h"
-#include "commands.h"
-#include "fit_inputs.h"
-#include "parameter_file.h"
-#include "periods.h"
-#include "progress.h"
-#include "score_report.h"
-#include "text_fields.h"
+#include "fit/program/atomic_file.h"
+#include "fit/bounds.h"
+#include "fit/catchment_file.h"
+#include "fit/program/commands.h"
+#include "fit/program/fit_inputs.h"
+#include "app/parameter_file.h"
+#include "fit/periods.h"
+#include "fit/program/progress.h"
+#include "fit/program/score_report.h"
+#include "fit/text_fields.h"
 
 namespace tamru {
 namespace fit {

@@ -1,10 +1,10 @@
-#include "fit_inputs.h"
+#include "fit/program/fit_inputs.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "catchment_file.h"
-#include "periods.h"
+#include "fit/catchment_file.h"
+#include "fit/periods.h"
 
 namespace tamru {
 namespace fit {

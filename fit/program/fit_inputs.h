@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "calibration.h"
-#include "commands.h"
-#include "forcing_file.h"
-#include "problems.h"
+#include "fit/calibration.h"
+#include "fit/program/commands.h"
+#include "app/forcing_file.h"
+#include "app/problems.h"
 
 namespace tamru {
 namespace fit {

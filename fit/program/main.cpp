@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "commands.h"
-#include "fit_inputs.h"
+#include "fit/program/commands.h"
+#include "fit/program/fit_inputs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "fit/program/progress.h"
 
 #include <unistd.h>
 

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "catchment_file.h"
-#include "commands.h"
-#include "fit_inputs.h"
-#include "parameter_file.h"
-#include "periods.h"
-#include "score_report.h"
+#include "fit/catchment_file.h"
+#include "fit/program/commands.h"
+#include "fit/program/fit_inputs.h"
+#include "app/parameter_file.h"
+#include "fit/periods.h"
+#include "fit/program/score_report.h"
 
 namespace tamru {
 namespace fit {

@@ -1,4 +1,4 @@
-#include "score_report.h"
+#include "fit/program/score_report.h"
 
 #include <charconv>
 #include <vector>

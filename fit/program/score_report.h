@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "scores.h"
+#include "fit/scores.h"
 
 namespace tamru {
 namespace fit {

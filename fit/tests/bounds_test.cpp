@@ -1,4 +1,4 @@
-#include "bounds.h"
+#include "fit/bounds.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "case_table.h"
+#include "tests/support/case_table.h"
 
 namespace tamru {
 namespace fit {

@@ -1,4 +1,4 @@
-#include "calibration.h"
+#include "fit/calibration.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "model_run.h"
-#include "search_test_support.h"
+#include "model/model_run.h"
+#include "fit/tests/search_test_support.h"
 
 namespace tamru {
 namespace fit {

@@ -1,10 +1,10 @@
-#include "catchment_file.h"
+#include "fit/catchment_file.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "case_table.h"
+#include "tests/support/case_table.h"
 
 namespace tamru {
 namespace fit {

@@ -1,4 +1,4 @@
-#include "pagmo_search.h"
+#include "fit/pagmo_search.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "search_test_support.h"
+#include "fit/tests/search_test_support.h"
 
 namespace tamru {
 namespace fit {

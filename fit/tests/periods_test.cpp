@@ -1,4 +1,4 @@
-#include "periods.h"
+#include "fit/periods.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "case_table.h"
+#include "tests/support/case_table.h"
 
 namespace tamru {
 namespace fit {

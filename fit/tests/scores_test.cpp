@@ -1,4 +1,4 @@
-#include "scores.h"
+#include "fit/scores.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "case_table.h"
+#include "tests/support/case_table.h"
 
 namespace tamru {
 namespace fit {

@@ -1,7 +1,7 @@
 // The mechanics every search method shares: the checkpoint text, the random
 // source, and the batch bookkeeping of SearchState.
 
-#include "search_state.h"
+#include "fit/search_state.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "case_table.h"
-#include "search_test_support.h"
+#include "tests/support/case_table.h"
+#include "fit/tests/search_test_support.h"
 
 namespace tamru {
 namespace fit {

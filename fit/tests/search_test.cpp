@@ -3,7 +3,7 @@
 // independent of the number of threads, checkpoint and resume, and
 // interruption.
 
-#include "search.h"
+#include "fit/search.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "case_table.h"
-#include "search_test_support.h"
+#include "tests/support/case_table.h"
+#include "fit/tests/search_test_support.h"
 
 namespace tamru {
 namespace fit {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "search.h"
+#include "fit/search.h"
 
 namespace tamru {
 namespace fit {

@@ -1,4 +1,4 @@
-#include "flow_routing.h"
+#include "model/flow_routing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "model_test_support.h"
+#include "model/tests/model_test_support.h"
 
 namespace tamru {
 namespace model_test {

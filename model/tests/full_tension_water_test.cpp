@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "model_run.h"
-#include "model_test_support.h"
+#include "model/model_run.h"
+#include "model/tests/model_test_support.h"
 
 namespace tamru {
 namespace model_test {

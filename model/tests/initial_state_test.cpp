@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "catchment.h"
-#include "model_state.h"
-#include "model_test_support.h"
+#include "model/catchment.h"
+#include "model/model_state.h"
+#include "model/tests/model_test_support.h"
 
 namespace tamru {
 namespace model_test {

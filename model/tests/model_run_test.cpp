@@ -1,4 +1,4 @@
-#include "model_run.h"
+#include "model/model_run.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "catchment.h"
-#include "model_test_support.h"
+#include "model/catchment.h"
+#include "model/tests/model_test_support.h"
 
 namespace tamru {
 namespace model_test {

@@ -11,8 +11,8 @@
 #include <limits>
 #include <vector>
 
-#include "case_table.h"
-#include "model_state.h"
+#include "tests/support/case_table.h"
+#include "model/model_state.h"
 
 namespace tamru {
 namespace model_test {

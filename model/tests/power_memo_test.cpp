@@ -1,11 +1,11 @@
-#include "power_memo.h"
+#include "model/power_memo.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "model_test_support.h"
+#include "model/tests/model_test_support.h"
 
 namespace tamru {
 namespace model_test {

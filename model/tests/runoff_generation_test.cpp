@@ -1,10 +1,10 @@
-#include "runoff_generation.h"
+#include "model/runoff_generation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "model_test_support.h"
+#include "model/tests/model_test_support.h"
 
 namespace tamru {
 namespace model_test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "e2e_support.h"
+#include "tests/e2e/e2e_support.h"
 
 namespace tamru {
 namespace e2e {

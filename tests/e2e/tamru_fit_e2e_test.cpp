@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e_support.h"
+#include "tests/e2e/e2e_support.h"
 
 namespace tamru {
 namespace e2e {

@@ -1,0 +1,237 @@
+// The search for parameters: objectives, methods, bounds, and the
+// calibration itself with its progress hook.
+
+#include "pytamru/bindings/conversions.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "fit/bounds.h"
+#include "fit/calibration.h"
+#include "fit/scores.h"
+#include "fit/search.h"
+#include "fit/worker_pool.h"
+
+namespace tamru_python {
+
+using namespace py::literals;
+
+namespace {
+
+std::vector<std::string> objectiveNames() {
+  std::vector<std::string> names;
+  for (tamru::fit::Objective objective : tamru::fit::allObjectives()) {
+    names.push_back(tamru::fit::objectiveName(objective));
+  }
+  return names;
+}
+
+std::vector<std::string> algorithmNames() {
+  std::vector<std::string> names;
+  for (tamru::fit::Method method : tamru::fit::allMethods()) {
+    names.push_back(tamru::fit::describe(method));
+  }
+  return names;
+}
+
+// "unknown <what> "<name>": <one>, <two>, ..."
+std::invalid_argument unknownName(const char* what, const std::string& name,
+                                  const std::vector<std::string>& names) {
+  std::string message = std::string("unknown ") + what + " \"" + name + "\": ";
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    message += (k == 0 ? "" : ", ") + names[k];
+  }
+  return std::invalid_argument(message);
+}
+
+tamru::fit::Objective objectiveNamed(const std::string& name) {
+  if (const auto objective = tamru::fit::parseObjective(name)) {
+    return *objective;
+  }
+  throw unknownName("objective", name, objectiveNames());
+}
+
+tamru::fit::Method methodNamed(const std::string& name) {
+  if (const auto method = tamru::fit::parseMethod(name)) {
+    return *method;
+  }
+  throw unknownName("algorithm", name, algorithmNames());
+}
+
+std::vector<Range> rangesOf(const tamru::fit::Bounds& bounds) {
+  std::vector<Range> ranges;
+  for (const tamru::fit::Range& range : bounds) {
+    ranges.emplace_back(range.lower, range.upper);
+  }
+  return ranges;
+}
+
+tamru::fit::Bounds boundsOf(const std::vector<Range>& ranges) {
+  tamru::fit::Bounds bounds{};
+  if (ranges.size() != bounds.size()) {
+    throw std::invalid_argument("the bounds need " +
+                                std::to_string(bounds.size()) + " ranges");
+  }
+  for (std::size_t k = 0; k < bounds.size(); ++k) {
+    bounds[k] = {ranges[k].first, ranges[k].second};
+  }
+  return bounds;
+}
+
+// What the search's observer needs from Python: the progress hook, and the
+// first exception that the hook or a pending signal (Ctrl-C) raised, after
+// which the search is asked to stop.
+class PythonObserver {
+ public:
+  PythonObserver(tamru::fit::Objective objective, py::object hook)
+      : objective_(objective), hook_(std::move(hook)) {}
+
+  tamru::fit::Observer observer() {
+    tamru::fit::Observer observer;
+    observer.progress = [this](std::uint64_t evaluations, double best) {
+      report(evaluations, best);
+    };
+    observer.stopRequested = [this] { return stop_; };
+    return observer;
+  }
+
+  // Raises what the hook raised, unless it is KeyboardInterrupt; returns
+  // whether it was.
+  bool interrupted() {
+    if (!failure_) {
+      return false;
+    }
+    if (failure_->matches(PyExc_KeyboardInterrupt)) {
+      return true;
+    }
+    throw *failure_;
+  }
+
+ private:
+  void report(std::uint64_t evaluations, double best) {
+    if (stop_) {
+      return;
+    }
+    py::gil_scoped_acquire gil;
+    try {
+      if (PyErr_CheckSignals() != 0) {
+        throw py::error_already_set();
+      }
+      if (!hook_.is_none()) {
+        hook_(evaluations, tamru::fit::scoreFromObjective(objective_, best));
+      }
+    } catch (py::error_already_set& error) {
+      failure_ = std::move(error);
+      stop_ = true;
+    }
+  }
+
+  tamru::fit::Objective objective_;
+  py::object hook_;
+  std::optional<py::error_already_set> failure_;
+  bool stop_ = false;
+};
+
+// The trace as columns: evaluation, value and best as scores read, and the
+// free parameters of every point (one row each).
+py::dict traceOf(const std::vector<tamru::fit::TraceRow>& trace,
+                 tamru::fit::Objective objective, std::size_t dimension) {
+  const std::size_t rows = trace.size();
+  std::vector<std::uint64_t> evaluation(rows);
+  std::vector<double> value(rows), best(rows), points(rows * dimension);
+  for (std::size_t i = 0; i < rows; ++i) {
+    evaluation[i] = trace[i].evaluation;
+    value[i] = tamru::fit::scoreFromObjective(objective, trace[i].value);
+    best[i] = tamru::fit::scoreFromObjective(objective, trace[i].best);
+    std::copy(trace[i].point.begin(), trace[i].point.end(),
+              points.begin() + i * dimension);
+  }
+  py::array_t<double> pointArray = arrayOf(std::move(points));
+  return py::dict(
+      "evaluation"_a = arrayOf(std::move(evaluation)),
+      "value"_a = arrayOf(std::move(value)),
+      "best"_a = arrayOf(std::move(best)),
+      "points"_a = pointArray.reshape({static_cast<py::ssize_t>(rows),
+                                       static_cast<py::ssize_t>(dimension)}));
+}
+
+py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
+                   const std::vector<Range>& ranges, std::size_t first,
+                   std::size_t last, const std::string& objectiveName,
+                   const std::string& algorithm, std::uint64_t seed,
+                   std::size_t threads, std::uint64_t budget,
+                   const CatchmentValue& catchmentValue, py::object hook) {
+  const std::size_t n = lengthOf(P);
+  const tamru::fit::Record record{valuesOf(P, n, "precipitation"),
+                                  valuesOf(E0, n, "evaporation"),
+                                  valuesOf(observed, n, "observed"), n};
+  const tamru::fit::Objective objective = objectiveNamed(objectiveName);
+  tamru::fit::SearchSettings settings;
+  settings.method = methodNamed(algorithm);
+  settings.seed = seed;
+  settings.budget = budget;
+  const tamru::Catchment catchment = catchmentOf(catchmentValue);
+  tamru::fit::WorkerPool pool(threads);
+  const tamru::fit::Bounds bounds = boundsOf(ranges);
+  tamru::fit::CalibrationProblem problem(record, catchment, bounds,
+                                         {first, last}, objective, pool);
+  if (problem.scorer().presentObservations() == 0) {
+    throw std::invalid_argument(
+        "the calibration period has no observed discharge");
+  }
+  if (problem.dimension() == 0) {
+    throw std::invalid_argument("every parameter is fixed: nothing to search");
+  }
+  PythonObserver observer(objective, std::move(hook));
+  tamru::fit::SearchResult result;
+  {
+    py::gil_scoped_release release;
+    result = tamru::fit::search(problem, settings, observer.observer());
+  }
+  const bool interrupted = observer.interrupted() ||
+                           result.reason == tamru::fit::StopReason::interrupted;
+  const bool found = !result.best.empty();
+  std::vector<std::size_t> free;
+  for (std::size_t k = 0; k < bounds.size(); ++k) {
+    if (!bounds[k].fixed()) {
+      free.push_back(k);
+    }
+  }
+  return py::dict(
+      "parameters"_a =
+          found ? py::cast(problem.parametersOf(result.best)) : py::none(),
+      "value"_a = tamru::fit::scoreFromObjective(objective, result.bestValue),
+      "defined"_a = result.bestValue < std::numeric_limits<double>::infinity(),
+      "evaluations"_a = result.evaluations,
+      "stop_reason"_a = tamru::fit::describe(result.reason),
+      "interrupted"_a = interrupted, "threads"_a = pool.threads(),
+      "free"_a = free,
+      "trace"_a = traceOf(result.trace, objective, problem.dimension()));
+}
+
+}  // namespace
+
+void registerCalibration(py::module_& m) {
+  py::register_exception<tamru::fit::BoundsError>(m, "BoundsError",
+                                                  PyExc_ValueError);
+  m.def("objective_names", &objectiveNames,
+        "The objectives calibration optimises.");
+  m.def("algorithm_names", &algorithmNames,
+        "The search methods calibration runs.");
+  m.def(
+      "default_bounds", [] { return rangesOf(tamru::fit::defaultBounds()); },
+      "(lower, upper) of every parameter by default.");
+  m.def(
+      "read_bounds_file",
+      [](const std::string& path) {
+        return rangesOf(tamru::fit::readBoundsFile(path));
+      },
+      "path"_a, "(lower, upper) of every parameter from a bounds file.");
+  m.def("calibrate", &calibrate, "precipitation"_a, "evaporation"_a,
+        "observed"_a, "bounds"_a, "first"_a, "last"_a, "objective"_a,
+        "algorithm"_a, "seed"_a, "threads"_a, "budget"_a, "catchment"_a,
+        "progress"_a, "The search of tamru-fit calibrate.");
+}
+
+}  // namespace tamru_python

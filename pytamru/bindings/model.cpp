@@ -1,0 +1,82 @@
+// The model run over arrays.
+
+#include "pytamru/bindings/conversions.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "fit/calibration.h"
+#include "model/model_run.h"
+
+namespace tamru_python {
+
+using namespace py::literals;
+
+namespace {
+
+// The discharge of every step, or with components the six series of
+// ModelSeries in its order.
+py::object runModel(const tamru::Parameters& par, const Series& P,
+                    const Series& E0, const CatchmentValue& catchmentValue,
+                    bool components) {
+  const std::size_t n = lengthOf(P);
+  const double* p = valuesOf(P, n, "precipitation");
+  const double* e = valuesOf(E0, n, "evaporation");
+  const tamru::Catchment catchment = catchmentOf(catchmentValue);
+  // Each series asked for gets an array; the others stay null.
+  std::vector<py::array_t<double>> series;
+  double* targets[6] = {};
+  for (int k = 0; k < (components ? 6 : 1); ++k) {
+    series.emplace_back(n);
+    targets[k] = series.back().mutable_data();
+  }
+  const tamru::ModelSeries out{targets[0], targets[1], targets[2],
+                               targets[3], targets[4], targets[5]};
+  {
+    py::gil_scoped_release release;
+    tamru::runModel(par, p, e, n, out, catchment);
+  }
+  if (!components) {
+    return series[0];
+  }
+  return py::tuple(py::cast(series));
+}
+
+// Benchmark only: the best wall time in seconds, over repeats, of the C++
+// entry's own run for the same values (discharge into a new array, as
+// simulateRecord gives it), with no conversion in the way.
+double runModelSeconds(const tamru::Parameters& par, const Series& P,
+                       const Series& E0, int repeats) {
+  const std::size_t n = lengthOf(P);
+  const tamru::fit::Record record{valuesOf(P, n, "precipitation"),
+                                  valuesOf(E0, n, "evaporation"), nullptr, n};
+  py::gil_scoped_release release;
+  double best = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < repeats; ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<double> discharge =
+        tamru::fit::simulateRecord(par, record, tamru::builtInCatchment());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+    best = std::min(best, seconds);
+  }
+  return best;
+}
+
+}  // namespace
+
+void registerModel(py::module_& m) {
+  m.def("run_model", &runModel, "parameters"_a, "precipitation"_a,
+        "evaporation"_a, "catchment"_a = py::none(), "components"_a = false,
+        "Discharge of every step; with components the discharge, routed "
+        "surface flow, interflow, groundwater flow, tension water and free "
+        "water.");
+  m.def("_run_model_seconds", &runModelSeconds, "parameters"_a,
+        "precipitation"_a, "evaporation"_a, "repeats"_a = 5,
+        "Benchmark only: best time (s) of the C++ run into a new array.");
+
+}
+
+}  // namespace tamru_python
