@@ -124,7 +124,7 @@ bool measure(const char* title, const Series& series) {
       sink = value;
     });
     const double ns = seconds * 1e9 / periodSteps;
-    const bool held = objective != Objective::logNse;
+    const bool held = objective != Objective::nseLog;
     const bool within = ns <= budget;
     std::printf(
         "  %-10s %6.2f ns/step  %5.1f%% of a model step  %-7s  score %.6f\n",
@@ -136,7 +136,7 @@ bool measure(const char* title, const Series& series) {
   const double seconds = fastestSeconds([&] {
     const tamru::fit::ScoreReport report =
         scorer.scores(series.simulated.data());
-    sink = report.nse.value;
+    sink = report.scores[0].value;
   });
   std::printf("  %-10s %6.2f ns/step  (every score, for reports)\n", "report",
               seconds * 1e9 / periodSteps);
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "Objective cost per scored step; goal: at most %.0f%% of a %.0f ns "
-      "model step (%.1f ns) for nse, kge, kge-prime and rmse.\n",
+      "model step (%.1f ns) for nse, kge, kge_prime and rmse.\n",
       100 * budgetShare, modelNsPerStep, budgetShare * modelNsPerStep);
   bool met = measure("Complete record", syntheticSeries(steps, false));
   met = measure("Record with gaps", syntheticSeries(steps, true)) && met;

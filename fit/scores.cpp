@@ -1,9 +1,11 @@
 #include "fit/scores.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -18,21 +20,6 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-// --- Objective names ---
-
-struct NamedObjective {
-  Objective objective;
-  const char* name;
-};
-
-constexpr NamedObjective objectiveNames[] = {
-    {Objective::nse, "nse"},
-    {Objective::kge, "kge"},
-    {Objective::kgePrime, "kge-prime"},
-    {Objective::logNse, "log-nse"},
-    {Objective::rmse, "rmse"},
-};
 
 // --- Which steps are scored ---
 
@@ -72,21 +59,21 @@ struct Gathered {
 
 // --- Transformed flows ---
 
-enum class Transform { squareRoot, log, inverse };
-
 // The one definition of each transform, for observations and simulations.
-template <Transform T>
+template <Flows T>
 double transformFlow(double q, double epsilon) {
-  if constexpr (T == Transform::squareRoot) {
+  if constexpr (T == Flows::plain) {
+    return q;
+  } else if constexpr (T == Flows::squareRoot) {
     return std::sqrt(q);
-  } else if constexpr (T == Transform::log) {
+  } else if constexpr (T == Flows::log) {
     return std::log(q + epsilon);
   } else {
     return 1 / (q + epsilon);
   }
 }
 
-template <Transform T, class Sim>
+template <Flows T, class Sim>
 struct Transformed {
   Sim sim;
   double epsilon;
@@ -194,7 +181,7 @@ ObservedSeries describe(std::vector<double> values) {
   return o;
 }
 
-template <Transform T>
+template <Flows T>
 ObservedSeries transformedObserved(const ObservedSeries& plain,
                                    double epsilon) {
   std::vector<double> values(plain.values.size());
@@ -238,6 +225,30 @@ Outcome percentBias(const ObservedSeries& o, Sim s) {
   return checked(100 * errors(o, s) / o.sum);
 }
 
+// 2^-e with e even and x * 2^-e in [1, 4): x brought near 1 so that
+// products of such values stay normal doubles.
+int evenExponent(double x) {
+  const int e = std::ilogb(x);
+  return e - (e & 1);
+}
+
+// Sos / sqrt(SSo * SSs), with SSo and SSs (positive) scaled by even powers
+// of two before their product, and Sos by the square root of that scale:
+// each scaling is exact, so the quotient is the same double as the unscaled
+// one wherever that product is normal, and stays defined and accurate far
+// beyond (it overflows from flows of about 1e77 and loses digits from
+// about 1e-80 unscaled).
+Outcome correlation(double products, double obsSquares, double simSquares) {
+  const bool usable = obsSquares > 0 && simSquares > 0 &&
+                      std::isfinite(obsSquares) && std::isfinite(simSquares);
+  if (!usable) return undefined(reason::outOfRange);
+  const int eo = evenExponent(obsSquares);
+  const int es = evenExponent(simSquares);
+  const double squares =
+      std::ldexp(obsSquares, -eo) * std::ldexp(simSquares, -es);
+  return checked(std::ldexp(products, -(eo + es) / 2) / std::sqrt(squares));
+}
+
 struct KgeParts {
   Outcome r;
   Outcome alpha;
@@ -262,10 +273,7 @@ KgeParts kgeParts(const ObservedSeries& o, Sim s) {
   } else if (t.constant) {
     p.r = undefined(reason::constantSimulation);
   } else {
-    // Finite only when both sums are; an overflowed sum would make r 0.
-    const double squares = o.squares * d.simSquares;
-    p.r = std::isfinite(squares) ? checked(d.products / std::sqrt(squares))
-                                 : undefined(reason::outOfRange);
+    p.r = correlation(d.products, o.squares, d.simSquares);
   }
   p.alpha = o.constant ? undefined(reason::constantObservations)
                        : checked(simSpread / o.spread);
@@ -307,7 +315,7 @@ const char* transformObstacle(const ObservedSeries& transformed, Sim s) {
 }
 
 // SSe / SSo of a transform of the flows (1 - its NSE).
-template <Transform T, class Sim>
+template <Flows T, class Sim>
 Outcome transformedNseLoss(const ObservedSeries& transformed, Sim s,
                            double epsilon) {
   if (const char* why = transformObstacle(transformed, s)) {
@@ -330,8 +338,8 @@ Outcome lossOf(Objective objective, const ObservedSeries& plain,
       const KgeParts p = kgeParts(plain, s);
       return kgeDistance(p.r, p.gamma, p.beta);
     }
-    case Objective::logNse:
-      return transformedNseLoss<Transform::log>(logFlows, s, epsilon);
+    case Objective::nseLog:
+      return transformedNseLoss<Flows::log>(logFlows, s, epsilon);
     case Objective::rmse:
       return rootMeanSquareError(plain, s);
   }
@@ -340,130 +348,88 @@ Outcome lossOf(Objective objective, const ObservedSeries& plain,
 
 // --- Scores for the report ---
 
+constexpr std::size_t statisticCount = 9;
+
+// Every statistic of one series of flows, as its score reads, by Statistic.
+using Statistics = std::array<Outcome, statisticCount>;
+
+Outcome& at(Statistics& statistics, Statistic statistic) {
+  return statistics[static_cast<std::size_t>(statistic)];
+}
+
+// 1 - loss: the NSE or KGE of a minimised value, to the bit as
+// scoreFromObjective reads it.
+Outcome oneMinus(const Outcome& loss) {
+  return loss.defined() ? Outcome{1 - loss.value, nullptr} : loss;
+}
+
+template <class Sim>
+Statistics statisticsOf(const ObservedSeries& o, Sim s) {
+  const KgeParts p = kgeParts(o, s);
+  Statistics statistics;
+  at(statistics, Statistic::nse) = oneMinus(nseLoss(o, s));
+  at(statistics, Statistic::kge) = oneMinus(kgeDistance(p.r, p.alpha, p.beta));
+  at(statistics, Statistic::r) = p.r;
+  at(statistics, Statistic::alpha) = p.alpha;
+  at(statistics, Statistic::beta) = p.beta;
+  at(statistics, Statistic::kgePrime) =
+      oneMinus(kgeDistance(p.r, p.gamma, p.beta));
+  at(statistics, Statistic::gamma) = p.gamma;
+  at(statistics, Statistic::pbias) = percentBias(o, s);
+  at(statistics, Statistic::rmse) = rootMeanSquareError(o, s);
+  return statistics;
+}
+
 Score undefinedScore(const char* why) { return {false, notANumber, why}; }
 
-// A value read as it is.
 Score scoreOf(const Outcome& outcome) {
   return outcome.defined() ? Score{true, outcome.value, ""}
                            : undefinedScore(outcome.reason);
 }
 
-// A minimised value read as the objective's score.
-Score scoreOf(Objective objective, const Outcome& loss) {
-  return loss.defined()
-             ? Score{true, scoreFromObjective(objective, loss.value), ""}
-             : undefinedScore(loss.reason);
-}
-
-KgeScores kgeScores(const KgeParts& p) {
-  KgeScores k;
-  k.kge = scoreOf(Objective::kge, kgeDistance(p.r, p.alpha, p.beta));
-  k.kgePrime = scoreOf(Objective::kgePrime, kgeDistance(p.r, p.gamma, p.beta));
-  k.r = scoreOf(p.r);
-  k.alpha = scoreOf(p.alpha);
-  k.beta = scoreOf(p.beta);
-  k.gamma = scoreOf(p.gamma);
-  return k;
-}
-
-template <class Work>
-void forEachScore(KgeScores& k, Work work) {
-  for (Score* score :
-       {&k.kge, &k.kgePrime, &k.r, &k.alpha, &k.beta, &k.gamma}) {
-    work(*score);
+// Sets the report's scores of flows (every score when all) with score(row).
+template <class Give>
+void putScores(ScoreReport& report, std::optional<Flows> flows, Give score) {
+  const auto& table = scoreTable();
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    if (!flows || table[k].flows == *flows) report.scores[k] = score(table[k]);
   }
 }
 
-template <class Work>
-void forEachScore(TransformedScores& t, Work work) {
-  work(t.nse);
-  forEachScore(t.kge, work);
-}
-
-void setEveryScore(ScoreReport& report, const Score& score) {
-  const auto set = [&score](Score& s) { s = score; };
-  set(report.nse);
-  forEachScore(report.kge, set);
-  set(report.pbias);
-  set(report.rmse);
-  forEachScore(report.sqrtFlows, set);
-  forEachScore(report.logFlows, set);
-  forEachScore(report.inverseFlows, set);
-}
-
-template <Transform T, class Sim>
-TransformedScores transformedScores(const ObservedSeries& transformed, Sim s,
-                                    double epsilon) {
-  TransformedScores scores;
-  if (const char* why = transformObstacle(transformed, s)) {
-    forEachScore(scores, [why](Score& score) { score = undefinedScore(why); });
-    return scores;
+// The report's scores of flows F, from the observed series transformed
+// alike (the plain one for the plain flows).
+template <Flows F, class Sim>
+void scoreFlows(ScoreReport& report, const ObservedSeries& transformed, Sim s,
+                double epsilon) {
+  if constexpr (F != Flows::plain) {
+    if (const char* why = transformObstacle(transformed, s)) {
+      putScores(report, F, [why](const ScoreRow&) { return undefinedScore(why); });
+      return;
+    }
   }
-  const Transformed<T, Sim> t{s, epsilon};
-  scores.nse = scoreOf(Objective::nse, nseLoss(transformed, t));
-  scores.kge = kgeScores(kgeParts(transformed, t));
-  return scores;
+  Statistics statistics =
+      statisticsOf(transformed, Transformed<F, Sim>{s, epsilon});
+  putScores(report, F, [&statistics](const ScoreRow& row) {
+    return scoreOf(at(statistics, row.statistic));
+  });
 }
 
 }  // namespace
 
-// --- Objectives ---
-
-const char* objectiveName(Objective objective) {
-  for (const NamedObjective& n : objectiveNames) {
-    if (n.objective == objective) return n.name;
-  }
-  return "";
+const Score& ScoreReport::score(Statistic statistic, Flows flows) const {
+  const std::optional<std::size_t> k = scoreIndex(statistic, flows);
+  if (!k) throw std::out_of_range("no such score in a report");
+  return scores[*k];
 }
 
-std::optional<Objective> parseObjective(const std::string& name) {
-  for (const NamedObjective& n : objectiveNames) {
-    if (name == n.name) return n.objective;
-  }
-  return std::nullopt;
-}
-
-const std::vector<Objective>& allObjectives() {
-  static const std::vector<Objective> all = [] {
-    std::vector<Objective> list;
-    for (const NamedObjective& n : objectiveNames) list.push_back(n.objective);
-    return list;
-  }();
-  return all;
-}
-
-double scoreFromObjective(Objective objective, double minimised) {
-  return objective == Objective::rmse ? minimised : 1 - minimised;
-}
-
-// --- Names of the scores ---
-
-namespace {
-
-void addKge(std::vector<NamedScore>& rows, const std::string& suffix,
-            const KgeScores& kge) {
-  rows.push_back({"KGE" + suffix, &kge.kge});
-  rows.push_back({"KGE'" + suffix, &kge.kgePrime});
-  rows.push_back({"r" + suffix, &kge.r});
-  rows.push_back({"alpha" + suffix, &kge.alpha});
-  rows.push_back({"gamma" + suffix, &kge.gamma});
-  rows.push_back({"beta" + suffix, &kge.beta});
-}
-
-}  // namespace
-
-std::vector<NamedScore> reportRows(const ScoreReport& report) {
-  std::vector<NamedScore> rows = {{"NSE", &report.nse}};
-  addKge(rows, "", report.kge);
-  rows.push_back({"PBIAS", &report.pbias});
-  rows.push_back({"RMSE", &report.rmse});
-  const std::pair<const char*, const TransformedScores*> transforms[] = {
-      {" sqrt", &report.sqrtFlows},
-      {" log", &report.logFlows},
-      {" inverse", &report.inverseFlows}};
-  for (const auto& [suffix, scores] : transforms) {
-    rows.push_back({std::string("NSE") + suffix, &scores->nse});
-    addKge(rows, suffix, scores->kge);
+std::vector<ReportRow> reportRows(const ScoreReport& report,
+                                  ReportScope scope) {
+  std::vector<ReportRow> rows;
+  const auto& table = scoreTable();
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    if (scope == ReportScope::all || table[k].headline) {
+      rows.push_back({&table[k], &report.scores[k]});
+    }
   }
   return rows;
 }
@@ -497,7 +463,7 @@ Scorer::Scorer(const double* observed, std::size_t n, Period period)
   }
   plain_ = describe(std::move(present));
   epsilon_ = plain_.mean / 100;
-  logFlows_ = transformedObserved<Transform::log>(plain_, epsilon_);
+  logFlows_ = transformedObserved<Flows::log>(plain_, epsilon_);
 }
 
 template <class Work>
@@ -524,25 +490,23 @@ ScoreReport Scorer::scores(const double* simulated) const {
   report.presentObservations = presentObservations();
   report.epsilon = epsilon_;
   report.simulationFinite = allFinite(simulated + period_.first, periodSteps());
-  if (!report.simulationFinite) {
-    setEveryScore(report, undefinedScore(reason::simulationNotFinite));
-    return report;
-  }
-  if (report.presentObservations == 0) {
-    setEveryScore(report, undefinedScore(reason::noObservation));
+  const char* why = !report.simulationFinite ? reason::simulationNotFinite
+                    : report.presentObservations == 0 ? reason::noObservation
+                                                      : nullptr;
+  if (why != nullptr) {
+    putScores(report, std::nullopt,
+              [why](const ScoreRow&) { return undefinedScore(why); });
     return report;
   }
   withSimulated(simulated, [&](auto s) {
-    report.nse = scoreOf(Objective::nse, nseLoss(plain_, s));
-    report.kge = kgeScores(kgeParts(plain_, s));
-    report.pbias = scoreOf(percentBias(plain_, s));
-    report.rmse = scoreOf(Objective::rmse, rootMeanSquareError(plain_, s));
-    report.sqrtFlows = transformedScores<Transform::squareRoot>(
-        transformedObserved<Transform::squareRoot>(plain_, epsilon_), s,
+    scoreFlows<Flows::plain>(report, plain_, s, epsilon_);
+    scoreFlows<Flows::squareRoot>(
+        report, transformedObserved<Flows::squareRoot>(plain_, epsilon_), s,
         epsilon_);
-    report.logFlows = transformedScores<Transform::log>(logFlows_, s, epsilon_);
-    report.inverseFlows = transformedScores<Transform::inverse>(
-        transformedObserved<Transform::inverse>(plain_, epsilon_), s, epsilon_);
+    scoreFlows<Flows::log>(report, logFlows_, s, epsilon_);
+    scoreFlows<Flows::inverse>(
+        report, transformedObserved<Flows::inverse>(plain_, epsilon_), s,
+        epsilon_);
   });
   return report;
 }

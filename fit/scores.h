@@ -1,6 +1,8 @@
 #pragma once
-// Goodness-of-fit scores of a simulated discharge against the observed one,
-// over a period of steps, and the objectives that calibration minimises.
+// Goodness-of-fit statistics of a simulated discharge against the observed
+// one, over a period of steps: every score of a report, and the objectives
+// calibration minimises. Names, units and order are in fit/score_table.h,
+// the objectives in fit/objectives.h.
 //
 // Which steps are scored. The period is [first, last], both included,
 // 0-based; the caller leaves out the warm-up by its choice of first. Within
@@ -24,7 +26,11 @@
 //   RMSE  = sqrt(SSe / m)                 (minimised: RMSE)
 //   PBIAS = 100 * Se / So, in percent: positive when the model
 //           overestimates (the simulated volume exceeds the observed one)
-//   r     = Sos / sqrt(SSo * SSs)         Pearson correlation
+//   r     = Sos / sqrt(SSo * SSs)         Pearson correlation; SSo, SSs
+//           and Sos are first scaled by powers of two that bring SSo and
+//           SSs near 1, so that the product neither overflows nor
+//           underflows: exact, so r is the same to the bit wherever the
+//           unscaled product is a normal double
 //   alpha = ss / so                       variability ratio (KGE 2009)
 //   beta  = ms / mo                       bias ratio
 //   gamma = (ss / ms) / (so / mo)         ratio of the coefficients of
@@ -33,7 +39,8 @@
 //   KGE'  = 1 - sqrt((r - 1)^2 + (gamma - 1)^2 + (beta - 1)^2)
 //                                         (minimised: the square root)
 // Transformed flows: NSE and KGE (with its components) are the same
-// functions applied to the transformed series of o_k and s_k:
+// functions applied to the transformed series of o_k and s_k (of the log
+// flows the report has NSE, r and alpha only, see fit/score_table.cpp):
 //   square root  sqrt(q)
 //   log          log(q + eps)
 //   inverse      1 / (q + eps)
@@ -57,26 +64,25 @@
 //      - the observed mean is zero: beta, gamma, KGE, KGE', PBIAS;
 //      - the simulated mean is zero: gamma, KGE';
 //      - a sum or the result overflows, or underflows to a division by zero
-//        (values beyond about 1e150 or below 1e-150): that score.
+//        (values beyond about 1e150 or below 1e-150; r, KGE and KGE' as
+//        well as the others are defined within): that score.
 //      KGE and KGE' take the reason of the first undefined of r, alpha (or
 //      gamma) and beta.
 // Constancy is tested on the values themselves, not on SSo or SSs, whose
 // two-pass sums need not be zero for equal values (three times 0.1).
 
+#include <array>
 #include <cstddef>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "fit/objectives.h"
+#include "fit/period.h"
+#include "fit/score_table.h"
+
 namespace tamru {
 namespace fit {
-
-// The scored steps: first to last, both included, 0-based.
-struct Period {
-  std::size_t first;
-  std::size_t last;
-};
 
 namespace detail {
 // The observed side of one series of the scored steps, plain or
@@ -118,22 +124,6 @@ struct Score {
   const char* reason = "";  // empty when defined
 };
 
-// KGE in both forms and its components, as the formulas above give them.
-struct KgeScores {
-  Score kge;       // 2009
-  Score kgePrime;  // 2012
-  Score r;
-  Score alpha;
-  Score beta;
-  Score gamma;
-};
-
-// The scores of one transform of the flows.
-struct TransformedScores {
-  Score nse;
-  KgeScores kge;
-};
-
 struct ScoreReport {
   std::size_t periodSteps = 0;          // last - first + 1
   std::size_t presentObservations = 0;  // m, the scored steps
@@ -142,50 +132,26 @@ struct ScoreReport {
   bool simulationFinite = true;
   // eps of the log and inverse flows (mo / 100); NaN without observations.
   double epsilon = 0;
+  // Every score, in the order of scoreTable().
+  std::array<Score, scoreCount> scores;
 
-  Score nse;
-  KgeScores kge;
-  Score pbias;  // percent; positive: the model overestimates
-  Score rmse;   // in the unit of the flows
-  TransformedScores sqrtFlows;
-  TransformedScores logFlows;
-  TransformedScores inverseFlows;
+  // The score of statistic on flows; throws std::out_of_range when the
+  // report has no such score.
+  const Score& score(Statistic statistic, Flows flows = Flows::plain) const;
 };
 
-// What calibration minimises. objectiveValue() gives, per objective:
-//   nse       SSe / SSo          (= 1 - NSE)
-//   kge       the KGE distance   (= 1 - KGE)
-//   kgePrime  the KGE' distance  (= 1 - KGE')
-//   logNse    SSe / SSo of the log flows (= 1 - NSE of the log flows)
-//   rmse      RMSE
-enum class Objective { nse, kge, kgePrime, logNse, rmse };
+// Which scores a report shows.
+enum class ReportScope { headline, all };
 
-// "nse", "kge", "kge-prime", "log-nse", "rmse".
-const char* objectiveName(Objective objective);
-// The objective of one of the names above; nothing for any other text.
-std::optional<Objective> parseObjective(const std::string& name);
-// Every objective, in the order of the enum.
-const std::vector<Objective>& allObjectives();
-
-// The score as users read it from a minimised value: 1 - value for the NSE
-// and KGE family, the value itself for RMSE. Gives to the last bit the
-// value of the same score in a ScoreReport. +infinity (an unusable or
-// undefined simulation) becomes -infinity for the NSE and KGE family and
-// stays +infinity for RMSE: the worst value either way, for traces; a
-// report should say undefined instead.
-double scoreFromObjective(Objective objective, double minimised);
-
-// One score of a report under the name reports show it by.
-struct NamedScore {
-  std::string name;
+// One score of a report with its row of the table.
+struct ReportRow {
+  const ScoreRow* row;
   const Score* score;  // into the report
 };
 
-// Every score of report in the order reports show them: NSE, KGE, KGE', r,
-// alpha, gamma, beta, PBIAS, RMSE, then NSE and the KGE group of the
-// square-root, log and inverse flows, named with " sqrt", " log" and
-// " inverse" after the plain name ("KGE' log").
-std::vector<NamedScore> reportRows(const ScoreReport& report);
+// The scores of report in table order: every one, or the headline ones.
+std::vector<ReportRow> reportRows(const ScoreReport& report,
+                                  ReportScope scope = ReportScope::all);
 
 // The scores of simulations against one observed series over one period.
 // Built once from the observations; holds copies of what it needs, so the
@@ -198,12 +164,12 @@ class Scorer {
   Scorer(const double* observed, std::size_t n, Period period);
 
   // The value of objective for simulated[0..n) (only steps first..last are
-  // read), to minimise: see Objective. +infinity when the simulation is not
-  // finite in the period or the score is undefined. One pass over the
-  // period for finiteness, then one (NSE, RMSE, log-NSE) or two (KGE, KGE')
-  // passes over the scored steps. Measured by bench/scores_bench on
+  // read), to minimise: see fit/objectives.h. +infinity when the simulation
+  // is not finite in the period or the score is undefined. One pass over
+  // the period for finiteness, then one (NSE, RMSE, NSE log) or two (KGE,
+  // KGE') passes over the scored steps. Measured by bench/scores_bench on
   // 1,000,000 steps: about 0.9 ns a scored step for NSE and RMSE, 1.5 for
-  // KGE and KGE', 4 to 7 for log-NSE (a logarithm of every simulated value),
+  // KGE and KGE', 4 to 7 for NSE log (a logarithm of every simulated value),
   // against about 50 ns a step for the model.
   double objectiveValue(Objective objective, const double* simulated) const;
 
@@ -227,7 +193,7 @@ class Scorer {
   bool complete_ = false;
   double epsilon_ = 0;
   detail::ObservedSeries plain_;
-  detail::ObservedSeries logFlows_;  // for the log-NSE objective
+  detail::ObservedSeries logFlows_;  // for the NSE log objective
 };
 
 }  // namespace fit

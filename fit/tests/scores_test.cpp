@@ -52,49 +52,19 @@ std::uint64_t bitsOf(double value) {
 #define EXPECT_CLOSE(actual, expected, tolerance) \
   EXPECT_PRED_FORMAT3(closeTo, actual, expected, tolerance)
 
-// Every score of a report, by a name of the form used in the tables:
-// "nse", "kge", "kge'", "r", "alpha", "beta", "gamma", "pbias", "rmse", and
-// the same NSE and KGE names after "sqrt.", "log." or "inverse.".
+// Every score of a report by its key ("nse", "kge_prime", "r_log", ...).
 std::vector<std::pair<std::string, Score>> namedScores(const ScoreReport& r) {
   std::vector<std::pair<std::string, Score>> list;
-  const auto addKge = [&list](const std::string& prefix, const KgeScores& k) {
-    list.emplace_back(prefix + "kge", k.kge);
-    list.emplace_back(prefix + "kge'", k.kgePrime);
-    list.emplace_back(prefix + "r", k.r);
-    list.emplace_back(prefix + "alpha", k.alpha);
-    list.emplace_back(prefix + "beta", k.beta);
-    list.emplace_back(prefix + "gamma", k.gamma);
-  };
-  list.emplace_back("nse", r.nse);
-  addKge("", r.kge);
-  list.emplace_back("pbias", r.pbias);
-  list.emplace_back("rmse", r.rmse);
-  const std::pair<const char*, const TransformedScores*> transforms[] = {
-      {"sqrt.", &r.sqrtFlows},
-      {"log.", &r.logFlows},
-      {"inverse.", &r.inverseFlows}};
-  for (const auto& [prefix, t] : transforms) {
-    list.emplace_back(std::string(prefix) + "nse", t->nse);
-    addKge(prefix, t->kge);
+  for (const ReportRow& row : reportRows(r)) {
+    list.emplace_back(row.row->key, *row.score);
   }
   return list;
 }
 
 // The score of the report that objective corresponds to.
 Score reportedScore(const ScoreReport& r, Objective objective) {
-  switch (objective) {
-    case Objective::nse:
-      return r.nse;
-    case Objective::kge:
-      return r.kge.kge;
-    case Objective::kgePrime:
-      return r.kge.kgePrime;
-    case Objective::logNse:
-      return r.logFlows.nse;
-    case Objective::rmse:
-      return r.rmse;
-  }
-  return {};
+  const ObjectiveRow& row = objectiveRow(objective);
+  return r.score(row.statistic, row.flows);
 }
 
 // Scores over the whole of observed and simulated.
@@ -145,7 +115,7 @@ TEST_P(HandWorked, GivesEveryScore) {
   EXPECT_EQ(report.periodSteps, c.observed.size());
   EXPECT_EQ(report.presentObservations, c.observed.size());
   const std::pair<const char*, double> expected[] = {
-      {"nse", c.nse},     {"kge", c.kge},     {"kge'", c.kgePrime},
+      {"nse", c.nse},     {"kge", c.kge},     {"kge_prime", c.kgePrime},
       {"r", c.r},         {"alpha", c.alpha}, {"beta", c.beta},
       {"gamma", c.gamma}, {"pbias", c.pbias}, {"rmse", c.rmse}};
   const auto scores = namedScores(report);
@@ -206,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 // NSE and KGE of the transformed series, worked out in long double
 // straight from the definitions.
 struct Reference {
-  double nse, kge;
+  double nse, kge, r;
 };
 
 Reference reference(const std::vector<long double>& o,
@@ -230,18 +200,18 @@ Reference reference(const std::vector<long double>& o,
   const long double distance = std::sqrt(
       (r - 1) * (r - 1) + (alpha - 1) * (alpha - 1) + (beta - 1) * (beta - 1));
   return {static_cast<double>(1 - sse / sso),
-          static_cast<double>(1 - distance)};
+          static_cast<double>(1 - distance), static_cast<double>(r)};
 }
 
 struct TransformCase : NamedCase {
   long double (*transform)(long double q, long double epsilon);
-  TransformedScores ScoreReport::*scores;
+  Flows flows;
 };
 
 class ZeroFlows : public ::testing::TestWithParam<TransformCase> {};
 
 // Two zero observations and a zero simulation, mo 2, eps 2/100: the log and
-// inverse flows stay finite thanks to eps.
+// inverse flows stay finite thanks to eps. The log flows have no KGE.
 TEST_P(ZeroFlows, StayFinite) {
   const TransformCase& c = GetParam();
   const std::vector<double> observed = {0, 0, 2, 6};
@@ -254,11 +224,16 @@ TEST_P(ZeroFlows, StayFinite) {
     s.push_back(c.transform(simulated[k], 2.0L / 100));
   }
   const Reference expected = reference(o, s);
-  const TransformedScores& scores = report.*c.scores;
-  ASSERT_TRUE(scores.nse.defined) << scores.nse.reason;
-  ASSERT_TRUE(scores.kge.kge.defined) << scores.kge.kge.reason;
-  EXPECT_CLOSE(scores.nse.value, expected.nse, 1e-14);
-  EXPECT_CLOSE(scores.kge.kge.value, expected.kge, 1e-14);
+  const std::pair<Statistic, double> checked[] = {
+      {Statistic::nse, expected.nse},
+      {Statistic::r, expected.r},
+      {Statistic::kge, expected.kge}};
+  for (const auto& [statistic, value] : checked) {
+    if (!scoreIndex(statistic, c.flows)) continue;
+    const Score& score = report.score(statistic, c.flows);
+    ASSERT_TRUE(score.defined) << score.reason;
+    EXPECT_CLOSE(score.value, value, 1e-14);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,17 +242,17 @@ INSTANTIATE_TEST_SUITE_P(
                                     [](long double q, long double) {
                                       return std::sqrt(q);
                                     },
-                                    &ScoreReport::sqrtFlows},
+                                    Flows::squareRoot},
                       TransformCase{{"Log"},
                                     [](long double q, long double epsilon) {
                                       return std::log(q + epsilon);
                                     },
-                                    &ScoreReport::logFlows},
+                                    Flows::log},
                       TransformCase{{"Inverse"},
                                     [](long double q, long double epsilon) {
                                       return 1 / (q + epsilon);
                                     },
-                                    &ScoreReport::inverseFlows}),
+                                    Flows::inverse}),
     CaseName());
 
 TEST(LogNse, ObjectiveOfZeroFlowsIsFiniteAndMatchesTheReport) {
@@ -285,10 +260,10 @@ TEST(LogNse, ObjectiveOfZeroFlowsIsFiniteAndMatchesTheReport) {
   const std::vector<double> simulated = {0, 1, 2, 5};
   const Scorer scorer(observed.data(), observed.size(), {0, 3});
   const double value =
-      scorer.objectiveValue(Objective::logNse, simulated.data());
+      scorer.objectiveValue(Objective::nseLog, simulated.data());
   EXPECT_TRUE(std::isfinite(value));
-  EXPECT_CLOSE(scoreFromObjective(Objective::logNse, value),
-               scorer.scores(simulated.data()).logFlows.nse.value, 0);
+  EXPECT_CLOSE(scoreFromObjective(Objective::nseLog, value),
+               scorer.scores(simulated.data()).score(Statistic::nse, Flows::log).value, 0);
 }
 
 // --- Missing observations ---
@@ -312,8 +287,8 @@ TEST_P(MissingObservations, AreLeftOutWithTheirSimulatedValue) {
   EXPECT_EQ(report.periodSteps, c.observed.size());
   EXPECT_EQ(report.presentObservations, c.present);
   expectSameScores(report, scoresOf({1, 2, 3, 4}, {2, 4, 6, 8}));
-  EXPECT_CLOSE(report.nse.value, -5, 0);
-  EXPECT_CLOSE(report.kge.beta.value, 2, 0);
+  EXPECT_CLOSE(report.score(Statistic::nse).value, -5, 0);
+  EXPECT_CLOSE(report.score(Statistic::beta).value, 2, 0);
 }
 
 // The simulated values at the missing steps are far off, and negative ones
@@ -396,10 +371,10 @@ TEST(PeriodBoundaries, OneStep) {
   const Scorer scorer(observed.data(), observed.size(), {1, 1});
   const ScoreReport report = scorer.scores(simulated.data());
   EXPECT_EQ(report.periodSteps, 1u);
-  ASSERT_TRUE(report.rmse.defined);
-  EXPECT_CLOSE(report.rmse.value, 2.5, 0);
-  EXPECT_FALSE(report.nse.defined);
-  EXPECT_STREQ(report.nse.reason, reason::constantObservations);
+  ASSERT_TRUE(report.score(Statistic::rmse).defined);
+  EXPECT_CLOSE(report.score(Statistic::rmse).value, 2.5, 0);
+  EXPECT_FALSE(report.score(Statistic::nse).defined);
+  EXPECT_STREQ(report.score(Statistic::nse).reason, reason::constantObservations);
 }
 
 struct BadPeriodCase : NamedCase {
@@ -426,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Undefined scores ---
 //
 // Each row lists the scores that are undefined, by the names of
-// namedScores() ("log." stands for every score of the log flows, "*" for
+// namedScores() ("_log" stands for every score of the log flows, "*" for
 // every score), with the reason; every other score is defined. The
 // objectives give +infinity exactly for the undefined ones.
 
@@ -445,9 +420,11 @@ struct UndefinedCase : NamedCase {
 const char* expectedReason(const UndefinedCase& c, const std::string& name) {
   for (const Undefined& u : c.undefined) {
     const std::string& names = u.names;
-    const bool group = !names.empty() && names.back() == '.';
+    const bool group = !names.empty() && names.front() == '_';
     if (names == "*" || names == name ||
-        (group && name.compare(0, names.size(), names) == 0)) {
+        (group && name.size() > names.size() &&
+         name.compare(name.size() - names.size(), names.size(), names) ==
+             0)) {
       return u.reason;
     }
   }
@@ -494,10 +471,10 @@ TEST_P(UndefinedScores, GiveAnInfiniteObjective) {
 // transformed flows too.
 std::vector<Undefined> undefinedByConstantObservations() {
   std::vector<Undefined> list;
-  for (const char* prefix : {"", "sqrt.", "log.", "inverse."}) {
-    for (const char* name : {"nse", "kge", "kge'", "r", "alpha", "gamma"}) {
+  for (const char* suffix : {"", "_sqrt", "_log", "_inverse"}) {
+    for (const char* name : {"nse", "kge", "kge_prime", "r", "alpha", "gamma"}) {
       list.push_back(
-          {std::string(prefix) + name, reason::constantObservations});
+          {std::string(name) + suffix, reason::constantObservations});
     }
   }
   return list;
@@ -531,52 +508,50 @@ INSTANTIATE_TEST_SUITE_P(
                       {1, 2, 3, 4},
                       {{"nse", reason::constantObservations},
                        {"kge", reason::constantObservations},
-                       {"kge'", reason::constantObservations},
+                       {"kge_prime", reason::constantObservations},
                        {"r", reason::constantObservations},
                        {"alpha", reason::constantObservations},
                        {"gamma", reason::constantObservations},
                        {"beta", reason::zeroObservedMean},
                        {"pbias", reason::zeroObservedMean},
-                       {"sqrt.nse", reason::constantObservations},
-                       {"sqrt.kge", reason::constantObservations},
-                       {"sqrt.kge'", reason::constantObservations},
-                       {"sqrt.r", reason::constantObservations},
-                       {"sqrt.alpha", reason::constantObservations},
-                       {"sqrt.gamma", reason::constantObservations},
-                       {"sqrt.beta", reason::zeroObservedMean},
-                       {"log.", reason::transformNotFinite},
-                       {"inverse.", reason::transformNotFinite}}},
+                       {"nse_sqrt", reason::constantObservations},
+                       {"kge_sqrt", reason::constantObservations},
+                       {"kge_prime_sqrt", reason::constantObservations},
+                       {"r_sqrt", reason::constantObservations},
+                       {"alpha_sqrt", reason::constantObservations},
+                       {"gamma_sqrt", reason::constantObservations},
+                       {"beta_sqrt", reason::zeroObservedMean},
+                       {"_log", reason::transformNotFinite},
+                       {"_inverse", reason::transformNotFinite}}},
         // alpha = 0, beta = 2 / 2.5, gamma = 0, NSE = 1 - 6 / 5.
         UndefinedCase{{"ConstantSimulation"},
                       {1, 2, 3, 4},
                       {2, 2, 2, 2},
                       {{"r", reason::constantSimulation},
                        {"kge", reason::constantSimulation},
-                       {"kge'", reason::constantSimulation},
-                       {"sqrt.r", reason::constantSimulation},
-                       {"sqrt.kge", reason::constantSimulation},
-                       {"sqrt.kge'", reason::constantSimulation},
-                       {"log.r", reason::constantSimulation},
-                       {"log.kge", reason::constantSimulation},
-                       {"log.kge'", reason::constantSimulation},
-                       {"inverse.r", reason::constantSimulation},
-                       {"inverse.kge", reason::constantSimulation},
-                       {"inverse.kge'", reason::constantSimulation}}},
+                       {"kge_prime", reason::constantSimulation},
+                       {"r_sqrt", reason::constantSimulation},
+                       {"kge_sqrt", reason::constantSimulation},
+                       {"kge_prime_sqrt", reason::constantSimulation},
+                       {"r_log", reason::constantSimulation},
+                       {"r_inverse", reason::constantSimulation},
+                       {"kge_inverse", reason::constantSimulation},
+                       {"kge_prime_inverse", reason::constantSimulation}}},
         // beta = 0 keeps KGE defined; gamma divides by the mean.
         UndefinedCase{{"ZeroSimulatedMean"},
                       {1, 2, 3, 4},
                       {-1, 1, -1, 1},
                       {{"gamma", reason::zeroSimulatedMean},
-                       {"kge'", reason::zeroSimulatedMean},
-                       {"sqrt.", reason::negativeSimulation},
-                       {"log.", reason::negativeSimulation},
-                       {"inverse.", reason::negativeSimulation}}},
+                       {"kge_prime", reason::zeroSimulatedMean},
+                       {"_sqrt", reason::negativeSimulation},
+                       {"_log", reason::negativeSimulation},
+                       {"_inverse", reason::negativeSimulation}}},
         UndefinedCase{{"NegativeSimulation"},
                       {1, 2, 3, 4},
                       {1, 2, -0.5, 4},
-                      {{"sqrt.", reason::negativeSimulation},
-                       {"log.", reason::negativeSimulation},
-                       {"inverse.", reason::negativeSimulation}}},
+                      {{"_sqrt", reason::negativeSimulation},
+                       {"_log", reason::negativeSimulation},
+                       {"_inverse", reason::negativeSimulation}}},
         // Finite values whose squared deviations overflow; their sum, the
         // mean, beta and PBIAS do not, nor do the square-root and log flows.
         UndefinedCase{{"Overflow"},
@@ -584,30 +559,30 @@ INSTANTIATE_TEST_SUITE_P(
                       {1e300, 2e300, 3e300, 4e300},
                       {{"nse", reason::outOfRange},
                        {"kge", reason::outOfRange},
-                       {"kge'", reason::outOfRange},
+                       {"kge_prime", reason::outOfRange},
                        {"r", reason::outOfRange},
                        {"alpha", reason::outOfRange},
                        {"gamma", reason::outOfRange},
                        {"rmse", reason::outOfRange},
                        // The inverse flows, about 1e-300, have squared
                        // deviations that underflow to zero.
-                       {"inverse.r", reason::outOfRange},
-                       {"inverse.kge", reason::outOfRange},
-                       {"inverse.kge'", reason::outOfRange}}}),
+                       {"r_inverse", reason::outOfRange},
+                       {"kge_inverse", reason::outOfRange},
+                       {"kge_prime_inverse", reason::outOfRange}}}),
     CaseName());
 
 // Hand-worked values of the ConstantObservations and ConstantSimulation
 // rows.
 TEST(UndefinedScores, LeaveTheOtherScoresAsWorkedOut) {
   const ScoreReport constantObserved = scoresOf({2, 2, 2, 2}, {1, 2, 3, 4});
-  EXPECT_CLOSE(constantObserved.kge.beta.value, 1.25, 0);
-  EXPECT_CLOSE(constantObserved.pbias.value, 25, 0);
-  EXPECT_CLOSE(constantObserved.rmse.value, std::sqrt(1.5), 0);
+  EXPECT_CLOSE(constantObserved.score(Statistic::beta).value, 1.25, 0);
+  EXPECT_CLOSE(constantObserved.score(Statistic::pbias).value, 25, 0);
+  EXPECT_CLOSE(constantObserved.score(Statistic::rmse).value, std::sqrt(1.5), 0);
   const ScoreReport constantSimulated = scoresOf({1, 2, 3, 4}, {2, 2, 2, 2});
-  EXPECT_CLOSE(constantSimulated.kge.alpha.value, 0, 0);
-  EXPECT_CLOSE(constantSimulated.kge.beta.value, 0.8, 0);
-  EXPECT_CLOSE(constantSimulated.kge.gamma.value, 0, 0);
-  EXPECT_CLOSE(constantSimulated.nse.value, 1 - 6.0 / 5, 0);
+  EXPECT_CLOSE(constantSimulated.score(Statistic::alpha).value, 0, 0);
+  EXPECT_CLOSE(constantSimulated.score(Statistic::beta).value, 0.8, 0);
+  EXPECT_CLOSE(constantSimulated.score(Statistic::gamma).value, 0, 0);
+  EXPECT_CLOSE(constantSimulated.score(Statistic::nse).value, 1 - 6.0 / 5, 0);
 }
 
 // --- A simulation that is not finite ---
@@ -665,7 +640,7 @@ TEST(NotFiniteSimulation, OutsideThePeriodDoesNotCount) {
   const Scorer scorer(periodObserved.data(), periodObserved.size(), middle);
   const ScoreReport report = scorer.scores(simulated.data());
   EXPECT_TRUE(report.simulationFinite);
-  EXPECT_TRUE(report.nse.defined) << report.nse.reason;
+  EXPECT_TRUE(report.score(Statistic::nse).defined) << report.score(Statistic::nse).reason;
 }
 
 // --- The objectives agree with the report ---
@@ -732,10 +707,11 @@ TEST_P(ObjectiveAgreement, ReportMatchesTheDefinitions) {
   }
   const Reference plain = reference(o, s);
   const Reference logFlows = reference(logO, logS);
-  EXPECT_CLOSE(report.nse.value, plain.nse, 1e-12);
-  EXPECT_CLOSE(report.kge.kge.value, plain.kge, 1e-12);
-  EXPECT_CLOSE(report.logFlows.nse.value, logFlows.nse, 1e-12);
-  EXPECT_CLOSE(report.logFlows.kge.kge.value, logFlows.kge, 1e-12);
+  EXPECT_CLOSE(report.score(Statistic::nse).value, plain.nse, 1e-12);
+  EXPECT_CLOSE(report.score(Statistic::kge).value, plain.kge, 1e-12);
+  EXPECT_CLOSE(report.score(Statistic::nse, Flows::log).value, logFlows.nse, 1e-12);
+  EXPECT_CLOSE(report.score(Statistic::r, Flows::log).value, logFlows.r,
+               1e-12);
 }
 
 // Scoring twice gives the same bits.
@@ -752,6 +728,122 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AgreementCase{{"CompleteRecord"}, false},
                       AgreementCase{{"RecordWithGaps"}, true}),
     CaseName());
+
+// --- Units and magnitudes ---
+//
+// The series of a case: the storm hydrograph with or without gaps, or a
+// short one with zero flows (eps matters there).
+struct SeriesCase : NamedCase {
+  int kind;  // 0 storm, 1 storm with gaps, 2 zero flows
+};
+
+void seriesOf(const SeriesCase& c, std::vector<double>& observed,
+              std::vector<double>& simulated) {
+  if (c.kind == 2) {
+    observed = {0, 0, 2, 6, 3, 1, 0.5, 0.2};
+    simulated = {0, 1, 2, 5, 4, 1.5, 0.4, 0};
+  } else {
+    stormSeries(c.kind == 1, observed, simulated);
+  }
+}
+
+std::vector<double> times(std::vector<double> values, double factor) {
+  for (double& v : values) {
+    if (v >= 0) v *= factor;  // missing stays missing
+  }
+  return values;
+}
+
+class UnitChange : public ::testing::TestWithParam<SeriesCase> {};
+
+// m3/s to l/s: every score without a unit of discharge reads the same, and
+// is defined exactly where it was.
+TEST_P(UnitChange, LeavesEveryDimensionlessScore) {
+  std::vector<double> observed, simulated;
+  seriesOf(GetParam(), observed, simulated);
+  const ScoreReport before = scoresOf(observed, simulated);
+  const ScoreReport after =
+      scoresOf(times(observed, 1000), times(simulated, 1000));
+  std::size_t compared = 0;
+  for (std::size_t k = 0; k < scoreCount; ++k) {
+    const ScoreRow& row = scoreTable()[k];
+    SCOPED_TRACE(row.key);
+    ASSERT_TRUE(before.scores[k].defined) << before.scores[k].reason;
+    ASSERT_TRUE(after.scores[k].defined) << after.scores[k].reason;
+    if (!isDimensionless(row)) {
+      EXPECT_CLOSE(after.scores[k].value, 1000 * before.scores[k].value, 1e-12);
+      continue;
+    }
+    EXPECT_CLOSE(after.scores[k].value, before.scores[k].value, 1e-12);
+    ++compared;
+  }
+  EXPECT_EQ(compared, scoreCount - 1);  // all but RMSE
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnitChange,
+                         ::testing::Values(SeriesCase{{"Storm"}, 0},
+                                           SeriesCase{{"StormWithGaps"}, 1},
+                                           SeriesCase{{"ZeroFlows"}, 2}),
+                         CaseName());
+
+// Flows of any magnitude within about 1e-150 to 1e150 give r, KGE and KGE'
+// (and every other score of the plain flows but RMSE) as at 1 m3/s.
+struct MagnitudeCase : NamedCase {
+  double factor;
+  double tolerance;  // 0: the same bits (a power of two scales exactly)
+};
+
+class Magnitudes : public ::testing::TestWithParam<MagnitudeCase> {};
+
+TEST_P(Magnitudes, LeaveCorrelationAndKgeDefinedAndAccurate) {
+  const MagnitudeCase& c = GetParam();
+  std::vector<double> observed, simulated;
+  stormSeries(true, observed, simulated);
+  const ScoreReport base = scoresOf(observed, simulated);
+  const ScoreReport scaled =
+      scoresOf(times(observed, c.factor), times(simulated, c.factor));
+  for (Statistic statistic :
+       {Statistic::r, Statistic::kge, Statistic::kgePrime, Statistic::nse,
+        Statistic::alpha, Statistic::beta, Statistic::gamma, Statistic::pbias}) {
+    const std::size_t k = *scoreIndex(statistic, Flows::plain);
+    SCOPED_TRACE(scoreTable()[k].key);
+    ASSERT_TRUE(scaled.scores[k].defined) << scaled.scores[k].reason;
+    EXPECT_CLOSE(scaled.scores[k].value, base.scores[k].value, c.tolerance);
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, Magnitudes,
+    ::testing::Values(
+        MagnitudeCase{{"Tiny"},          1e-150,            1e-13},
+        MagnitudeCase{{"Small"},         1e-80,             1e-13},
+        MagnitudeCase{{"Large"},         1e77,              1e-13},
+        MagnitudeCase{{"Huge"},          1e150,             1e-13},
+        // Beyond the range of the unscaled product, and within: exact.
+        MagnitudeCase{{"TwoToMinus500"}, std::ldexp(1, -500), 0},
+        MagnitudeCase{{"TwoToMinus100"}, std::ldexp(1, -100), 0},
+        MagnitudeCase{{"TwoTo300"},      std::ldexp(1, 300),  0},
+        MagnitudeCase{{"TwoTo490"},      std::ldexp(1, 490),  0}),
+    CaseName());
+// clang-format on
+
+// The objectives read the same at any magnitude, and agree with the report.
+TEST_P(Magnitudes, KeepTheObjectivesInStepWithTheReport) {
+  std::vector<double> observed, simulated;
+  stormSeries(false, observed, simulated);
+  observed = times(observed, GetParam().factor);
+  simulated = times(simulated, GetParam().factor);
+  const Scorer scorer(observed.data(), observed.size(), {0, 499});
+  const ScoreReport report = scorer.scores(simulated.data());
+  for (Objective objective : {Objective::kge, Objective::kgePrime}) {
+    SCOPED_TRACE(objectiveName(objective));
+    const double value = scorer.objectiveValue(objective, simulated.data());
+    ASSERT_TRUE(std::isfinite(value));
+    EXPECT_CLOSE(scoreFromObjective(objective, value),
+                 reportedScore(report, objective).value, 0);
+  }
+}
 
 // --- Objective names ---
 
@@ -772,20 +864,43 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ObjectiveNames,
     ::testing::Values(NameCase{{"Nse"}, Objective::nse, "nse"},
                       NameCase{{"Kge"}, Objective::kge, "kge"},
-                      NameCase{{"KgePrime"}, Objective::kgePrime, "kge-prime"},
-                      NameCase{{"LogNse"}, Objective::logNse, "log-nse"},
+                      NameCase{{"KgePrime"}, Objective::kgePrime, "kge_prime"},
+                      NameCase{{"NseLog"}, Objective::nseLog, "nse_log"},
                       NameCase{{"Rmse"}, Objective::rmse, "rmse"}),
+    CaseName());
+
+// The spellings of earlier versions and of the other separator are taken
+// quietly; objectiveName prints the key alone.
+struct SpellingCase : NamedCase {
+  const char* text;
+  Objective objective;
+};
+
+class OtherSpellings : public ::testing::TestWithParam<SpellingCase> {};
+
+TEST_P(OtherSpellings, AreAccepted) {
+  EXPECT_EQ(parseObjective(GetParam().text), GetParam().objective);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OtherSpellings,
+    ::testing::Values(SpellingCase{{"KgePrimeDashed"}, "kge-prime", Objective::kgePrime},
+                      SpellingCase{{"LogNseDashed"}, "log-nse", Objective::nseLog},
+                      SpellingCase{{"LogNse"}, "log_nse", Objective::nseLog},
+                      SpellingCase{{"NseLogDashed"}, "nse-log", Objective::nseLog}),
     CaseName());
 
 TEST(ObjectiveNames, EveryObjectiveIsListedOnce) {
   EXPECT_EQ(allObjectives(),
             (std::vector<Objective>{Objective::nse, Objective::kge,
-                                    Objective::kgePrime, Objective::logNse,
+                                    Objective::kgePrime, Objective::nseLog,
                                     Objective::rmse}));
+  EXPECT_EQ(objectiveChoices(), "nse, kge, kge_prime, nse_log or rmse");
 }
 
 TEST(ObjectiveNames, OthersAreNotObjectives) {
-  for (const char* text : {"", "NSE", "kge_prime", "kgeprime", "log", "nse "}) {
+  for (const char* text :
+       {"", "NSE", "kgeprime", "log", "nse ", "kge__prime", "r", "kge_log"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(parseObjective(text).has_value());
   }
@@ -796,7 +911,7 @@ TEST(ObjectiveNames, InfinityIsTheWorstScore) {
   EXPECT_EQ(scoreFromObjective(Objective::nse, inf), -inf);
   EXPECT_EQ(scoreFromObjective(Objective::kge, inf), -inf);
   EXPECT_EQ(scoreFromObjective(Objective::kgePrime, inf), -inf);
-  EXPECT_EQ(scoreFromObjective(Objective::logNse, inf), -inf);
+  EXPECT_EQ(scoreFromObjective(Objective::nseLog, inf), -inf);
   EXPECT_EQ(scoreFromObjective(Objective::rmse, inf), inf);
 }
 
