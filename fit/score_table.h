@@ -32,6 +32,7 @@ struct ScoreRow {
   Better better;
   double ideal;          // the score of a perfect simulation
   bool headline;         // in the short report
+  const char* note;      // what a reader must know beside the value, or ""
 };
 
 constexpr std::size_t scoreCount = 26;

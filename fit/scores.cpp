@@ -23,11 +23,6 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 // --- Which steps are scored ---
 
-// Negative, NaN and infinite observations are missing.
-bool isPresent(double observed) {
-  return observed >= 0 && observed <= std::numeric_limits<double>::max();
-}
-
 // No NaN or infinity among x[0..count). Branch-free on the exponent bits,
 // so that it vectorises: an exponent of all ones carries into the sign bit.
 bool allFinite(const double* x, std::size_t count) {
@@ -416,6 +411,10 @@ void scoreFlows(ScoreReport& report, const ObservedSeries& transformed, Sim s,
 
 }  // namespace
 
+bool isObservation(double observed) {
+  return observed >= 0 && observed <= std::numeric_limits<double>::max();
+}
+
 const Score& ScoreReport::score(Statistic statistic, Flows flows) const {
   const std::optional<std::size_t> k = scoreIndex(statistic, flows);
   if (!k) throw std::out_of_range("no such score in a report");
@@ -450,7 +449,7 @@ Scorer::Scorer(const double* observed, std::size_t n, Period period)
   }
   std::vector<double> present;
   for (std::size_t i = period.first; i <= period.last; ++i) {
-    if (isPresent(observed[i])) {
+    if (isObservation(observed[i])) {
       steps_.push_back(i);
       present.push_back(observed[i]);
     }

@@ -140,6 +140,10 @@ struct ScoreReport {
   const Score& score(Statistic statistic, Flows flows = Flows::plain) const;
 };
 
+// Whether an observed value is present: negative values (gauges write -999,
+// -9999), NaN and infinities are missing.
+bool isObservation(double observed);
+
 // Which scores a report shows.
 enum class ReportScope { headline, all };
 

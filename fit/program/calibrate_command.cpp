@@ -57,7 +57,7 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
   const std::optional<Objective> objective = parseObjective(options.objective);
   if (!objective) {
     return usageError("unknown objective \"" + options.objective +
-                      "\": nse, kge, kge-prime, log-nse or rmse");
+                      "\": " + objectiveChoices());
   }
   const std::optional<Method> method = parseMethod(options.method);
   if (!method) {
@@ -278,6 +278,7 @@ int runCalibrate(const CalibrateOptions& options) {
       result.reason == StopReason::interrupted ? " found so far" : "",
       written ? ("written to " + setup.output).c_str() : "(not written)");
   printParameters(best, setup.bounds);
+  printParametersAtBounds(stdout, parametersAtBounds(setup.bounds, best));
   printScores("calibration", setup.calibration, best, setup);
   if (setup.validation) {
     printScores("validation", *setup.validation, best, setup);

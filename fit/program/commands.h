@@ -31,6 +31,7 @@ struct ScoreOptions {
   std::string parameters;  // empty: var.txt in the folder
   PeriodOptions period;
   bool csv = false;
+  bool all = false;  // every score, not only the headline ones
 };
 
 struct CalibrateOptions {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fit/program/commands.h"
+#include "fit/objectives.h"
 #include "fit/program/fit_inputs.h"
 
 namespace {
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
   scoreCommand->add_flag("--csv", score.csv,
                          "print CSV (period,score,value,undefined because) "
                          "with exact numbers");
+  scoreCommand->add_flag("--all", score.all,
+                         "every score, not only the headline ones");
 
   CalibrateOptions calibrate;
   std::string calibrationRange;
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
                                "test), scored with the best parameters");
   calibrateCommand
       ->add_option("-o,--objective", calibrate.objective,
-                   "nse, kge, kge-prime, log-nse or rmse")
+                   tamru::fit::objectiveChoices())
       ->capture_default_str();
   calibrateCommand
       ->add_option("-m,--method", calibrate.method,

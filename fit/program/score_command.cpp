@@ -43,7 +43,11 @@ int runScore(const ScoreOptions& options) {
     printScoreCsv(stdout, "period", report);
   } else {
     std::printf("%s\n", describePeriod("period", period, report).c_str());
-    printScoreReport(stdout, report);
+    printScoreReport(stdout, report,
+                     options.all ? ReportScope::all : ReportScope::headline);
+    printWaterBalance(stdout,
+                      waterBalance(par, record, inputs.catchment, period),
+                      inputs.catchment.area);
   }
   return problems.found() ? exitInputProblem : exitClean;
 }

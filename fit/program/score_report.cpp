@@ -1,7 +1,9 @@
 #include "fit/program/score_report.h"
 
+#include <algorithm>
 #include <charconv>
-#include <vector>
+#include <cmath>
+#include <cstring>
 
 namespace tamru {
 namespace fit {
@@ -13,10 +15,28 @@ std::string exact(double value) {
   return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-const char* unitOf(const std::string& name) {
-  if (name == "PBIAS") return " %  (positive: the model overestimates)";
-  if (name == "RMSE") return " m3/s";
-  return "";
+// The widest label of the table, so that every report lines up alike.
+int labelWidth() {
+  std::size_t width = 0;
+  for (const ScoreRow& row : scoreTable()) {
+    width = std::max(width, std::strlen(row.label));
+  }
+  return static_cast<int>(width);
+}
+
+// " m3/s", " %", or nothing for a ratio; then the note in parentheses.
+std::string unitAndNote(const ScoreRow& row) {
+  std::string text = std::strcmp(row.unit, "1") == 0 ? "" : std::string(" ") + row.unit;
+  if (*row.note != '\0') text += std::string("  (") + row.note + ")";
+  return text;
+}
+
+// A runoff ratio, or why there is none.
+std::string ratio(double value) {
+  if (!std::isfinite(value)) return "undefined (no precipitation)";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
 }
 
 }  // namespace
@@ -30,21 +50,65 @@ std::string describePeriod(const char* name, Period period,
          std::to_string(report.presentObservations) + " with an observation";
 }
 
-void printScoreReport(std::FILE* out, const ScoreReport& report) {
+void printScoreReport(std::FILE* out, const ScoreReport& report,
+                      ReportScope scope) {
   if (!report.simulationFinite) {
     std::fprintf(out,
                  "  the simulation is not finite (NaN or infinite) in the "
                  "period: every score is undefined\n");
     return;
   }
-  for (const NamedScore& row : reportRows(report)) {
+  const int width = labelWidth();
+  const std::vector<ReportRow> rows = reportRows(report, scope);
+  for (const ReportRow& row : rows) {
     if (row.score->defined) {
-      std::fprintf(out, "  %-12s %12.6f%s\n", row.name.c_str(),
-                   row.score->value, unitOf(row.name));
+      std::fprintf(out, "  %-*s %12.6f%s\n", width, row.row->label,
+                   row.score->value, unitAndNote(*row.row).c_str());
     } else {
-      std::fprintf(out, "  %-12s    undefined: %s\n", row.name.c_str(),
+      std::fprintf(out, "  %-*s    undefined: %s\n", width, row.row->label,
                    row.score->reason);
     }
+  }
+  if (rows.size() < scoreCount) {
+    std::fprintf(out, "  (and %zu more scores: tamru-fit score --all)\n",
+                 scoreCount - rows.size());
+  }
+}
+
+void printWaterBalance(std::FILE* out, const WaterBalance& balance,
+                       double area) {
+  std::fprintf(out, "water balance, mm over the catchment's %s km2:\n",
+               exact(area).c_str());
+  std::fprintf(out, "  %-28s %12.3f\n", "precipitation", balance.precipitation);
+  std::fprintf(out, "  %-28s %12.3f\n", "potential evaporation",
+               balance.potentialEvaporation);
+  std::fprintf(out, "  %-28s %12.3f  runoff ratio %s\n", "simulated discharge",
+               balance.simulatedDischarge,
+               ratio(balance.simulatedRunoffRatio()).c_str());
+  std::fprintf(out, "  %-28s %12.3f  (tension and free water, end minus start)\n",
+               "change in storage", balance.storageChange);
+  std::fprintf(out, "  %zu of the %zu steps have an observation (%zu missing); on them:\n",
+               balance.observedSteps, balance.steps,
+               balance.missingObservations());
+  std::fprintf(out, "  %-28s %12.3f  runoff ratio %s\n", "observed discharge",
+               balance.observedDischarge,
+               ratio(balance.observedRunoffRatio()).c_str());
+  std::fprintf(out, "  %-28s %12.3f  runoff ratio %s\n", "simulated discharge",
+               balance.simulatedOnObserved,
+               ratio(balance.simulatedRunoffRatioOnObserved()).c_str());
+}
+
+void printParametersAtBounds(std::FILE* out,
+                             const std::vector<ParameterAtBound>& list) {
+  if (list.empty()) return;
+  std::fprintf(out,
+               "at a bound (within %g %% of the range; the best may lie "
+               "beyond it):\n",
+               100 * boundMargin);
+  for (const ParameterAtBound& p : list) {
+    std::fprintf(out, "  %-24s %-24s %s bound %s\n", p.name,
+                 exact(p.value).c_str(), describe(p.side),
+                 exact(p.bound).c_str());
   }
 }
 
@@ -54,9 +118,9 @@ void printScoreCsvHeader(std::FILE* out) {
 
 void printScoreCsv(std::FILE* out, const char* period,
                    const ScoreReport& report) {
-  for (const NamedScore& row : reportRows(report)) {
+  for (const ReportRow& row : reportRows(report)) {
     // Reasons may hold commas: quoted.
-    std::fprintf(out, "%s,%s,%s,%s%s%s\n", period, row.name.c_str(),
+    std::fprintf(out, "%s,%s,%s,%s%s%s\n", period, row.row->label,
                  row.score->defined ? exact(row.score->value).c_str() : "",
                  row.score->defined ? "" : "\"",
                  row.score->defined ? "" : row.score->reason,

@@ -1,11 +1,15 @@
 #pragma once
 // The score report as people read it, and as scripts read it (CSV with
-// every number in its shortest exact spelling).
+// every number in its shortest exact spelling); the water balance and the
+// parameters left at a bound beside it.
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "fit/parameters_at_bounds.h"
 #include "fit/scores.h"
+#include "fit/water_balance.h"
 
 namespace tamru {
 namespace fit {
@@ -14,7 +18,17 @@ namespace fit {
 std::string describePeriod(const char* name, Period period,
                            const ScoreReport& report);
 
-void printScoreReport(std::FILE* out, const ScoreReport& report);
+// One line a score: the headline scores, or all of them.
+void printScoreReport(std::FILE* out, const ScoreReport& report,
+                      ReportScope scope = ReportScope::headline);
+
+// Totals in mm over the catchment of the given area (km²).
+void printWaterBalance(std::FILE* out, const WaterBalance& balance,
+                       double area);
+
+// Nothing when the list is empty.
+void printParametersAtBounds(std::FILE* out,
+                             const std::vector<ParameterAtBound>& list);
 
 // "score,value,undefined because" then one line a score; title names the
 // period in a first column when not empty.

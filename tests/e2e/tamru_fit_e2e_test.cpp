@@ -41,39 +41,65 @@ const char* const handParameters = "0 1 8 16 8 1 0.9 0.1 16 1 0.5 0.25 0 0.5\n";
 // give them.
 const char* const handForcing = "4\n0 0 16\n0 0 8\n0 0 -999\n0 0 2\n";
 
+// The headline scores. Then the water balance: no rain and no evaporation;
+// 1 m³/s for an hour is 1 mm here, so the simulation carries 8 + 4 + 2 + 1 =
+// 15 mm (8 + 4 + 1 = 13 on the steps with an observation) against
+// 16 + 8 + 2 = 26 observed; the free water drains from 16 mm by a quarter
+// an hour to 16 / 4^4 mm (a change of -15.9375), the tension water stays
+// full, and what the free water gave beyond the 15 mm is still on its way
+// through the interflow's recession.
 const char* const handReport =
     "period: steps 1 to 4 (4 steps after a warm-up of 0), 3 with an "
     "observation\n"
-    "  NSE              0.179054\n"
-    "  KGE              0.292893\n"
-    "  KGE'             0.500000\n"
-    "  r                1.000000\n"
-    "  alpha            0.500000\n"
-    "  gamma            1.000000\n"
-    "  beta             0.500000\n"
-    "  PBIAS          -50.000000 %  (positive: the model overestimates)\n"
-    "  RMSE             5.196152 m3/s\n"
-    "  NSE sqrt         0.334782\n"
-    "  KGE sqrt         0.585786\n"
-    "  KGE' sqrt        0.707107\n"
-    "  r sqrt           1.000000\n"
-    "  alpha sqrt       0.707107\n"
-    "  gamma sqrt       1.000000\n"
-    "  beta sqrt        0.707107\n"
-    "  NSE log          0.368240\n"
-    "  KGE log          0.638597\n"
-    "  KGE' log         0.353194\n"
-    "  r log            0.999993\n"
-    "  alpha log        0.982033\n"
-    "  gamma log        1.536721\n"
-    "  beta log         0.639044\n"
-    "  NSE inverse     -1.100107\n"
-    "  KGE inverse     -0.304158\n"
-    "  KGE' inverse     0.062278\n"
-    "  r inverse        0.999990\n"
+    "  NSE               0.179054\n"
+    "  KGE               0.292893\n"
+    "  r                 1.000000\n"
+    "  alpha             0.500000\n"
+    "  beta              0.500000\n"
+    "  KGE'              0.500000\n"
+    "  PBIAS           -50.000000 %  (positive: the model overestimates)\n"
+    "  RMSE              5.196152 m3/s\n"
+    "  NSE sqrt          0.334782\n"
+    "  NSE log           0.368240\n"
+    "  (and 16 more scores: tamru-fit score --all)\n"
+    // water balance
+    "water balance, mm over the catchment's 3.6 km2:\n"
+    "  precipitation                       0.000\n"
+    "  potential evaporation               0.000\n"
+    "  simulated discharge                15.000  runoff ratio undefined (no precipitation)\n"
+    "  change in storage                 -15.938  (tension and free water, end minus start)\n"
+    "  3 of the 4 steps have an observation (1 missing); on them:\n"
+    "  observed discharge                 26.000  runoff ratio undefined (no precipitation)\n"
+    "  simulated discharge                13.000  runoff ratio undefined (no precipitation)\n";
+
+// What --all prints in place of the headline scores: every score.
+const char* const handAllScores =
+    "  NSE               0.179054\n"
+    "  KGE               0.292893\n"
+    "  r                 1.000000\n"
+    "  alpha             0.500000\n"
+    "  beta              0.500000\n"
+    "  KGE'              0.500000\n"
+    "  gamma             1.000000\n"
+    "  PBIAS           -50.000000 %  (positive: the model overestimates)\n"
+    "  RMSE              5.196152 m3/s\n"
+    "  NSE sqrt          0.334782\n"
+    "  KGE sqrt          0.585786\n"
+    "  r sqrt            1.000000\n"
+    "  alpha sqrt        0.707107\n"
+    "  beta sqrt         0.707107\n"
+    "  KGE' sqrt         0.707107\n"
+    "  gamma sqrt        1.000000\n"
+    "  NSE log           0.368240\n"
+    "  r log             0.999993\n"
+    "  alpha log         0.982033\n"
+    "  NSE inverse      -1.100107\n"
+    "  KGE inverse      -0.304158\n"
+    "  r inverse         0.999990\n"
     "  alpha inverse     1.906512\n"
-    "  gamma inverse     0.983963\n"
-    "  beta inverse     1.937585\n";
+    "  beta inverse      1.937585\n"
+    "  KGE' inverse      0.062278\n"
+    "  gamma inverse     0.983963\n";
 
 // The same to the last bit: the formulas evaluated in their documented
 // order in doubles, by an implementation written apart.
@@ -81,34 +107,30 @@ const char* const handCsv =
     "period,score,value,undefined because\n"
     "period,NSE,0.17905405405405395,\n"
     "period,KGE,0.2928932188134524,\n"
-    "period,KGE',0.5,\n"
     "period,r,1,\n"
     "period,alpha,0.5,\n"
-    "period,gamma,1,\n"
     "period,beta,0.5,\n"
+    "period,KGE',0.5,\n"
+    "period,gamma,1,\n"
     "period,PBIAS,-50,\n"
     "period,RMSE,5.196152422706632,\n"
     "period,NSE sqrt,0.33478222311327954,\n"
     "period,KGE sqrt,0.5857864376269051,\n"
-    "period,KGE' sqrt,0.7071067811865475,\n"
     "period,r sqrt,1,\n"
     "period,alpha sqrt,0.7071067811865477,\n"
-    "period,gamma sqrt,1.0000000000000002,\n"
     "period,beta sqrt,0.7071067811865475,\n"
+    "period,KGE' sqrt,0.7071067811865475,\n"
+    "period,gamma sqrt,1.0000000000000002,\n"
     "period,NSE log,0.36824009534747093,\n"
-    "period,KGE log,0.6385974970910495,\n"
-    "period,KGE' log,0.35319377920178574,\n"
     "period,r log,0.9999932539949882,\n"
     "period,alpha log,0.9820328784282502,\n"
-    "period,gamma log,1.5367209103547097,\n"
-    "period,beta log,0.6390443910869769,\n"
     "period,NSE inverse,-1.1001072855038188,\n"
     "period,KGE inverse,-0.3041583809094759,\n"
-    "period,KGE' inverse,0.06227821639515241,\n"
     "period,r inverse,0.9999900486598796,\n"
     "period,alpha inverse,1.906512061022703,\n"
-    "period,gamma inverse,0.9839632381616603,\n"
-    "period,beta inverse,1.9375846445083067,\n";
+    "period,beta inverse,1.9375846445083067,\n"
+    "period,KGE' inverse,0.06227821639515241,\n"
+    "period,gamma inverse,0.9839632381616603,\n";
 
 // The parameters of examples/, the truth of the synthetic records.
 const char* const trueParameters =
@@ -210,6 +232,17 @@ class HandCase : public TamruFit {
 TEST_F(HandCase, ScoreReport) {
   const Outcome r = fit({"score", "--warmup", "0"});
   EXPECT_EQ(r.out, handReport);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(HandCase, ScoreReportOfEveryScore) {
+  const Outcome r = fit({"score", "--warmup", "0", "--all"});
+  const std::string report(handReport);
+  const std::size_t scores = report.find('\n') + 1;
+  const std::size_t balance = report.find("water balance");
+  EXPECT_EQ(r.out, report.substr(0, scores) + handAllScores +
+                       report.substr(balance));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }

@@ -1,0 +1,28 @@
+#include "fit/parameters_at_bounds.h"
+
+namespace tamru {
+namespace fit {
+
+const char* describe(BoundSide side) {
+  return side == BoundSide::lower ? "lower" : "upper";
+}
+
+std::vector<ParameterAtBound> parametersAtBounds(const Bounds& bounds,
+                                                 const Parameters& parameters) {
+  std::vector<ParameterAtBound> list;
+  for (std::size_t k = 0; k < parameterCount; ++k) {
+    const Range& range = bounds[k];
+    if (range.fixed()) continue;
+    const double margin = boundMargin * (range.upper - range.lower);
+    const double value = parameters[k];
+    if (value - range.lower <= margin) {
+      list.push_back({k, parameterNames[k], value, BoundSide::lower, range.lower});
+    } else if (range.upper - value <= margin) {
+      list.push_back({k, parameterNames[k], value, BoundSide::upper, range.upper});
+    }
+  }
+  return list;
+}
+
+}  // namespace fit
+}  // namespace tamru
