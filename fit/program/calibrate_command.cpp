@@ -167,14 +167,14 @@ void printParameters(const Parameters& par, const Bounds& bounds) {
 }
 
 void printScores(const char* name, const Period& period, const Parameters& par,
-                 const Setup& setup) {
+                 const Setup& setup, ReportScope scope) {
   const Record record = setup.inputs.record();
   const std::vector<double> discharge =
       simulateRecord(par, record, setup.inputs.catchment);
   const Scorer scorer(record.observed, record.steps, period);
   const ScoreReport report = scorer.scores(discharge.data());
   std::printf("%s\n", describePeriod(name, period, report).c_str());
-  printScoreReport(stdout, report);
+  printScoreReport(stdout, report, scope);
 }
 
 bool writeOrSay(const std::string& path, const std::string& text,
@@ -279,9 +279,11 @@ int runCalibrate(const CalibrateOptions& options) {
       written ? ("written to " + setup.output).c_str() : "(not written)");
   printParameters(best, setup.bounds);
   printParametersAtBounds(stdout, parametersAtBounds(setup.bounds, best));
-  printScores("calibration", setup.calibration, best, setup);
+  const ReportScope scope =
+      options.all ? ReportScope::all : ReportScope::headline;
+  printScores("calibration", setup.calibration, best, setup, scope);
   if (setup.validation) {
-    printScores("validation", *setup.validation, best, setup);
+    printScores("validation", *setup.validation, best, setup, scope);
   }
   if (result.reason == StopReason::interrupted) {
     std::fprintf(stderr,

@@ -50,6 +50,7 @@ struct CalibrateOptions {
   std::string checkpoint;   // empty: none
   bool resume = false;
   bool quiet = false;
+  bool all = false;  // every score, not only the headline ones
 };
 
 int runScore(const ScoreOptions& options);

@@ -154,6 +154,8 @@ int main(int argc, char** argv) {
                              "continue from the --checkpoint file");
   calibrateCommand->add_flag("-q,--quiet", calibrate.quiet,
                              "no progress on standard error");
+  calibrateCommand->add_flag("--all", calibrate.all,
+                             "report every score, not only the headline ones");
 
   try {
     app.parse(argc, argv);

@@ -70,7 +70,7 @@ void printScoreReport(std::FILE* out, const ScoreReport& report,
     }
   }
   if (rows.size() < scoreCount) {
-    std::fprintf(out, "  (and %zu more scores: tamru-fit score --all)\n",
+    std::fprintf(out, "  (and %zu more scores with --all)\n",
                  scoreCount - rows.size());
   }
 }

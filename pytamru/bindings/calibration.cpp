@@ -9,6 +9,7 @@
 
 #include "fit/bounds.h"
 #include "fit/calibration.h"
+#include "fit/parameters_at_bounds.h"
 #include "fit/scores.h"
 #include "fit/search.h"
 #include "fit/worker_pool.h"
@@ -219,6 +220,23 @@ void registerCalibration(py::module_& m) {
         "The objectives calibration optimises.");
   m.def("algorithm_names", &algorithmNames,
         "The search methods calibration runs.");
+  m.def(
+      "parameters_at_bounds",
+      [](const std::vector<Range>& ranges,
+         const tamru::Parameters& parameters) {
+        py::list list;
+        for (const tamru::fit::ParameterAtBound& p :
+             tamru::fit::parametersAtBounds(boundsOf(ranges), parameters)) {
+          list.append(py::dict("index"_a = p.index, "name"_a = p.name,
+                               "value"_a = p.value,
+                               "side"_a = tamru::fit::describe(p.side),
+                               "bound"_a = p.bound));
+        }
+        return list;
+      },
+      "bounds"_a, "parameters"_a,
+      "The searched parameters within 1 % of their range's width from a "
+      "bound: index, name, value, side (\"lower\" or \"upper\"), bound.");
   m.def(
       "default_bounds", [] { return rangesOf(tamru::fit::defaultBounds()); },
       "(lower, upper) of every parameter by default.");

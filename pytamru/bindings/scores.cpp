@@ -1,9 +1,16 @@
-// Scores of a simulation against observations, and scored periods.
+// Scores of a simulation against observations, scored periods, the tables
+// of scores and objectives, and the water balance of a period.
 
 #include "pytamru/bindings/conversions.h"
 
+#include <cstring>
+
+#include "fit/calibration.h"
+#include "fit/objectives.h"
 #include "fit/periods.h"
+#include "fit/score_table.h"
 #include "fit/scores.h"
+#include "fit/water_balance.h"
 
 namespace tamru_python {
 
@@ -11,12 +18,49 @@ using namespace py::literals;
 
 namespace {
 
-// The report as plain values: (name, value or None, reason) for every
-// score in the order reports show them.
+// True, False, or None when the best value is a target (1 or 0).
+py::object higherIsBetter(tamru::fit::Better better) {
+  if (better == tamru::fit::Better::closerToIdeal) return py::none();
+  return py::bool_(better == tamru::fit::Better::higher);
+}
+
+py::dict scoreRowOf(const tamru::fit::ScoreRow& row) {
+  return py::dict("key"_a = row.key, "label"_a = row.label,
+                  "long_name"_a = row.longName, "unit"_a = row.unit,
+                  "higher_is_better"_a = higherIsBetter(row.better),
+                  "ideal"_a = row.ideal, "headline"_a = row.headline,
+                  "note"_a = row.note);
+}
+
+py::list scoreTable() {
+  py::list rows;
+  for (const tamru::fit::ScoreRow& row : tamru::fit::scoreTable()) {
+    rows.append(scoreRowOf(row));
+  }
+  return rows;
+}
+
+// The row of the score it optimises, with what is minimised and the other
+// spelling that is read too.
+py::list objectiveTable() {
+  py::list rows;
+  for (const tamru::fit::ObjectiveRow& row : tamru::fit::objectiveTable()) {
+    py::dict d = scoreRowOf(tamru::fit::objectiveScore(row.objective));
+    d["minimised"] = row.minimised;
+    d["other_spelling"] = row.otherSpelling == nullptr
+                              ? py::object(py::none())
+                              : py::object(py::str(row.otherSpelling));
+    rows.append(d);
+  }
+  return rows;
+}
+
+// The report as plain values: (key, value or None, reason) for every score
+// in the order of the score table.
 py::dict reportOf(const tamru::fit::ScoreReport& report) {
   py::list scores;
-  for (const tamru::fit::NamedScore& row : tamru::fit::reportRows(report)) {
-    scores.append(py::make_tuple(row.name,
+  for (const tamru::fit::ReportRow& row : tamru::fit::reportRows(report)) {
+    scores.append(py::make_tuple(row.row->key,
                                  row.score->defined
                                      ? py::object(py::float_(row.score->value))
                                      : py::object(py::none()),
@@ -41,6 +85,37 @@ py::dict scoreReport(const Series& observed, const Series& simulated,
   return reportOf(report);
 }
 
+py::dict waterBalance(const Series& P, const Series& E0,
+                      const Series& observed,
+                      const tamru::Parameters& parameters, std::size_t first,
+                      std::size_t last, const CatchmentValue& catchmentValue) {
+  const std::size_t n = lengthOf(P);
+  const tamru::fit::Record record{valuesOf(P, n, "precipitation"),
+                                  valuesOf(E0, n, "evaporation"),
+                                  valuesOf(observed, n, "observed"), n};
+  const tamru::Catchment catchment = catchmentOf(catchmentValue);
+  tamru::fit::WaterBalance b;
+  {
+    py::gil_scoped_release release;
+    b = tamru::fit::waterBalance(parameters, record, catchment, {first, last});
+  }
+  return py::dict(
+      "steps"_a = b.steps, "observed_steps"_a = b.observedSteps,
+      "missing_observations"_a = b.missingObservations(),
+      "precipitation"_a = b.precipitation,
+      "potential_evaporation"_a = b.potentialEvaporation,
+      "simulated_discharge"_a = b.simulatedDischarge,
+      "storage_change"_a = b.storageChange,
+      "observed_discharge"_a = b.observedDischarge,
+      "simulated_on_observed"_a = b.simulatedOnObserved,
+      "precipitation_on_observed"_a = b.precipitationOnObserved,
+      "simulated_runoff_ratio"_a = b.simulatedRunoffRatio(),
+      "observed_runoff_ratio"_a = b.observedRunoffRatio(),
+      "simulated_runoff_ratio_on_observed"_a =
+          b.simulatedRunoffRatioOnObserved(),
+      "area"_a = catchment.area);
+}
+
 }  // namespace
 
 void registerScores(py::module_& m) {
@@ -62,6 +137,30 @@ void registerScores(py::module_& m) {
       "step and the last step counted from 1.");
   m.def("score_report", &scoreReport, "observed"_a, "simulated"_a, "first"_a,
         "last"_a, "Every score of the steps first..last (0-based, included).");
+  m.def("score_table", &scoreTable,
+        "Every score in report order: key, label, long_name, unit, "
+        "higher_is_better (None: closest to ideal is best), ideal, headline, "
+        "note.");
+  m.def("objective_table", &objectiveTable,
+        "Every objective: its score's row, what is minimised and the other "
+        "spelling read too.");
+  m.def(
+      "objective_key",
+      [](const std::string& name) {
+        if (const auto objective = tamru::fit::parseObjective(name)) {
+          return std::string(tamru::fit::objectiveName(*objective));
+        }
+        throw std::invalid_argument("unknown objective \"" + name +
+                                    "\": " + tamru::fit::objectiveChoices());
+      },
+      "name"_a,
+      "The key of an objective from any spelling read (\"kge-prime\" gives "
+      "\"kge_prime\"); ValueError naming the choices otherwise.");
+  m.def("water_balance", &waterBalance, "precipitation"_a, "evaporation"_a,
+        "observed"_a, "parameters"_a, "first"_a, "last"_a,
+        "catchment"_a = py::none(),
+        "Totals in mm over the catchment of the steps first..last (0-based, "
+        "included), the model run from the first step.");
 }
 
 }  // namespace tamru_python

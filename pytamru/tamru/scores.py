@@ -7,6 +7,9 @@ scores of ``tamru-fit score``, from the same C++ code.
 >>> round(report.nse, 4), round(report.kge, 4)
 (-4.9674, -1.1542)
 
+The scores' keys, labels, long names and units are the library's:
+SCORE_TABLE, OBJECTIVE_TABLE, score_row, score_attributes.
+
 Steps are scored over a period after a warm-up; an observation that is
 negative (gauges write -999), NaN or infinite is missing and left out with
 its simulated value. A score that cannot be computed is None, and
@@ -18,15 +21,82 @@ import numbers
 from . import _tamru
 from .simulate import as_series, check_lengths
 
-# Units shown beside a score in the report's text.
-_UNITS = {"pbias": " %  (positive: the model overestimates)",
-          "rmse": " m3/s"}
+#: Every score in report order, as the C++ library's table gives it: a dict
+#: per score with key, label, long_name, unit ("1" for a ratio, "%",
+#: "m3/s"), higher_is_better (None when the best is closest to ideal),
+#: ideal, headline (in the short report) and note.
+SCORE_TABLE = tuple(_tamru.score_table())
+#: Every calibration objective: the row of the score it optimises, with
+#: minimised (what the search minimises) and other_spelling (read too).
+OBJECTIVE_TABLE = tuple(_tamru.objective_table())
+#: The score keys, in report order.
+SCORES = tuple(row["key"] for row in SCORE_TABLE)
+#: The headline scores, in report order.
+HEADLINE_SCORES = tuple(row["key"] for row in SCORE_TABLE if row["headline"])
+#: The objective keys.
+OBJECTIVES = tuple(row["key"] for row in OBJECTIVE_TABLE)
+
+_ROWS = {row["key"]: row for row in SCORE_TABLE}
+_LABEL_WIDTH = max(len(row["label"]) for row in SCORE_TABLE)
 
 
-def score_key(label):
-    """The Python name of a score from its label: "KGE' log" ->
-    "kge_prime_log"."""
-    return label.lower().replace("'", "_prime").replace(" ", "_")
+def score_row(key):
+    """The table row of a score by key.
+
+    >>> score_row("pbias")["long_name"], score_row("pbias")["unit"]
+    ('percent bias', '%')
+    """
+    try:
+        return _ROWS[key]
+    except KeyError:
+        raise ValueError(f"no score {key!r}: {', '.join(SCORES)}") from None
+
+
+def objective_key(name):
+    """The key of an objective from any spelling the library reads.
+
+    >>> objective_key("kge-prime"), objective_key("log-nse")
+    ('kge_prime', 'nse_log')
+    """
+    return _tamru.objective_key(name)
+
+
+def score_attributes(key):
+    """CF attributes of a score for NetCDF files: long_name, units and,
+    where the table has one, comment.
+
+    >>> score_attributes("rmse")
+    {'long_name': 'root mean square error', 'units': 'm3/s'}
+    """
+    row = score_row(key)
+    attributes = {"long_name": row["long_name"], "units": row["unit"]}
+    if row["note"]:
+        attributes["comment"] = row["note"]
+    return attributes
+
+
+def _score_line(row, value, reason):
+    """One line of the report, as tamru-fit prints it."""
+    label = row["label"].ljust(_LABEL_WIDTH)
+    if value is None:
+        return f"  {label}    undefined: {reason}"
+    unit = "" if row["unit"] == "1" else " " + row["unit"]
+    note = f"  ({row['note']})" if row["note"] else ""
+    return f"  {label} {value:12.6f}{unit}{note}"
+
+
+def parameters_at_bounds(bounds, parameters):
+    """The searched parameters within 1 % of their range's width from a
+    bound, as dicts (index, name, value, side "lower" or "upper", bound).
+
+    bounds: (lower, upper) of every parameter; parameters: every value.
+
+    >>> ranges = [(0.0, 1.0)] * 14
+    >>> [p["name"] for p in parameters_at_bounds(ranges, [0.5] * 13 + [0.995])]
+    ['interflowRecession']
+    """
+    return _tamru.parameters_at_bounds([tuple(r) for r in bounds],
+                                       [float(v) for v in parameters])
 
 
 def whole_number(what, value):
@@ -73,12 +143,13 @@ def choose_period(steps, warmup=None, period=None):
 class ScoreReport:
     """Every score of a simulation over a period.
 
-    Scores by name, as attributes or items: nse, kge, kge_prime, r, alpha,
-    gamma, beta, pbias (percent, positive: the model overestimates), rmse
-    (m³/s), and nse, kge, kge_prime, r, alpha, gamma, beta of the square
-    root, log and inverse flows with the suffix _sqrt, _log, _inverse
-    (kge_log, r_inverse, ...). An undefined score is None and its reason is
-    in ``reasons``:
+    Scores by key, as attributes or items, in the order of SCORE_TABLE: nse,
+    kge, r, alpha, beta, kge_prime, gamma, pbias (percent, positive: the
+    model overestimates), rmse (m³/s), and of the square-root, log and
+    inverse flows with the suffix _sqrt, _log, _inverse (kge_sqrt,
+    r_inverse, ...; of the log flows only nse_log, r_log and alpha_log,
+    the others depending on the flows' unit). An undefined score is None and
+    its reason is in ``reasons``:
 
     >>> tamru.scores([1.0, 1.0, 1.0], [0.5, 1.0, 2.0], warmup=0).reasons["nse"]
     'the observations are constant'
@@ -98,9 +169,8 @@ class ScoreReport:
         self.labels = {}
         self.values = {}
         self.reasons = {}
-        for label, value, reason in report["scores"]:
-            key = score_key(label)
-            self.labels[key] = label
+        for key, value, reason in report["scores"]:
+            self.labels[key] = score_row(key)["label"]
             self.values[key] = value
             if value is None:
                 self.reasons[key] = reason
@@ -118,27 +188,32 @@ class ScoreReport:
         return [*super().__dir__(), *self.values]
 
     def as_dict(self):
-        """Every score by name, None where undefined."""
+        """Every score by key, None where undefined."""
         return dict(self.values)
 
-    def __str__(self):
+    def text(self, every=False):
+        """The report as tamru-fit prints it: the headline scores, or every
+        score with every=True."""
         start, stop = self.period
-        lines = [f"steps {start} to {stop - 1} (0-based; "
-                 f"{self.period_steps} steps after a warm-up of {start}), "
-                 f"{self.present_observations} with an observation"]
+        lines = [f"period: steps {start + 1} to {stop} ({self.period_steps} steps "
+                 f"after a warm-up of {start}), {self.present_observations} "
+                 f"with an observation"]
         if not self.simulation_finite:
             lines.append("  the simulation is not finite (NaN or infinite) "
                          "in the period: every score is undefined")
-        else:
-            for key, value in self.values.items():
-                label = self.labels[key]
-                if value is None:
-                    lines.append(f"  {label:<12}    undefined: "
-                                 f"{self.reasons[key]}")
-                else:
-                    lines.append(f"  {label:<12} {value:12.6f}"
-                                 f"{_UNITS.get(key, '')}")
+            return "\n".join(lines)
+        shown = [key for key in self.values
+                 if every or score_row(key)["headline"]]
+        for key in shown:
+            lines.append(_score_line(score_row(key), self.values[key],
+                                     self.reasons.get(key, "")))
+        if len(shown) < len(self.values):
+            lines.append(f"  (and {len(self.values) - len(shown)} more "
+                         f"scores with --all)")
         return "\n".join(lines)
+
+    def __str__(self):
+        return self.text()
 
     def __repr__(self):
         shown = ", ".join(f"{key}={value:.6g}" if value is not None

@@ -142,7 +142,7 @@ def test_bounds_from_a_file_and_its_errors(tmp_path, synthetic):
     ({"bounds": {"free_water_capacity": "20"}}, TypeError, "must be a number"),
     ({"bounds": [1, 2]}, TypeError, "bounds must be a dict"),
     ({"objective": "r2"}, ValueError,
-     'unknown objective "r2": nse, kge, kge-prime, log-nse, rmse'),
+     'unknown objective "r2": nse, kge, kge_prime, nse_log, rmse'),
     ({"algorithm": "anneal"}, ValueError,
      'unknown algorithm "anneal": sceua, dds, cmaes, sade, pso'),
     ({"period": (0, 100), "budget": -1}, ValueError, "must not be negative"),

@@ -18,8 +18,9 @@ def test_score_prints_the_rows_of_tamru_fit(example_folder, tamru_fit_binary):
     expected = subprocess.run(
         [tamru_fit_binary, "score", "-C", example_folder, "--period",
          "101:900"], check=True, capture_output=True, text=True).stdout
-    assert run.stdout.splitlines()[1:] == expected.splitlines()[1:]
-    assert run.stdout.startswith("steps 100 to 899 (0-based; 800 steps after "
+    scores = expected[:expected.index("water balance")]
+    assert run.stdout.splitlines() == scores.splitlines()
+    assert run.stdout.startswith("period: steps 101 to 900 (800 steps after "
                                  "a warm-up of 100)")
 
 

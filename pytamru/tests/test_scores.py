@@ -6,6 +6,10 @@ import numpy
 import pytest
 
 import tamru
+from tamru import _tamru
+from tamru.scores import (HEADLINE_SCORES, OBJECTIVE_TABLE, OBJECTIVES,
+                          SCORE_TABLE, SCORES, objective_key,
+                          parameters_at_bounds, score_attributes, score_row)
 
 
 def tamru_fit_scores(binary, folder, *options):
@@ -64,7 +68,7 @@ def test_undefined_scores_are_none_with_a_reason():
     assert report.reasons["nse"] == "the observations are constant"
     assert report.beta == 1.0 and report.rmse == numpy.sqrt(2 / 3)
     assert "beta" not in report.reasons
-    assert "  NSE             undefined: the observations are constant" in str(
+    assert "  NSE              undefined: the observations are constant" in str(
         report).splitlines()
 
     nothing = tamru.scores([-999.0, numpy.nan], [1.0, 2.0], warmup=0)
@@ -117,8 +121,85 @@ def test_unequal_series_are_refused():
 
 def test_scores_by_attribute_item_and_dict(example_forcing, example_discharge):
     report = tamru.scores(example_forcing.observed, example_discharge)
-    assert report.kge_prime_log == report["kge_prime_log"]
-    assert report.as_dict()["kge_prime_log"] == report.kge_prime_log
-    assert len(report.as_dict()) == 30
+    assert report.kge_prime_inverse == report["kge_prime_inverse"]
+    assert report.as_dict()["kge_prime_inverse"] == report.kge_prime_inverse
+    assert len(report.as_dict()) == 26
+    assert tuple(report.as_dict()) == SCORES
     with pytest.raises(AttributeError, match="no score 'kge2'"):
         report.kge2
+
+
+def test_the_tables_are_the_ones_tamru_fit_prints(tamru_fit_binary,
+                                                  example_folder):
+    printed = tamru_fit_scores(tamru_fit_binary, example_folder)
+    assert [row["label"] for row in SCORE_TABLE] == list(printed)
+    assert HEADLINE_SCORES == ("nse", "kge", "r", "alpha", "beta",
+                               "kge_prime", "pbias", "rmse", "nse_sqrt",
+                               "nse_log")
+    assert OBJECTIVES == tuple(_tamru.objective_names())
+    assert OBJECTIVES == ("nse", "kge", "kge_prime", "nse_log", "rmse")
+    for row in OBJECTIVE_TABLE:
+        assert {k: row[k] for k in score_row(row["key"])} == score_row(
+            row["key"])
+    help_text = subprocess.run([tamru_fit_binary, "calibrate", "--help"],
+                               check=True, capture_output=True,
+                               text=True).stdout
+    assert "nse, kge, kge_prime, nse_log or rmse" in help_text
+
+
+@pytest.mark.parametrize("spelling, key", [
+    ("kge_prime", "kge_prime"), ("kge-prime", "kge_prime"),
+    ("log-nse", "nse_log"), ("nse_log", "nse_log"), ("nse-log", "nse_log"),
+])
+def test_objectives_read_every_spelling_and_give_one(spelling, key):
+    assert objective_key(spelling) == key
+
+
+def test_an_unknown_objective_names_the_choices():
+    with pytest.raises(ValueError, match="nse, kge, kge_prime, nse_log or "
+                                         "rmse"):
+        objective_key("kge_log")
+
+
+@pytest.mark.parametrize("key, attributes", [
+    ("nse", {"long_name": "Nash-Sutcliffe efficiency", "units": "1"}),
+    ("rmse", {"long_name": "root mean square error", "units": "m3/s"}),
+    ("pbias", {"long_name": "percent bias", "units": "%",
+               "comment": "positive: the model overestimates"}),
+    ("r_log", {"long_name": "linear correlation of the log flows",
+               "units": "1"}),
+])
+def test_score_attributes_come_from_the_table(key, attributes):
+    assert score_attributes(key) == attributes
+
+
+def test_parameters_at_bounds_as_the_library_finds_them():
+    ranges = [(0.0, 100.0)] * 13 + [(5.0, 5.0)]
+    values = [50.0] * 14
+    values[2], values[7], values[13] = 0.5, 99.5, 5.0
+    assert parameters_at_bounds(ranges, values) == [
+        {"index": 2, "name": "upperTensionCapacity", "value": 0.5,
+         "side": "lower", "bound": 0.0},
+        {"index": 7, "name": "deepEvaporationFactor", "value": 99.5,
+         "side": "upper", "bound": 100.0}]
+
+
+def test_water_balance_is_the_one_tamru_fit_prints(tamru_fit_binary,
+                                                   example_folder,
+                                                   example_forcing,
+                                                   example_parameters):
+    printed = subprocess.run([tamru_fit_binary, "score", "-C",
+                              example_folder], check=True,
+                             capture_output=True, text=True).stdout
+    balance = _tamru.water_balance(
+        example_forcing.precipitation, example_forcing.evaporation,
+        example_forcing.observed, list(example_parameters), 504, 1007)
+    assert balance["steps"] == 504 and balance["missing_observations"] == 0
+    lines = printed[printed.index("water balance"):].splitlines()
+    assert lines[1].split() == ["precipitation",
+                                "%.3f" % balance["precipitation"]]
+    assert lines[2].split()[-1] == "%.3f" % balance["potential_evaporation"]
+    assert lines[3].split()[2:] == [
+        "%.3f" % balance["simulated_discharge"], "runoff", "ratio",
+        "%.3f" % balance["simulated_runoff_ratio"]]
+    assert lines[6].split()[2] == "%.3f" % balance["observed_discharge"]

@@ -61,7 +61,7 @@ const char* const handReport =
     "  RMSE              5.196152 m3/s\n"
     "  NSE sqrt          0.334782\n"
     "  NSE log           0.368240\n"
-    "  (and 16 more scores: tamru-fit score --all)\n"
+    "  (and 16 more scores with --all)\n"
     // water balance
     "water balance, mm over the catchment's 3.6 km2:\n"
     "  precipitation                       0.000\n"

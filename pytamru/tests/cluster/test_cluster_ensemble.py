@@ -68,13 +68,13 @@ def test_parameter_ensemble_equals_serial_runs(client, forcing):
 
 def test_weighing_score_is_kept_beside_the_headline_ones(client, forcing):
     sets = latin_hypercube(8, seed=4)
-    dataset = parameter_ensemble(sets, *forcing, score="kge_log",
+    dataset = parameter_ensemble(sets, *forcing, score="kge_inverse",
                                  threshold=-1e9, batch_size=4,
                                  client=client, progress=False).dataset
     assert list(dataset["behavioural"].values) == list(range(8))
     numpy.testing.assert_array_equal(
         dataset["weight"].values,
-        glue_weights(dataset["kge_log"].values, -1e9))
+        glue_weights(dataset["kge_inverse"].values, -1e9))
 
 
 @pytest.mark.parametrize("score", ["pbias", "rmse", "r_log", "kge_new"])
