@@ -203,3 +203,18 @@ def test_water_balance_is_the_one_tamru_fit_prints(tamru_fit_binary,
         "%.3f" % balance["simulated_discharge"], "runoff", "ratio",
         "%.3f" % balance["simulated_runoff_ratio"]]
     assert lines[6].split()[2] == "%.3f" % balance["observed_discharge"]
+
+
+def test_the_scores_page_lists_every_score_and_objective(examples):
+    page = (examples.parent / "docs" / "scores.md").read_text()
+    for row in SCORE_TABLE:
+        base, _, suffix = row["key"].rpartition("_")
+        if suffix in ("sqrt", "log", "inverse"):
+            assert f"`_{suffix}`" in page, row["key"]
+            assert row["label"].split()[0] in page, row["key"]
+        else:
+            assert f"| `{row['key']}` | {row['label']} |" in page
+    for row in OBJECTIVE_TABLE:
+        assert f"| `{row['key']}` |" in page
+        if row["other_spelling"]:
+            assert row["other_spelling"] in page
