@@ -358,10 +358,13 @@ Outcome oneMinus(const Outcome& loss) {
   return loss.defined() ? Outcome{1 - loss.value, nullptr} : loss;
 }
 
+// The statistics of flows that the score table has; PBIAS and RMSE, each a
+// pass of its own, only where a report shows them.
 template <class Sim>
-Statistics statisticsOf(const ObservedSeries& o, Sim s) {
+Statistics statisticsOf(Flows flows, const ObservedSeries& o, Sim s) {
   const KgeParts p = kgeParts(o, s);
   Statistics statistics;
+  statistics.fill(undefined(reason::outOfRange));
   at(statistics, Statistic::nse) = oneMinus(nseLoss(o, s));
   at(statistics, Statistic::kge) = oneMinus(kgeDistance(p.r, p.alpha, p.beta));
   at(statistics, Statistic::r) = p.r;
@@ -370,8 +373,12 @@ Statistics statisticsOf(const ObservedSeries& o, Sim s) {
   at(statistics, Statistic::kgePrime) =
       oneMinus(kgeDistance(p.r, p.gamma, p.beta));
   at(statistics, Statistic::gamma) = p.gamma;
-  at(statistics, Statistic::pbias) = percentBias(o, s);
-  at(statistics, Statistic::rmse) = rootMeanSquareError(o, s);
+  if (scoreIndex(Statistic::pbias, flows)) {
+    at(statistics, Statistic::pbias) = percentBias(o, s);
+  }
+  if (scoreIndex(Statistic::rmse, flows)) {
+    at(statistics, Statistic::rmse) = rootMeanSquareError(o, s);
+  }
   return statistics;
 }
 
@@ -403,7 +410,7 @@ void scoreFlows(ScoreReport& report, const ObservedSeries& transformed, Sim s,
     }
   }
   Statistics statistics =
-      statisticsOf(transformed, Transformed<F, Sim>{s, epsilon});
+      statisticsOf(F, transformed, Transformed<F, Sim>{s, epsilon});
   putScores(report, F, [&statistics](const ScoreRow& row) {
     return scoreOf(at(statistics, row.statistic));
   });
