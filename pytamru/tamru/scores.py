@@ -16,10 +16,11 @@ its simulated value. A score that cannot be computed is None, and
 ``report.reasons`` says why; it is never a number.
 """
 
+import math
 import numbers
 
 from . import _tamru
-from .simulate import as_series, check_lengths
+from .simulate import as_series, catchment_value, check_lengths
 
 #: Every score in report order, as the C++ library's table gives it: a dict
 #: per score with key, label, long_name, unit ("1" for a ratio, "%",
@@ -242,3 +243,34 @@ def scores(observed, simulated, warmup=None, period=None):
     start, stop = choose_period(len(o), warmup, period)
     return ScoreReport(_tamru.score_report(o, s, start, stop - 1),
                        (start, stop))
+
+
+def water_balance(parameters, precipitation, evaporation, observed,
+                  warmup=None, period=None, catchment=None):
+    """The water balance of the scored period, as ``tamru-fit score``
+    prints it: a dict of totals in mm over the catchment (precipitation,
+    potential_evaporation, simulated_discharge, storage_change,
+    observed_discharge, simulated_on_observed, precipitation_on_observed),
+    runoff ratios (None without precipitation), steps, observed_steps,
+    missing_observations and the catchment's area (km²).
+
+    The model runs with parameters from the first step; warmup and period
+    choose the steps as for scores(); catchment: a Catchment (default: the
+    built-in one).
+
+    >>> balance = water_balance(parameters, forcing.precipitation,
+    ...                         forcing.evaporation, forcing.observed)
+    >>> balance["steps"], balance["missing_observations"]
+    (504, 0)
+    """
+    p = as_series("precipitation", precipitation)
+    e = as_series("evaporation", evaporation)
+    o = as_series("observed", observed)
+    check_lengths(precipitation=p, evaporation=e, observed=o)
+    start, stop = choose_period(len(p), warmup, period)
+    balance = _tamru.water_balance(p, e, o, [float(v) for v in parameters],
+                                   start, stop - 1,
+                                   catchment_value(catchment))
+    return {key: (None if key.endswith("ratio") and not math.isfinite(value)
+                  else value)
+            for key, value in balance.items()}

@@ -9,7 +9,8 @@ import tamru
 from tamru import _tamru
 from tamru.scores import (HEADLINE_SCORES, OBJECTIVE_TABLE, OBJECTIVES,
                           SCORE_TABLE, SCORES, objective_key,
-                          parameters_at_bounds, score_attributes, score_row)
+                          parameters_at_bounds, score_attributes, score_row,
+                          water_balance)
 
 
 def tamru_fit_scores(binary, folder, *options):
@@ -191,9 +192,9 @@ def test_water_balance_is_the_one_tamru_fit_prints(tamru_fit_binary,
     printed = subprocess.run([tamru_fit_binary, "score", "-C",
                               example_folder], check=True,
                              capture_output=True, text=True).stdout
-    balance = _tamru.water_balance(
-        example_forcing.precipitation, example_forcing.evaporation,
-        example_forcing.observed, list(example_parameters), 504, 1007)
+    balance = water_balance(
+        example_parameters, example_forcing.precipitation,
+        example_forcing.evaporation, example_forcing.observed)
     assert balance["steps"] == 504 and balance["missing_observations"] == 0
     lines = printed[printed.index("water balance"):].splitlines()
     assert lines[1].split() == ["precipitation",
@@ -218,3 +219,14 @@ def test_the_scores_page_lists_every_score_and_objective(examples):
         assert f"| `{row['key']}` |" in page
         if row["other_spelling"]:
             assert row["other_spelling"] in page
+
+
+def test_a_runoff_ratio_without_precipitation_is_none():
+    balance = water_balance(
+        [0, 1, 8, 16, 8, 1, 0.9, 0.1, 16, 1, 0.5, 0.25, 0, 0.5],
+        [0.0] * 4, [0.0] * 4, [16.0, 8.0, -999.0, 2.0], warmup=0,
+        catchment=tamru.Catchment(3.6, [0.0]))
+    assert balance["observed_discharge"] == 26
+    assert balance["missing_observations"] == 1
+    assert balance["observed_runoff_ratio"] is None
+    assert balance["simulated_runoff_ratio"] is None
