@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -419,6 +420,32 @@ TEST_F(TamruFit, CalibrationRecoversTheParametersOfASyntheticRecord) {
   EXPECT_EQ(tamru.err, "");
   const Outcome scored = fit({"score", "--warmup", "0", "--csv"});
   EXPECT_GT(csvScore(scored.out, "NSE"), 0.999) << scored.out;
+}
+
+// The free water of the record holds 20 mm, its range here stops at 10: the
+// best value ends at that bound, and the report says so, with the value as
+// the parameter file spells it. The other two free parameters end inside.
+TEST_F(TamruFit, CalibrationNamesAParameterLeftAtABound) {
+  writeSyntheticRecord(300, 3);
+  std::string bounds = threeFreeBounds;
+  bounds.replace(bounds.find("freeWaterCapacity 5 60"),
+                 std::strlen("freeWaterCapacity 5 60"),
+                 "freeWaterCapacity 5 10");
+  write("bounds.txt", bounds);
+  const Outcome calibrated =
+      fit({"calibrate", "--bounds", "bounds.txt", "--budget", "2000", "-q"});
+  ASSERT_EQ(calibrated.status, 0) << calibrated.err;
+  std::istringstream written(read("var-calibrated.txt"));
+  std::string value;
+  for (int k = 0; k < 9; ++k) written >> value;  // freeWaterCapacity
+  value.resize(std::max<std::size_t>(value.size(), 24), ' ');
+  EXPECT_NE(calibrated.out.find(
+                "\nat a bound (within 1 % of the range; the best may lie "
+                "beyond it):\n"
+                "  freeWaterCapacity        " +
+                value + " upper bound 10\ncalibration: "),
+            std::string::npos)
+      << calibrated.out;
 }
 
 class SameSeed : public TamruFit,
