@@ -27,7 +27,7 @@ struct ObjectiveRow {
   Objective objective;
   Statistic statistic;  // with flows, the score it optimises
   Flows flows;
-  const char* minimised;      // the value minimised, in words
+  const char* minimised;  // the value minimised, in words
   Reading reading;
   const char* otherSpelling;  // accepted, never printed; nullptr if none
 };

@@ -16,9 +16,11 @@ std::vector<ParameterAtBound> parametersAtBounds(const Bounds& bounds,
     const double margin = boundMargin * (range.upper - range.lower);
     const double value = parameters[k];
     if (value - range.lower <= margin) {
-      list.push_back({k, parameterNames[k], value, BoundSide::lower, range.lower});
+      list.push_back(
+          {k, parameterNames[k], value, BoundSide::lower, range.lower});
     } else if (range.upper - value <= margin) {
-      list.push_back({k, parameterNames[k], value, BoundSide::upper, range.upper});
+      list.push_back(
+          {k, parameterNames[k], value, BoundSide::upper, range.upper});
     }
   }
   return list;

@@ -30,9 +30,9 @@ struct ScoreRow {
   const char* longName;  // plots and file attributes
   const char* unit;      // "1" for a ratio, "%", "m3/s"
   Better better;
-  double ideal;          // the score of a perfect simulation
-  bool headline;         // in the short report
-  const char* note;      // what a reader must know beside the value, or ""
+  double ideal;      // the score of a perfect simulation
+  bool headline;     // in the short report
+  const char* note;  // what a reader must know beside the value, or ""
 };
 
 constexpr std::size_t scoreCount = 26;

@@ -405,7 +405,8 @@ void scoreFlows(ScoreReport& report, const ObservedSeries& transformed, Sim s,
                 double epsilon) {
   if constexpr (F != Flows::plain) {
     if (const char* why = transformObstacle(transformed, s)) {
-      putScores(report, F, [why](const ScoreRow&) { return undefinedScore(why); });
+      putScores(report, F,
+                [why](const ScoreRow&) { return undefinedScore(why); });
       return;
     }
   }

@@ -15,11 +15,11 @@ namespace tamru {
 namespace fit {
 
 struct WaterBalance {
-  std::size_t steps = 0;                // of the period
-  std::size_t observedSteps = 0;        // those with an observation
-  double precipitation = 0;             // every step of the period
-  double potentialEvaporation = 0;      // the model's demand on the store
-  double simulatedDischarge = 0;        // every step of the period
+  std::size_t steps = 0;            // of the period
+  std::size_t observedSteps = 0;    // those with an observation
+  double precipitation = 0;         // every step of the period
+  double potentialEvaporation = 0;  // the model's demand on the store
+  double simulatedDischarge = 0;    // every step of the period
   // Tension water and free water after the last step of the period minus
   // before its first.
   double storageChange = 0;
@@ -31,7 +31,7 @@ struct WaterBalance {
   std::size_t missingObservations() const { return steps - observedSteps; }
   // Discharge / precipitation: NaN or infinite without precipitation.
   double simulatedRunoffRatio() const;
-  double observedRunoffRatio() const;          // on the observed steps
+  double observedRunoffRatio() const;  // on the observed steps
   double simulatedRunoffRatioOnObserved() const;
 };
 

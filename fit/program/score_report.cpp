@@ -26,7 +26,8 @@ int labelWidth() {
 
 // " m3/s", " %", or nothing for a ratio; then the note in parentheses.
 std::string unitAndNote(const ScoreRow& row) {
-  std::string text = std::strcmp(row.unit, "1") == 0 ? "" : std::string(" ") + row.unit;
+  std::string text =
+      std::strcmp(row.unit, "1") == 0 ? "" : std::string(" ") + row.unit;
   if (*row.note != '\0') text += std::string("  (") + row.note + ")";
   return text;
 }
@@ -85,11 +86,13 @@ void printWaterBalance(std::FILE* out, const WaterBalance& balance,
   std::fprintf(out, "  %-28s %12.3f  runoff ratio %s\n", "simulated discharge",
                balance.simulatedDischarge,
                ratio(balance.simulatedRunoffRatio()).c_str());
-  std::fprintf(out, "  %-28s %12.3f  (tension and free water, end minus start)\n",
+  std::fprintf(out,
+               "  %-28s %12.3f  (tension and free water, end minus start)\n",
                "change in storage", balance.storageChange);
-  std::fprintf(out, "  %zu of the %zu steps have an observation (%zu missing); on them:\n",
-               balance.observedSteps, balance.steps,
-               balance.missingObservations());
+  std::fprintf(
+      out,
+      "  %zu of the %zu steps have an observation (%zu missing); on them:\n",
+      balance.observedSteps, balance.steps, balance.missingObservations());
   std::fprintf(out, "  %-28s %12.3f  runoff ratio %s\n", "observed discharge",
                balance.observedDischarge,
                ratio(balance.observedRunoffRatio()).c_str());

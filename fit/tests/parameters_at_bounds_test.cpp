@@ -41,8 +41,8 @@ TEST_P(AtBounds, AreListedWithTheirSide) {
   EXPECT_STREQ(list[0].name, parameterNames[2]);
   EXPECT_EQ(list[0].value, c.value);
   EXPECT_EQ(list[0].side, c.expected[0]);
-  EXPECT_EQ(list[0].bound, c.expected[0] == BoundSide::lower ? c.range.lower
-                                                             : c.range.upper);
+  EXPECT_EQ(list[0].bound,
+            c.expected[0] == BoundSide::lower ? c.range.lower : c.range.upper);
 }
 
 // clang-format off

@@ -22,8 +22,7 @@ TEST(ScoreTable, KeysAndLabelsAreUniqueAndKeysAreIdentifiers) {
     EXPECT_TRUE(keys.insert(row.key).second);
     EXPECT_TRUE(labels.insert(row.label).second);
     for (char c : std::string(row.key)) {
-      EXPECT_TRUE(std::islower(static_cast<unsigned char>(c)) || c == '_')
-          << c;
+      EXPECT_TRUE(std::islower(static_cast<unsigned char>(c)) || c == '_') << c;
     }
     EXPECT_NE(std::string(row.longName), "");
   }
@@ -48,10 +47,9 @@ TEST(ScoreTable, HeadlineScoresInReportOrder) {
   for (const ScoreRow& row : scoreTable()) {
     if (row.headline) headline.push_back(row.key);
   }
-  EXPECT_EQ(headline,
-            (std::vector<std::string>{"nse", "kge", "r", "alpha", "beta",
-                                      "kge_prime", "pbias", "rmse", "nse_sqrt",
-                                      "nse_log"}));
+  EXPECT_EQ(headline, (std::vector<std::string>{
+                          "nse", "kge", "r", "alpha", "beta", "kge_prime",
+                          "pbias", "rmse", "nse_sqrt", "nse_log"}));
 }
 
 // Only RMSE carries the flows' unit.

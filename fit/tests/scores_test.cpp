@@ -199,8 +199,8 @@ Reference reference(const std::vector<long double>& o,
   const long double beta = ms / mo;
   const long double distance = std::sqrt(
       (r - 1) * (r - 1) + (alpha - 1) * (alpha - 1) + (beta - 1) * (beta - 1));
-  return {static_cast<double>(1 - sse / sso),
-          static_cast<double>(1 - distance), static_cast<double>(r)};
+  return {static_cast<double>(1 - sse / sso), static_cast<double>(1 - distance),
+          static_cast<double>(r)};
 }
 
 struct TransformCase : NamedCase {
@@ -262,8 +262,10 @@ TEST(LogNse, ObjectiveOfZeroFlowsIsFiniteAndMatchesTheReport) {
   const double value =
       scorer.objectiveValue(Objective::nseLog, simulated.data());
   EXPECT_TRUE(std::isfinite(value));
-  EXPECT_CLOSE(scoreFromObjective(Objective::nseLog, value),
-               scorer.scores(simulated.data()).score(Statistic::nse, Flows::log).value, 0);
+  EXPECT_CLOSE(
+      scoreFromObjective(Objective::nseLog, value),
+      scorer.scores(simulated.data()).score(Statistic::nse, Flows::log).value,
+      0);
 }
 
 // --- Missing observations ---
@@ -374,7 +376,8 @@ TEST(PeriodBoundaries, OneStep) {
   ASSERT_TRUE(report.score(Statistic::rmse).defined);
   EXPECT_CLOSE(report.score(Statistic::rmse).value, 2.5, 0);
   EXPECT_FALSE(report.score(Statistic::nse).defined);
-  EXPECT_STREQ(report.score(Statistic::nse).reason, reason::constantObservations);
+  EXPECT_STREQ(report.score(Statistic::nse).reason,
+               reason::constantObservations);
 }
 
 struct BadPeriodCase : NamedCase {
@@ -423,8 +426,7 @@ const char* expectedReason(const UndefinedCase& c, const std::string& name) {
     const bool group = !names.empty() && names.front() == '_';
     if (names == "*" || names == name ||
         (group && name.size() > names.size() &&
-         name.compare(name.size() - names.size(), names.size(), names) ==
-             0)) {
+         name.compare(name.size() - names.size(), names.size(), names) == 0)) {
       return u.reason;
     }
   }
@@ -472,7 +474,8 @@ TEST_P(UndefinedScores, GiveAnInfiniteObjective) {
 std::vector<Undefined> undefinedByConstantObservations() {
   std::vector<Undefined> list;
   for (const char* suffix : {"", "_sqrt", "_log", "_inverse"}) {
-    for (const char* name : {"nse", "kge", "kge_prime", "r", "alpha", "gamma"}) {
+    for (const char* name :
+         {"nse", "kge", "kge_prime", "r", "alpha", "gamma"}) {
       list.push_back(
           {std::string(name) + suffix, reason::constantObservations});
     }
@@ -577,7 +580,8 @@ TEST(UndefinedScores, LeaveTheOtherScoresAsWorkedOut) {
   const ScoreReport constantObserved = scoresOf({2, 2, 2, 2}, {1, 2, 3, 4});
   EXPECT_CLOSE(constantObserved.score(Statistic::beta).value, 1.25, 0);
   EXPECT_CLOSE(constantObserved.score(Statistic::pbias).value, 25, 0);
-  EXPECT_CLOSE(constantObserved.score(Statistic::rmse).value, std::sqrt(1.5), 0);
+  EXPECT_CLOSE(constantObserved.score(Statistic::rmse).value, std::sqrt(1.5),
+               0);
   const ScoreReport constantSimulated = scoresOf({1, 2, 3, 4}, {2, 2, 2, 2});
   EXPECT_CLOSE(constantSimulated.score(Statistic::alpha).value, 0, 0);
   EXPECT_CLOSE(constantSimulated.score(Statistic::beta).value, 0.8, 0);
@@ -640,7 +644,8 @@ TEST(NotFiniteSimulation, OutsideThePeriodDoesNotCount) {
   const Scorer scorer(periodObserved.data(), periodObserved.size(), middle);
   const ScoreReport report = scorer.scores(simulated.data());
   EXPECT_TRUE(report.simulationFinite);
-  EXPECT_TRUE(report.score(Statistic::nse).defined) << report.score(Statistic::nse).reason;
+  EXPECT_TRUE(report.score(Statistic::nse).defined)
+      << report.score(Statistic::nse).reason;
 }
 
 // --- The objectives agree with the report ---
@@ -709,9 +714,9 @@ TEST_P(ObjectiveAgreement, ReportMatchesTheDefinitions) {
   const Reference logFlows = reference(logO, logS);
   EXPECT_CLOSE(report.score(Statistic::nse).value, plain.nse, 1e-12);
   EXPECT_CLOSE(report.score(Statistic::kge).value, plain.kge, 1e-12);
-  EXPECT_CLOSE(report.score(Statistic::nse, Flows::log).value, logFlows.nse, 1e-12);
-  EXPECT_CLOSE(report.score(Statistic::r, Flows::log).value, logFlows.r,
+  EXPECT_CLOSE(report.score(Statistic::nse, Flows::log).value, logFlows.nse,
                1e-12);
+  EXPECT_CLOSE(report.score(Statistic::r, Flows::log).value, logFlows.r, 1e-12);
 }
 
 // Scoring twice gives the same bits.
@@ -802,9 +807,9 @@ TEST_P(Magnitudes, LeaveCorrelationAndKgeDefinedAndAccurate) {
   const ScoreReport base = scoresOf(observed, simulated);
   const ScoreReport scaled =
       scoresOf(times(observed, c.factor), times(simulated, c.factor));
-  for (Statistic statistic :
-       {Statistic::r, Statistic::kge, Statistic::kgePrime, Statistic::nse,
-        Statistic::alpha, Statistic::beta, Statistic::gamma, Statistic::pbias}) {
+  for (Statistic statistic : {Statistic::r, Statistic::kge, Statistic::kgePrime,
+                              Statistic::nse, Statistic::alpha, Statistic::beta,
+                              Statistic::gamma, Statistic::pbias}) {
     const std::size_t k = *scoreIndex(statistic, Flows::plain);
     SCOPED_TRACE(scoreTable()[k].key);
     ASSERT_TRUE(scaled.scores[k].defined) << scaled.scores[k].reason;
@@ -884,10 +889,11 @@ TEST_P(OtherSpellings, AreAccepted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OtherSpellings,
-    ::testing::Values(SpellingCase{{"KgePrimeDashed"}, "kge-prime", Objective::kgePrime},
-                      SpellingCase{{"LogNseDashed"}, "log-nse", Objective::nseLog},
-                      SpellingCase{{"LogNse"}, "log_nse", Objective::nseLog},
-                      SpellingCase{{"NseLogDashed"}, "nse-log", Objective::nseLog}),
+    ::testing::Values(
+        SpellingCase{{"KgePrimeDashed"}, "kge-prime", Objective::kgePrime},
+        SpellingCase{{"LogNseDashed"}, "log-nse", Objective::nseLog},
+        SpellingCase{{"LogNse"}, "log_nse", Objective::nseLog},
+        SpellingCase{{"NseLogDashed"}, "nse-log", Objective::nseLog}),
     CaseName());
 
 TEST(ObjectiveNames, EveryObjectiveIsListedOnce) {

@@ -22,7 +22,7 @@ using case_table::NamedCase;
 // surface runoff; full tension layers (8 + 16 + 8 mm) and 16 mm of free
 // water draining by a quarter an hour: dry, the discharge is 8, 4, 2, 1.
 const Catchment handCatchment{3.6, {0}};
-const Parameters handParameters = {0,  1, 8,   16,   8, 1, 0.9,
+const Parameters handParameters = {0,   1,  8, 16,  8,    1, 0.9,
                                    0.1, 16, 1, 0.5, 0.25, 0, 0.5};
 
 struct BalanceCase : NamedCase {

@@ -1,7 +1,7 @@
 // Scores of a simulation against observations, scored periods, the tables
 // of scores and objectives, and the water balance of a period.
 
-#include "pytamru/bindings/conversions.h"
+#include "fit/scores.h"
 
 #include <cstring>
 
@@ -9,8 +9,8 @@
 #include "fit/objectives.h"
 #include "fit/periods.h"
 #include "fit/score_table.h"
-#include "fit/scores.h"
 #include "fit/water_balance.h"
+#include "pytamru/bindings/conversions.h"
 
 namespace tamru_python {
 
@@ -25,11 +25,10 @@ py::object higherIsBetter(tamru::fit::Better better) {
 }
 
 py::dict scoreRowOf(const tamru::fit::ScoreRow& row) {
-  return py::dict("key"_a = row.key, "label"_a = row.label,
-                  "long_name"_a = row.longName, "unit"_a = row.unit,
-                  "higher_is_better"_a = higherIsBetter(row.better),
-                  "ideal"_a = row.ideal, "headline"_a = row.headline,
-                  "note"_a = row.note);
+  return py::dict(
+      "key"_a = row.key, "label"_a = row.label, "long_name"_a = row.longName,
+      "unit"_a = row.unit, "higher_is_better"_a = higherIsBetter(row.better),
+      "ideal"_a = row.ideal, "headline"_a = row.headline, "note"_a = row.note);
 }
 
 py::list scoreTable() {
@@ -85,8 +84,7 @@ py::dict scoreReport(const Series& observed, const Series& simulated,
   return reportOf(report);
 }
 
-py::dict waterBalance(const Series& P, const Series& E0,
-                      const Series& observed,
+py::dict waterBalance(const Series& P, const Series& E0, const Series& observed,
                       const tamru::Parameters& parameters, std::size_t first,
                       std::size_t last, const CatchmentValue& catchmentValue) {
   const std::size_t n = lengthOf(P);
@@ -99,21 +97,20 @@ py::dict waterBalance(const Series& P, const Series& E0,
     py::gil_scoped_release release;
     b = tamru::fit::waterBalance(parameters, record, catchment, {first, last});
   }
-  return py::dict(
-      "steps"_a = b.steps, "observed_steps"_a = b.observedSteps,
-      "missing_observations"_a = b.missingObservations(),
-      "precipitation"_a = b.precipitation,
-      "potential_evaporation"_a = b.potentialEvaporation,
-      "simulated_discharge"_a = b.simulatedDischarge,
-      "storage_change"_a = b.storageChange,
-      "observed_discharge"_a = b.observedDischarge,
-      "simulated_on_observed"_a = b.simulatedOnObserved,
-      "precipitation_on_observed"_a = b.precipitationOnObserved,
-      "simulated_runoff_ratio"_a = b.simulatedRunoffRatio(),
-      "observed_runoff_ratio"_a = b.observedRunoffRatio(),
-      "simulated_runoff_ratio_on_observed"_a =
-          b.simulatedRunoffRatioOnObserved(),
-      "area"_a = catchment.area);
+  return py::dict("steps"_a = b.steps, "observed_steps"_a = b.observedSteps,
+                  "missing_observations"_a = b.missingObservations(),
+                  "precipitation"_a = b.precipitation,
+                  "potential_evaporation"_a = b.potentialEvaporation,
+                  "simulated_discharge"_a = b.simulatedDischarge,
+                  "storage_change"_a = b.storageChange,
+                  "observed_discharge"_a = b.observedDischarge,
+                  "simulated_on_observed"_a = b.simulatedOnObserved,
+                  "precipitation_on_observed"_a = b.precipitationOnObserved,
+                  "simulated_runoff_ratio"_a = b.simulatedRunoffRatio(),
+                  "observed_runoff_ratio"_a = b.observedRunoffRatio(),
+                  "simulated_runoff_ratio_on_observed"_a =
+                      b.simulatedRunoffRatioOnObserved(),
+                  "area"_a = catchment.area);
 }
 
 }  // namespace
