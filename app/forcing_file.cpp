@@ -111,10 +111,9 @@ std::optional<std::string> ForcingReader::runOnWarning() const {
 Forcing readForcingFile(const std::string& path, Problems& problems) {
   std::FILE* file = openReported(path, "r", "open", "no step is run", problems);
   ForcingReader reader(file, path, problems);
-  std::int32_t n = reader.readStepCount();
-  if (!reader.checkStepCountToken()) {
-    n = 0;
-  }
+  const std::int32_t count = reader.readStepCount();
+  const bool countStandsAlone = reader.checkStepCountToken();
+  const std::int32_t n = countStandsAlone ? count : 0;
   Forcing forcing;
   double P = 0;
   double E0 = 0;
@@ -125,7 +124,8 @@ Forcing readForcingFile(const std::string& path, Problems& problems) {
     forcing.E0.push_back(E0);
     forcing.observed.push_back(observed);
   }
-  if (const std::optional<std::string> warning = reader.runOnWarning()) {
+  const std::optional<std::string> warning = reader.runOnWarning();
+  if (countStandsAlone && warning) {
     forcing.warnings.push_back(*warning);
   }
   if (file) {

@@ -1,5 +1,7 @@
 #include "fit/provenance.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -55,6 +57,11 @@ std::string isoUtcTime(std::chrono::system_clock::time_point time) {
 }
 
 std::string provenancePath(const std::string& parameterPath) {
+  struct stat status {};
+  if (stat(parameterPath.c_str(), &status) == 0 &&
+      (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+    return "";
+  }
   return std::filesystem::path(parameterPath).replace_extension(".json");
 }
 

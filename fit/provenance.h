@@ -38,7 +38,9 @@ const char* programVersion();
 std::string isoUtcTime(std::chrono::system_clock::time_point time);
 
 // The path of the provenance file of the parameter file at path: its
-// extension replaced by ".json" (added when it has none).
+// extension replaced by ".json" (added when it has none). None (empty)
+// for parameters written to a device or a FIFO (/dev/stdout), which have
+// no folder to hold it.
 std::string provenancePath(const std::string& parameterPath);
 
 // The JSON text, keys in a fixed order, numbers in their shortest exact

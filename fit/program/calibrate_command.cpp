@@ -382,10 +382,11 @@ int runCalibrate(const CalibrateOptions& options) {
   const bool written =
       writeOrSay(setup.output, formatParameters(best), "the best parameters");
   bool othersWritten =
-      written && writeOrSay(setup.provenance,
+      written && (setup.provenance.empty() ||
+                  writeOrSay(setup.provenance,
                             provenanceJson(
                                 provenanceOf(setup, result, startTime)),
-                            "the provenance");
+                            "the provenance"));
   if (!options.trace.empty()) {
     othersWritten =
         writeOrSay(options.trace, traceCsv(result, setup), "the trace") &&
