@@ -12,6 +12,7 @@
 
 #include "app/atomic_file.h"
 #include "app/same_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tamru {
 namespace {
@@ -20,13 +21,6 @@ namespace fs = std::filesystem;
 
 class FileSafety : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "tamru-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string path(const char* name) const { return (dir_ / name).string(); }
   void write(const char* name, const std::string& text) const {
     std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -43,7 +37,8 @@ class FileSafety : public ::testing::Test {
         fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
-  fs::path dir_;
+  test_support::TemporaryFolder folder_;
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(FileSafety, NewFileGetsTheUsualMode) {

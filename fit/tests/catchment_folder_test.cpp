@@ -3,12 +3,12 @@
 #include "fit/catchment_folder.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "fit/output_files.h"
+#include "tests/support/temporary_folder.h"
 
 namespace tamru {
 namespace fit {
@@ -18,15 +18,10 @@ namespace fs = std::filesystem;
 
 class Folder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "tamru-folder-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string at(const char* name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
+  test_support::TemporaryFolder folder_;
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(Folder, WithoutOptionalFilesUsesTheDefaults) {
