@@ -1,5 +1,7 @@
 #include "fit/parameters_at_bounds.h"
 
+#include "fit/parameter_table.h"
+
 namespace tamru {
 namespace fit {
 
@@ -17,10 +19,10 @@ std::vector<ParameterAtBound> parametersAtBounds(const Bounds& bounds,
     const double value = parameters[k];
     if (value - range.lower <= margin) {
       list.push_back(
-          {k, parameterNames[k], value, BoundSide::lower, range.lower});
+          {k, parameterTable()[k].fileName, value, BoundSide::lower, range.lower});
     } else if (range.upper - value <= margin) {
       list.push_back(
-          {k, parameterNames[k], value, BoundSide::upper, range.upper});
+          {k, parameterTable()[k].fileName, value, BoundSide::upper, range.upper});
     }
   }
   return list;

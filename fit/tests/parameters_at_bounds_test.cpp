@@ -38,7 +38,7 @@ TEST_P(AtBounds, AreListedWithTheirSide) {
   ASSERT_EQ(list.size(), c.expected.size());
   if (list.empty()) return;
   EXPECT_EQ(list[0].index, 2u);
-  EXPECT_STREQ(list[0].name, parameterNames[2]);
+  EXPECT_STREQ(list[0].name, "upperTensionCapacity");
   EXPECT_EQ(list[0].value, c.value);
   EXPECT_EQ(list[0].side, c.expected[0]);
   EXPECT_EQ(list[0].bound,
