@@ -175,14 +175,14 @@ def test_score_attributes_come_from_the_table(key, attributes):
 
 
 def test_parameters_at_bounds_as_the_library_finds_them():
-    ranges = [(0.0, 100.0)] * 13 + [(5.0, 5.0)]
-    values = [50.0] * 14
-    values[2], values[7], values[13] = 0.5, 99.5, 5.0
+    ranges = _tamru.default_bounds()
+    values = [(lower + upper) / 2 for lower, upper in ranges]
+    values[2], values[7] = 5.25, 0.299  # within 0.45 and 0.0025
     assert parameters_at_bounds(ranges, values) == [
-        {"index": 2, "name": "upperTensionCapacity", "value": 0.5,
-         "side": "lower", "bound": 0.0},
-        {"index": 7, "name": "deepEvaporationFactor", "value": 99.5,
-         "side": "upper", "bound": 100.0}]
+        {"index": 2, "name": "upperTensionCapacity", "value": 5.25,
+         "side": "lower", "bound": ranges[2][0]},
+        {"index": 7, "name": "deepEvaporationFactor", "value": 0.299,
+         "side": "upper", "bound": ranges[7][1]}]
 
 
 def test_water_balance_is_the_one_tamru_fit_prints(tamru_fit_binary,
