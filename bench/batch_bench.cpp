@@ -1,11 +1,14 @@
 // Speed of many parameter sets run side by side in one thread, against one
 // set at a time: the cost of a model step by the number of lanes a batch
-// advances together (to choose batchLanes), and the limit the powers set.
+// advances together (to choose batchLanes), and the limit the powers set:
+// the powers a step computes (linked with --wrap=pow, every pow call is
+// counted) times the time of an independent pow call.
 // Not a test: it prints its figures, in CPU time of the one thread (the
 // machine may be shared).
 //
 // Usage: batch_bench PARAMETER_FILE FORCING_FILE
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -15,6 +18,19 @@
 #include "fit/bounds.h"
 #include "model/model_batch.h"
 #include "model/model_run.h"
+
+extern "C" double __real_pow(double base, double exponent);
+
+namespace {
+
+std::size_t powCalls = 0;
+
+}  // namespace
+
+extern "C" double __wrap_pow(double base, double exponent) {
+  ++powCalls;
+  return __real_pow(base, exponent);
+}
 
 namespace {
 
@@ -68,7 +84,7 @@ double nsPerRunStep(const std::vector<tamru::Parameters>& sets,
 // Nanoseconds a std::pow call takes when each argument depends on the
 // previous result (latency) and when the calls are independent
 // (throughput), over bases and exponents like the model's.
-void measurePower() {
+double measurePower() {
   constexpr std::size_t calls = 2000000;
   std::vector<double> bases(calls), exponents(calls), results(calls);
   std::mt19937_64 generator(2);
@@ -98,6 +114,22 @@ void measurePower() {
   std::printf("std::pow: %.1f ns a call chained, %.1f ns independent%s\n",
               latency * 1e9 / calls, throughput * 1e9 / calls,
               chained == 0 && results[0] > 0 ? "" : " (?)");
+  return throughput * 1e9 / calls;
+}
+
+// Powers computed (not found in a memo) a run-step, over every set.
+double powersPerRunStep(const std::vector<tamru::Parameters>& sets,
+                        const tamru::Forcing& forcing) {
+  const std::size_t n = forcing.steps();
+  std::vector<double> discharge(n);
+  tamru::ModelSeries out;
+  out.discharge = discharge.data();
+  const std::size_t before = powCalls;
+  for (const tamru::Parameters& par : sets) {
+    tamru::runModel(par, forcing.P.data(), forcing.E0.data(), n, out);
+  }
+  return static_cast<double>(powCalls - before) /
+         (static_cast<double>(n) * sets.size());
 }
 
 }  // namespace
@@ -112,14 +144,22 @@ int main(int argc, char** argv) {
   std::printf("%zu parameter sets (the file's and random ones within the "
               "default bounds), %zu steps, one thread\n",
               sets.size(), forcing.steps());
-  measurePower();
+  const double powNs = measurePower();
+  const double powers = powersPerRunStep(sets, forcing);
   const double single = nsPerRunStep(sets, forcing, 0);
   std::printf("  one set at a time (runModel): %6.1f ns a run-step\n", single);
+  double best = single;
   for (const std::size_t lanes : {1, 2, 4, 6, 8, 12, 16, 24}) {
     const double ns = nsPerRunStep(sets, forcing, lanes);
+    best = std::min(best, ns);
     std::printf("  %2zu lanes%s: %6.1f ns a run-step, %.2fx\n", lanes,
                 lanes == tamru::batchLanes ? " (batchLanes)" : "             ",
                 ns, single / ns);
   }
+  std::printf(
+      "limit of the powers: %.2f powers computed a run-step x %.1f ns = "
+      "%.1f ns; the best batch takes %.1f ns, %.1f ns of it the rest of the "
+      "step\n",
+      powers, powNs, powers * powNs, best, best - powers * powNs);
   return 0;
 }

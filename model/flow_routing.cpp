@@ -14,8 +14,12 @@ bool isPositiveZero(double value) {
 // Adds the step's surface and impervious runoff, spread over the unit
 // hydrograph, to the discharges of this and the following steps. Every
 // discharge receives the steps that reach it in ascending order, each as
-// ordinate times input first, divided by 10 after.
-void addSurfaceInput(double input, const double* uh, double* response,
+// ordinate times input first, divided by 10 after. The entries are
+// independent, so the loops run on the widest vector unit the processor has
+// (a vector product, quotient and sum round each entry as the scalar ones
+// do).
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+addSurfaceInput(double input, const double* uh, double* response,
                      std::size_t length, std::size_t head) {
   const std::size_t beforeWrap = length - head;
   for (std::size_t j = 0; j < beforeWrap; ++j) {
