@@ -29,7 +29,7 @@ Parameters with(Parameters par, Parameter k, double value) {
 std::vector<NamedSet> parameterTable() {
   std::vector<NamedSet> sets = {{"typical", typical}};
   for (std::size_t k = 0; k < parameterCount; ++k) {
-    sets.push_back({std::string(parameterNames[k]) + " NaN",
+    sets.push_back({"parameter " + std::to_string(k + 1) + " NaN",
                     with(typical, static_cast<Parameter>(k), nan)});
   }
   sets.push_back({"every parameter NaN", Parameters{nan, nan, nan, nan, nan,
