@@ -3,6 +3,7 @@
 // with a message when a file is not usable, and timing.
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +33,23 @@ inline double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-6 * t.tv_usec;
   };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU time of the calling thread so far: on a machine shared with other
+// work it counts only the time the thread ran, where wall time counts the
+// time it waited for a core too.
+inline double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// CPU seconds the calling thread spends on work.
+template <typename Work>
+double cpuTimed(Work&& work) {
+  const double start = threadCpuSeconds();
+  work();
+  return threadCpuSeconds() - start;
 }
 
 template <typename Work>

@@ -2,18 +2,38 @@
 # Builds the benchmarks in Release and prints every figure: tamru's speed
 # and memory on long runs beside a straightforward implementation, how often
 # the model's powers repeat, the cost of the scores, and the speed and
-# quality of calibration. The build directory is build/ unless BUILD_DIR
-# says otherwise; arguments go to calibration_bench (e.g. --quick, or
-# --parts quality). Exit status 1 when a goal is missed.
+# quality of calibration, many parameter sets side by side in one thread.
+# The build directory is build/ unless BUILD_DIR says otherwise.
+#   --baseline DIR   also run calibrations and an ensemble with this build
+#                    and with the build in DIR (an earlier commit's) one
+#                    after the other, and print both and the ratios
+#                    (bench/side_by_side.py)
+# Other arguments go to calibration_bench (e.g. --quick, or --parts
+# quality). Exit status 1 when a goal is missed.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 parameters=$root/examples/var.txt
+baseline=
+calibration_arguments=()
+while (($#)); do
+  case $1 in
+    --baseline)
+      [[ $# -ge 2 ]] || { echo "run.sh: --baseline needs a build folder" >&2; exit 2; }
+      baseline=$2
+      shift 2
+      ;;
+    *)
+      calibration_arguments+=("$1")
+      shift
+      ;;
+  esac
+done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target tamru_bench power_repeats scores_bench \
-  calibration_bench >/dev/null
+  calibration_bench batch_bench tamru-fit pytamru pytamru_files >/dev/null
 
 # The forcing comes from the example catchment's generator, so it is the
 # same kind of weather over a century (1,000,000 steps), a decade and more,
@@ -37,8 +57,15 @@ run "tamru: speed and memory" "$build/bench/tamru_bench" "$parameters" \
 run "the model's powers" "$build/bench/power_repeats" "$(forcing 1000000)" \
   "$parameters"
 run "scores: cost per step" "$build/bench/scores_bench"
-run "calibration" "$build/bench/calibration_bench" "$@" "$parameters" \
+run "many parameter sets side by side" "$build/bench/batch_bench" \
+  "$parameters" "$(forcing 17520)"
+run "calibration" "$build/bench/calibration_bench" \
+  ${calibration_arguments[@]+"${calibration_arguments[@]}"} "$parameters" \
   "$(forcing 17520)" "$(forcing 96360)"
 run "python package" /usr/bin/python3 "$root/bench/python_bench.py" "$build"
 run "many catchments and ensembles on Dask" env PYTHONPATH="$build/pytamru" /usr/bin/python3 "$root/bench/cluster_bench.py"
+if [[ -n $baseline ]]; then
+  run "side by side with the build in $baseline" /usr/bin/python3 \
+    "$root/bench/side_by_side.py" "$build" "$baseline"
+fi
 exit $status

@@ -26,6 +26,17 @@ struct Record {
   std::size_t steps;
 };
 
+// Consecutive points of a batch that one thread runs side by side.
+struct Chunk {
+  std::size_t first;
+  std::size_t size;
+};
+
+// count points shared among threads in chunks of at most batchLanes, at
+// least one a thread while there are points, sizes as even as they can be,
+// in order.
+std::vector<Chunk> chunksFor(std::size_t count, std::size_t threads);
+
 class CalibrationProblem : public Problem {
  public:
   // Keeps references to record, catchment and pool, which must outlive it.
@@ -35,7 +46,8 @@ class CalibrationProblem : public Problem {
 
   const std::vector<double>& lower() const override { return lower_; }
   const std::vector<double>& upper() const override { return upper_; }
-  // Runs the points' models across the pool's threads.
+  // Runs the points' models across the pool's threads, each thread its
+  // share of the points side by side.
   void evaluate(const std::vector<Point>& points,
                 std::vector<double>& values) override;
 
@@ -53,7 +65,9 @@ class CalibrationProblem : public Problem {
   WorkerPool& pool_;
   std::vector<double> lower_;
   std::vector<double> upper_;
-  // One discharge buffer per thread, up to the end of the period.
+  // Steps run: up to the end of the period.
+  std::size_t steps_;
+  // One discharge buffer per thread, a row of steps_ for each point it runs.
   std::vector<std::vector<double>> discharge_;
 };
 

@@ -3,12 +3,9 @@
 #include <stdexcept>
 
 #include "model/flow_routing.h"
-#include "model/runoff_generation.h"
-#include "model/runoff_separation.h"
+#include "model/model_step.h"
 
 namespace tamru {
-
-namespace {
 
 const Catchment& checkedCatchment(const Catchment& catchment) {
   if (catchment.unitHydrograph.empty()) {
@@ -17,8 +14,6 @@ const Catchment& checkedCatchment(const Catchment& catchment) {
   return catchment;
 }
 
-}  // namespace
-
 ModelRun::ModelRun(const Parameters& par, const Catchment& catchment)
     : state_(checkedCatchment(catchment)) {
   state_.par = par;
@@ -26,13 +21,7 @@ ModelRun::ModelRun(const Parameters& par, const Catchment& catchment)
 }
 
 double ModelRun::advance(double P, double E0) {
-  state_.P = P;
-  state_.E0 = E0;
-  generateRunoff(state_);
-  separateRunoff(state_);
-  routeStep(state_);
-  state_.W = state_.nextW;
-  state_.S = state_.nextS;
+  advanceLanes(&state_, 1, P, E0);
   return totalFlow(state_);
 }
 

@@ -33,6 +33,10 @@ class ModelRun {
   ModelState state_;
 };
 
+// catchment, or std::invalid_argument when its unit hydrograph has no
+// ordinate.
+const Catchment& checkedCatchment(const Catchment& catchment);
+
 // Series a run may fill, each null or room for n values.
 struct ModelSeries {
   double* discharge = nullptr;        // outlet discharge (m³/s)

@@ -1,5 +1,8 @@
 #include "model/model_state.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tamru {
 
 const Catchment& builtInCatchment() {
@@ -9,7 +12,10 @@ const Catchment& builtInCatchment() {
 
 ModelState::ModelState(const Catchment& catchment)
     : catchment(&catchment),
-      surfaceResponse(catchment.unitHydrograph.size(), 0.0) {}
+      surfaceResponse(catchment.unitHydrograph.size(), 0.0),
+      finiteUnitHydrograph(std::all_of(
+          catchment.unitHydrograph.begin(), catchment.unitHydrograph.end(),
+          [](double ordinate) { return std::isfinite(ordinate); })) {}
 
 void deriveInitialState(ModelState& state) {
   const double ratio = state.initialMoistureRatio();

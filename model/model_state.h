@@ -68,6 +68,18 @@ struct ModelState {
   };
   Powers powers;
 
+  // The power a stage asks for before it can go on, and the result once
+  // computed. A step runs in phases that end where a power is needed, so
+  // that the lanes of a batch compute their powers one right after another:
+  // independent calls overlap, where one lane alone waits for each in turn.
+  struct PowerRequest {
+    PowerMemo* memo = nullptr;  // null: no power asked for
+    double base = 0;
+    double exponent = 0;
+  };
+  PowerRequest request;
+  double power = 0;
+
   // Total tension water and free water at the start of the current step,
   // and after it (written by the stages, carried over by the step).
   double W = 0;
@@ -83,6 +95,7 @@ struct ModelState {
   double deepEvaporation = 0;
   double actualEvaporation = 0;
   double netRainfall = 0;
+  double tensionOrdinate = 0;
   double freeWaterOrdinate = 0;
 
   // Runoff depths of the current step. Runoff separation may write none of
@@ -104,9 +117,28 @@ struct ModelState {
   std::vector<double> surfaceResponse;
   std::size_t head = 0;
   bool firstStep = true;
+  // Every ordinate finite: a step without surface or impervious runoff then
+  // adds exactly nothing to the routing memory.
+  bool finiteUnitHydrograph = true;
 };
 
 // Sets the layer storages, W, S and the derived capacities from par.
 void deriveInitialState(ModelState& state);
+
+// Asks for std::pow(base, exponent) through memo, to be computed by
+// computeAskedPower before the next phase.
+inline void askPower(ModelState& state, PowerMemo& memo, double base,
+                     double exponent) {
+  state.request = {&memo, base, exponent};
+}
+
+// Computes the power asked for, if any, into state.power.
+inline void computeAskedPower(ModelState& state) {
+  ModelState::PowerRequest& request = state.request;
+  if (request.memo) {
+    state.power = request.memo->pow(request.base, request.exponent);
+    request.memo = nullptr;
+  }
+}
 
 }  // namespace tamru

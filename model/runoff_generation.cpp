@@ -45,25 +45,14 @@ void evaporate(ModelState& s) {
   s.netRainfall = s.P - s.actualEvaporation;
 }
 
-double runoffYield(ModelState& s, double tensionWater) {
-  const double netRainfall = s.netRainfall;
-  if (netRainfall < 0) {
-    return 0;
-  }
-  const double b = s.tensionCurveExponent();
-  const double tensionOrdinate =
-      (1 -
-       s.powers.tensionOrdinate.pow(
-           tensionCurveBase(tensionWater, s.tensionCapacity), 1 / (1 + b))) *
-      s.peakTensionCapacity;
-  if (s.peakTensionCapacity > netRainfall + tensionOrdinate) {
-    return ((netRainfall + tensionWater) - s.tensionCapacity) +
-           s.powers.unfilledTension.pow(
-               1 - (netRainfall + tensionOrdinate) / s.peakTensionCapacity,
-               b + 1) *
-               s.tensionCapacity;
-  }
-  return (netRainfall + tensionWater) - s.tensionCapacity;
+// Runoff forms unless the step loses more water than it gets; a NaN net
+// rainfall goes on (and carries its NaN).
+bool mayYieldRunoff(const ModelState& s) { return !(s.netRainfall < 0); }
+
+// Whether the step's water stays below the peak of the tension-water
+// capacity curve, leaving part of the catchment unfilled.
+bool fillsCurvePartly(const ModelState& s) {
+  return s.peakTensionCapacity > s.netRainfall + s.tensionOrdinate;
 }
 
 // Runoff leaves through the upper layer; its excess spills into the lower
@@ -93,11 +82,45 @@ void updateTensionWater(ModelState& s, double runoff) {
 
 }  // namespace
 
+void startRunoffGeneration(ModelState& s) {
+  evaporate(s);
+  if (mayYieldRunoff(s)) {
+    const double b = s.tensionCurveExponent();
+    askPower(s, s.powers.tensionOrdinate,
+             tensionCurveBase(s.W, s.tensionCapacity), 1 / (1 + b));
+  }
+}
+
+void continueRunoffGeneration(ModelState& s) {
+  if (!mayYieldRunoff(s)) {
+    s.R = 0;
+    return;
+  }
+  s.tensionOrdinate = (1 - s.power) * s.peakTensionCapacity;
+  if (fillsCurvePartly(s)) {
+    askPower(s, s.powers.unfilledTension,
+             1 - (s.netRainfall + s.tensionOrdinate) / s.peakTensionCapacity,
+             s.tensionCurveExponent() + 1);
+  } else {
+    s.R = (s.netRainfall + s.W) - s.tensionCapacity;
+  }
+}
+
+void finishRunoffGeneration(ModelState& s) {
+  if (mayYieldRunoff(s) && fillsCurvePartly(s)) {
+    s.R = ((s.netRainfall + s.W) - s.tensionCapacity) +
+          s.power * s.tensionCapacity;
+  }
+  updateTensionWater(s, s.R);
+  s.nextW = (s.deepTension + s.lowerTension) + s.upperTension;
+}
+
 void generateRunoff(ModelState& state) {
-  evaporate(state);
-  state.R = runoffYield(state, state.W);
-  updateTensionWater(state, state.R);
-  state.nextW = (state.deepTension + state.lowerTension) + state.upperTension;
+  startRunoffGeneration(state);
+  computeAskedPower(state);
+  continueRunoffGeneration(state);
+  computeAskedPower(state);
+  finishRunoffGeneration(state);
 }
 
 }  // namespace tamru

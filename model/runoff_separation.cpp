@@ -18,20 +18,43 @@ void drainFreeWater(ModelState& s, double base) {
       ((1 - s.interflowOutflowRate()) - s.groundwaterOutflowRate()) * base;
 }
 
-void separateRainStep(ModelState& s) {
+// Rain and dry steps are told apart by separate tests: a NaN net rainfall
+// fails both and the step yields nothing.
+bool isRainStep(const ModelState& s) { return s.netRainfall > 0; }
+bool isDryStep(const ModelState& s) { return 0 >= s.netRainfall; }
+
+// Whether the step's water stays below the peak of the free-water capacity
+// curve. Separate from its opposite: a NaN sum fails both and leaves the
+// runoff at 0.
+bool fillsFreeWaterPartly(const ModelState& s) {
+  return s.peakFreeWaterCapacity > s.netRainfall + s.freeWaterOrdinate;
+}
+bool fillsFreeWaterWhole(const ModelState& s) {
+  return s.netRainfall + s.freeWaterOrdinate >= s.peakFreeWaterCapacity;
+}
+
+void startRainStep(ModelState& s) {
+  s.RIMP = s.netRainfall * s.imperviousFraction();
+  s.FR = s.R / s.netRainfall - s.imperviousFraction();
+  askPower(s, s.powers.freeWaterOrdinate, 1 - s.S / s.freeWaterCapacity(),
+           1 / (1 + s.freeWaterCurveExponent()));
+}
+
+void continueRainStep(ModelState& s) {
+  s.freeWaterOrdinate = (1 - s.power) * s.peakFreeWaterCapacity;
+  if (fillsFreeWaterPartly(s)) {
+    askPower(s, s.powers.unfilledFreeWater,
+             1 - (s.netRainfall + s.freeWaterOrdinate) /
+                     s.peakFreeWaterCapacity,
+             1 + s.freeWaterCurveExponent());
+  }
+}
+
+void finishRainStep(ModelState& s) {
   const double netRainfall = s.netRainfall;
   const double freeWaterCapacity = s.freeWaterCapacity();
-  const double ex = s.freeWaterCurveExponent();
-  s.RIMP = netRainfall * s.imperviousFraction();
-  s.FR = s.R / netRainfall - s.imperviousFraction();
-  s.freeWaterOrdinate = (1 - s.powers.freeWaterOrdinate.pow(
-                                 1 - s.S / freeWaterCapacity, 1 / (1 + ex))) *
-                        s.peakFreeWaterCapacity;
-  // Separate tests: a NaN sum fails both and leaves the runoff at 0.
-  if (s.peakFreeWaterCapacity > netRainfall + s.freeWaterOrdinate) {
-    const double unfilledFraction = s.powers.unfilledFreeWater.pow(
-        1 - (netRainfall + s.freeWaterOrdinate) / s.peakFreeWaterCapacity,
-        1 + ex);
+  if (fillsFreeWaterPartly(s)) {
+    const double unfilledFraction = s.power;
     const double freeWaterAfterInflow =
         freeWaterCapacity - unfilledFraction * freeWaterCapacity;
     s.RS = (((netRainfall + s.S) - freeWaterCapacity) +
@@ -39,7 +62,7 @@ void separateRainStep(ModelState& s) {
            s.FR;
     drainFreeWater(s, freeWaterAfterInflow);
   }
-  if (netRainfall + s.freeWaterOrdinate >= s.peakFreeWaterCapacity) {
+  if (fillsFreeWaterWhole(s)) {
     s.RS = ((netRainfall + s.S) - freeWaterCapacity) * s.FR;
     drainFreeWater(s, freeWaterCapacity);
   }
@@ -47,12 +70,15 @@ void separateRainStep(ModelState& s) {
 
 // Without net rainfall the runoff-producing share comes from the
 // tension-water capacity curve at the start-of-step storage.
-void separateDryStep(ModelState& s) {
+void startDryStep(ModelState& s) {
   const double b = s.tensionCurveExponent();
+  askPower(s, s.powers.runoffShare, tensionCurveBase(s.W, s.tensionCapacity),
+           b / (1 + b));
+}
+
+void finishDryStep(ModelState& s) {
   const double pervious = 1 - s.imperviousFraction();
-  s.FR = pervious - s.powers.runoffShare.pow(
-                        tensionCurveBase(s.W, s.tensionCapacity), b / (1 + b)) *
-                        pervious;
+  s.FR = pervious - s.power * pervious;
   s.RS = 0;
   drainFreeWater(s, s.S);
 }
@@ -69,16 +95,37 @@ void clearRunoff(ModelState& s) {
 
 }  // namespace
 
-void separateRunoff(ModelState& state) {
+void startRunoffSeparation(ModelState& state) {
   clearRunoff(state);
-  // Separate tests: a NaN net rainfall fails both and the step yields
-  // nothing.
-  if (state.netRainfall > 0) {
-    separateRainStep(state);
+  if (isRainStep(state)) {
+    startRainStep(state);
   }
-  if (0 >= state.netRainfall) {
-    separateDryStep(state);
+  if (isDryStep(state)) {
+    startDryStep(state);
   }
+}
+
+void continueRunoffSeparation(ModelState& state) {
+  if (isRainStep(state)) {
+    continueRainStep(state);
+  }
+  if (isDryStep(state)) {
+    finishDryStep(state);
+  }
+}
+
+void finishRunoffSeparation(ModelState& state) {
+  if (isRainStep(state)) {
+    finishRainStep(state);
+  }
+}
+
+void separateRunoff(ModelState& state) {
+  startRunoffSeparation(state);
+  computeAskedPower(state);
+  continueRunoffSeparation(state);
+  computeAskedPower(state);
+  finishRunoffSeparation(state);
 }
 
 }  // namespace tamru

@@ -143,6 +143,44 @@ INSTANTIATE_TEST_SUITE_P(
                       UnboundedCase{"NaN", nan, nan, nan}),
     CaseName());
 
+struct NoRunoffCase : NamedCase {
+  std::vector<double> unitHydrograph;
+  double RS, RIMP;  // a sum of +0 or -0
+  std::vector<double> Qrs;  // of a step with 2 mm, then of this step on
+};
+
+class StepWithoutSurfaceRunoff : public ::testing::TestWithParam<NoRunoffCase> {
+};
+
+// A step without surface or impervious runoff leaves the earlier steps'
+// response as it is over finite ordinates, of either sign; over an
+// infinite or NaN ordinate it adds 0 × inf = NaN at that lag.
+TEST_P(StepWithoutSurfaceRunoff, AddsNothingOverFiniteOrdinates) {
+  const NoRunoffCase& c = GetParam();
+  const Catchment catchment{catchmentArea, c.unitHydrograph};
+  ModelState s(catchment);
+  std::vector<StepRunoff> steps(c.Qrs.size());
+  steps[0].RS = 2;
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    steps[i].RS = c.RS;
+    steps[i].RIMP = c.RIMP;
+  }
+  const Discharges d = routeSteps(s, steps);
+  for (std::size_t m = 0; m < c.Qrs.size(); ++m) {
+    EXPECT_SAME(d.Qrs[m], c.Qrs[m]) << "step " << m;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StepWithoutSurfaceRunoff,
+    ::testing::Values(
+        NoRunoffCase{"PositiveZero", {10, 5, 0}, 0, 0, {2, 1, 0, 0}},
+        NoRunoffCase{"NegativeZero", {10, 5, 0}, -0.0, -0.0, {2, 1, 0, 0}},
+        NoRunoffCase{"NegativeOrdinate", {10, -5, 0}, 0, 0, {2, -1, 0, 0}},
+        NoRunoffCase{"InfiniteOrdinate", {10, 5, inf}, 0, 0, {2, 1, inf, nan}},
+        NoRunoffCase{"NaNOrdinate", {nan, 5}, 0, 0, {nan, nan, nan}}),
+    CaseName());
+
 // --- Linear reservoirs ---
 
 // One reservoir: its runoff and outflow and its recession parameter, with

@@ -15,10 +15,6 @@ namespace tamru {
 namespace model_test {
 namespace {
 
-// The parameters of the example catchment.
-constexpr Parameters typical = {0.02, 0.6, 20,  60,  40,  0.3,  0.9,
-                                0.1,  20,  1.2, 0.4, 0.1, 0.99, 0.8};
-
 // A catchment that stays saturated: the tension water starts at its
 // capacity of 100 mm and the free water at its 16 mm, nothing is impervious
 // and nothing evaporates. Every millimetre of rain leaves as surface runoff
@@ -34,43 +30,6 @@ Parameters saturated(double interflowRate, double groundwaterRate,
   s.par[groundwaterRecession] = recession;
   s.par[interflowRecession] = recession;
   return s.par;
-}
-
-struct Forcing {
-  std::vector<double> P, E0;
-};
-
-// Hourly storms of up to 7 mm of a few hours every day and a half, dry
-// spells between, and pan evaporation by day.
-Forcing stormsAndDrySpells(std::size_t n) {
-  Forcing f;
-  for (std::size_t i = 0; i < n; ++i) {
-    f.P.push_back(i % 37 < 4 ? 0.7 * static_cast<double>(i * 7 % 11) : 0);
-    f.E0.push_back(i % 24 >= 8 && i % 24 < 18 ? 0.25 : 0.02);
-  }
-  return f;
-}
-
-// Ordinates count/2, …, 1, 0.5: positive at every lag.
-std::vector<double> descendingOrdinates(std::size_t count) {
-  std::vector<double> ordinates;
-  for (std::size_t j = 0; j < count; ++j) {
-    ordinates.push_back(0.5 * static_cast<double>(count - j));
-  }
-  return ordinates;
-}
-
-// The same bits in every entry; names the first entry that differs.
-void expectSameSeries(const char* name, const double* actual,
-                      const std::vector<double>& expected) {
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const ::testing::AssertionResult same =
-        sameDouble("actual", "expected", actual[i], expected[i]);
-    if (!same) {
-      ADD_FAILURE() << name << "[" << i << "]: " << same.message();
-      return;
-    }
-  }
 }
 
 // --- The series a run fills ---

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fit/calibration.h"
+#include "model/model_batch.h"
 #include "model/model_run.h"
 
 namespace tamru_python {
@@ -43,6 +44,38 @@ py::object runModel(const tamru::Parameters& par, const Series& P,
   return py::tuple(py::cast(series));
 }
 
+// The discharge of every step for each parameter set, a row (sets, 14) in,
+// a row of steps out, the sets run side by side.
+py::array_t<double> runModels(const Series& sets, const Series& P,
+                              const Series& E0,
+                              const CatchmentValue& catchmentValue) {
+  if (sets.ndim() != 2 || sets.shape(1) != tamru::parameterCount) {
+    throw std::invalid_argument(
+        "parameter sets: needs two dimensions, 14 values a row");
+  }
+  const std::size_t count = static_cast<std::size_t>(sets.shape(0));
+  const std::size_t n = lengthOf(P);
+  const double* p = valuesOf(P, n, "precipitation");
+  const double* e = valuesOf(E0, n, "evaporation");
+  const tamru::Catchment catchment = catchmentOf(catchmentValue);
+  std::vector<tamru::Parameters> parameters(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    std::copy_n(sets.data() + k * tamru::parameterCount,
+                tamru::parameterCount, parameters[k].begin());
+  }
+  py::array_t<double> discharge({count, n});
+  std::vector<double*> rows;
+  for (std::size_t k = 0; k < count; ++k) {
+    rows.push_back(discharge.mutable_data() + k * n);
+  }
+  {
+    py::gil_scoped_release release;
+    tamru::runModels(parameters.data(), count, p, e, n, rows.data(),
+                     catchment);
+  }
+  return discharge;
+}
+
 // Benchmark only: the best wall time in seconds, over repeats, of the C++
 // entry's own run for the same values (discharge into a new array, as
 // simulateRecord gives it), with no conversion in the way.
@@ -73,6 +106,11 @@ void registerModel(py::module_& m) {
         "Discharge of every step; with components the discharge, routed "
         "surface flow, interflow, groundwater flow, tension water and free "
         "water.");
+  m.def("run_models", &runModels, "parameter_sets"_a, "precipitation"_a,
+        "evaporation"_a, "catchment"_a = py::none(),
+        "Discharge of every step (columns) for each parameter set (rows of "
+        "14), the sets run side by side; each row has the bits run_model "
+        "gives for its set.");
   m.def("_run_model_seconds", &runModelSeconds, "parameters"_a,
         "precipitation"_a, "evaporation"_a, "repeats"_a = 5,
         "Benchmark only: best time (s) of the C++ run into a new array.");

@@ -13,6 +13,7 @@ the same values. The interpreter lock is let go while the model runs, so
 Python threads that simulate use every core.
 """
 
+import collections.abc
 import dataclasses
 import os
 import sys
@@ -126,28 +127,64 @@ def catchment_value(catchment):
     return catchment.area, list(catchment.unit_hydrograph)
 
 
+def parameter_table(parameters):
+    """parameters as a (sets, 14) float64 array when it is a 2-D array-like
+    of numbers (a table of parameter sets), else None."""
+    if isinstance(parameters, (Parameters, collections.abc.Mapping)):
+        return None
+    table = numpy.asarray(parameters)
+    if table.ndim != 2:
+        return None
+    if table.shape[1] != len(Parameters._fields):
+        raise ValueError(f"a table of parameter sets needs "
+                         f"{len(Parameters._fields)} columns, not shape "
+                         f"{table.shape}")
+    if not (numpy.issubdtype(table.dtype, numpy.integer)
+            or numpy.issubdtype(table.dtype, numpy.floating)):
+        raise TypeError(f"a table of parameter sets must hold numbers, not "
+                        f"{table.dtype}")
+    return numpy.ascontiguousarray(table, dtype=numpy.float64)
+
+
 def simulate(parameters, precipitation, evaporation, catchment=None,
              components=False):
     """The outlet discharge (m³/s) of every step.
 
-    parameters: Parameters, a sequence of 14 numbers or a mapping by name.
+    parameters: Parameters, a sequence of 14 numbers or a mapping by name;
+    or a table of parameter sets, any 2-D array-like of shape (sets, 14),
+    which gives a (sets, steps) array, row k the discharge of set k, with
+    the same bits as simulating that set alone (the sets run side by side,
+    several on each core's turn, which is faster than one at a time).
     precipitation, evaporation: mm a step, any array-like of one length
     (converted to float64); a pandas Series gives a Series back, on its
-    index. catchment: a Catchment, the built-in one by default.
+    index (a DataFrame, one column a step, for a table of sets).
+    catchment: a Catchment, the built-in one by default.
 
     >>> q = simulate(par, [0, 12.5, 3, 0, 0], [0.1] * 5)
     >>> q.round(3)
     array([ 2.596,  5.476, 57.941, 32.839, 16.805])
+    >>> simulate([par, par], [0, 12.5, 3, 0, 0], [0.1] * 5).shape
+    (2, 5)
 
     With components=True the result is a Simulation: the discharge, the
     routed surface flow, interflow and groundwater flow, and the tension
-    water and free water after each step.
+    water and free water after each step (one parameter set only).
     """
-    values = tuple(Parameters.coerce(parameters))
+    table = parameter_table(parameters)
+    values = None if table is not None else tuple(
+        Parameters.coerce(parameters))
     p = as_series("precipitation", precipitation)
     e = as_series("evaporation", evaporation)
     check_lengths(precipitation=p, evaporation=e)
     index = pandas_index(precipitation, evaporation)
+    if table is not None:
+        if components:
+            raise ValueError("components are given for one parameter set, "
+                             "not for a table of sets")
+        run = _tamru.run_models(table, p, e, catchment_value(catchment))
+        if index is None:
+            return run
+        return sys.modules["pandas"].DataFrame(run, columns=index)
     run = _tamru.run_model(values, p, e, catchment_value(catchment),
                            components)
     if not components:

@@ -203,9 +203,11 @@ def run_parameter_batch(forcing, sets, score, threshold):
     the discharge of those whose score is above the threshold."""
     def work():
         reports, kept, discharges = [], [], []
-        for row, values in enumerate(sets):
-            discharge = simulate(Parameters(values), forcing.precipitation,
-                                 forcing.evaporation, forcing.catchment)
+        # The sets run side by side, each with the bits it has alone.
+        runs = simulate(np.asarray(sets, dtype=np.float64).reshape(
+            len(sets), len(PARAMETER_NAMES)), forcing.precipitation,
+            forcing.evaporation, forcing.catchment)
+        for row, discharge in enumerate(runs):
             report = scores(forcing.observed, discharge,
                             period=forcing.period).as_dict()
             reports.append(report)

@@ -1,0 +1,185 @@
+#!/usr/bin/python3
+"""Evaluations a second of this build beside another (an earlier commit's),
+run one after the other on the same inputs, and whether both give the same
+bytes.
+
+1. Calibration: `tamru-fit calibrate --seed 1 -o nse --budget 3000` (SCE-UA)
+   on a two-year synthetic catchment (the example generator's weather, the
+   observations the model's own discharge for examples/var.txt), on one
+   thread and on two. The best parameters and the trace of both builds must
+   be equal byte for byte. Goals: this build at least 3 times the other's
+   evaluations a second on one thread; two threads at least 1.9 times one.
+2. Parameter ensemble: 100,000 random parameter sets within the default
+   bounds over 1,000 steps, through the Python package: this build's
+   simulate of the whole table against the other's simulate of each set in
+   turn (what its ensembles did). The discharges must be equal bit for bit.
+   Goal: at least 3 times the sets a second.
+
+Times are wall times and, beside them, the CPU time of the process: on a
+machine shared with other work the CPU time is the steadier figure, and the
+ratios are taken from it.
+
+Usage: side_by_side.py BUILD_DIR BASELINE_BUILD_DIR
+Exit status 1 when a goal is missed or the bytes differ.
+"""
+
+import filecmp
+import os
+import pathlib
+import re
+import resource
+import subprocess
+import sys
+import time
+
+BUDGET = 3000
+ENSEMBLE_SETS = 100_000
+ENSEMBLE_STEPS = 1_000
+SPEED_GOAL = 3.0
+THREAD_GOAL = 1.9
+
+root = pathlib.Path(__file__).resolve().parent.parent
+
+
+def timed_run(command, **kwargs):
+    """Runs command; its wall and CPU seconds and its standard output."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    done = subprocess.run(command, check=True, capture_output=True, text=True,
+                          **kwargs)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu, done.stdout
+
+
+def synthetic_catchment(build, folder):
+    """data.txt: two years of the generator's weather with the model's own
+    discharge for examples/var.txt as the observations; var.txt beside."""
+    folder.mkdir(parents=True, exist_ok=True)
+    forcing = folder / "forcing.txt"
+    if not forcing.exists():
+        subprocess.run([sys.executable, root / "examples/make_forcing.py",
+                        "--steps", "17520", forcing], check=True)
+    script = (
+        "import sys, tamru\n"
+        "f = tamru.read_forcing(sys.argv[1])\n"
+        "par = tamru.Parameters.read(sys.argv[2])\n"
+        "q = tamru.simulate(par, f.precipitation, f.evaporation)\n"
+        "with open(sys.argv[3], 'w') as out:\n"
+        "    out.write(f'{len(q)}\\n')\n"
+        "    for p, e, o in zip(f.precipitation, f.evaporation, q):\n"
+        "        out.write(f'{p!r} {e!r} {o!r}\\n')\n")
+    subprocess.run([sys.executable, "-c", script, forcing,
+                    root / "examples/var.txt", folder / "data.txt"],
+                   check=True, env=python_env(build))
+    (folder / "var.txt").write_bytes((root / "examples/var.txt").read_bytes())
+
+
+def python_env(build):
+    return {**os.environ, "PYTHONPATH": str(pathlib.Path(build) / "pytamru")}
+
+
+def calibrate(build, folder, name, threads):
+    """Wall and CPU seconds of one calibration; evaluations it made."""
+    output = folder / f"var-{name}-{threads}.txt"
+    trace = folder / f"trace-{name}-{threads}.csv"
+    wall, cpu, stdout = timed_run(
+        [pathlib.Path(build) / "fit/tamru-fit", "calibrate", "-C", folder,
+         "--seed", "1", "-o", "nse", "--budget", str(BUDGET), "--threads",
+         str(threads), "-q", "--output", output, "--trace", trace])
+    evaluations = int(re.search(r"(\d+) evaluations", stdout).group(1))
+    return wall, cpu, evaluations, output, trace
+
+
+ENSEMBLE_SCRIPT = """
+import hashlib, sys, time
+import numpy as np
+import tamru
+from tamru.calibrate import default_bounds
+f = tamru.read_forcing(sys.argv[1])
+p = np.asarray(f.precipitation[:{steps}])
+e = np.asarray(f.evaporation[:{steps}])
+ranges = np.array(list(default_bounds().values()))
+rng = np.random.default_rng(1)
+sets = ranges[:, 0] + rng.random(({sets}, 14)) * (ranges[:, 1] - ranges[:, 0])
+whole = sys.argv[2] == "table"
+start_cpu, start = time.process_time(), time.perf_counter()
+if whole:
+    q = tamru.simulate(sets, p, e)
+else:
+    q = np.array([tamru.simulate(row, p, e) for row in sets])
+wall, cpu = time.perf_counter() - start, time.process_time() - start_cpu
+print(wall, cpu, hashlib.sha256(q.tobytes()).hexdigest())
+"""
+
+
+def ensemble(build, forcing, how):
+    script = ENSEMBLE_SCRIPT.format(steps=ENSEMBLE_STEPS, sets=ENSEMBLE_SETS)
+    done = subprocess.run([sys.executable, "-c", script, forcing, how],
+                          check=True, capture_output=True, text=True,
+                          env=python_env(build))
+    wall, cpu, digest = done.stdout.split()
+    return float(wall), float(cpu), digest
+
+
+def report(label, rate_new, rate_old, unit):
+    print(f"  {label}: {rate_new:9.1f} {unit} (this build), "
+          f"{rate_old:9.1f} (baseline), ratio {rate_new / rate_old:.2f}")
+    return rate_new / rate_old
+
+
+def main():
+    build, baseline = sys.argv[1], sys.argv[2]
+    folder = pathlib.Path(build) / "bench/side-by-side"
+    synthetic_catchment(build, folder)
+    ok = True
+    print(f"calibration: sceua, nse, seed 1, budget {BUDGET}, "
+          f"{folder / 'data.txt'} (17,520 steps, synthetic)")
+    rates, walls = {}, {}
+    for threads in (1, 2):
+        runs = {name: calibrate(path, folder, name, threads)
+                for name, path in (("baseline", baseline), ("this", build))}
+        for name, (wall, cpu, evaluations, _, _) in runs.items():
+            rates[name, threads] = evaluations / cpu
+            walls[name, threads] = wall
+            print(f"  {threads} thread(s), {name:8}: {evaluations} evaluations"
+                  f", {wall:6.2f} s wall, {cpu:6.2f} s CPU, "
+                  f"{evaluations / wall:7.1f} a wall second, "
+                  f"{evaluations / cpu:7.1f} a CPU second")
+        same = all(filecmp.cmp(runs["baseline"][k], runs["this"][k],
+                               shallow=False) for k in (3, 4))
+        print(f"  {threads} thread(s): best parameters and trace "
+              f"{'identical byte for byte' if same else 'DIFFER'}")
+        ok = ok and same
+    ratio = report("one thread, evaluations a CPU second",
+                   rates["this", 1], rates["baseline", 1], "/s")
+    print(f"  goal >= {SPEED_GOAL}x: {'met' if ratio >= SPEED_GOAL else 'MISSED'}")
+    ok = ok and ratio >= SPEED_GOAL
+    for name in ("this", "baseline"):
+        speedup = walls[name, 1] / walls[name, 2]
+        print(f"  two threads over one ({name}, wall time): {speedup:.2f}x"
+              + (f", goal >= {THREAD_GOAL}x: "
+                 f"{'met' if speedup >= THREAD_GOAL else 'MISSED'}"
+                 if name == "this" else ""))
+    ok = ok and walls["this", 1] / walls["this", 2] >= THREAD_GOAL
+
+    forcing = folder / "forcing.txt"
+    print(f"\nensemble: {ENSEMBLE_SETS} random sets within the default "
+          f"bounds, {ENSEMBLE_STEPS} steps, Python, one thread")
+    new = ensemble(build, forcing, "table")
+    old = ensemble(baseline, forcing, "rows")
+    for name, (wall, cpu, _) in (("this build (table)", new),
+                                 ("baseline (set by set)", old)):
+        print(f"  {name:22}: {wall:6.2f} s wall, {cpu:6.2f} s CPU, "
+              f"{ENSEMBLE_SETS / cpu:9.0f} sets a CPU second")
+    ratio = old[1] / new[1]
+    print(f"  ratio {ratio:.2f}, goal >= {SPEED_GOAL}x: "
+          f"{'met' if ratio >= SPEED_GOAL else 'MISSED'}; discharges "
+          f"{'identical bit for bit' if new[2] == old[2] else 'DIFFER'}")
+    ok = ok and ratio >= SPEED_GOAL and new[2] == old[2]
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,55 @@
+#pragma once
+// Many parameter sets run side by side over one forcing in one thread. A
+// step of one run is a chain of dependent operations whose powers each
+// wait for the last; the runs of a batch are independent chains, so their
+// powers overlap and a step of a batch costs much less than a step of each
+// run alone. Every run gives the bits runModel gives for its set: the runs
+// go through the same phases, with the same powers, as a single run.
+
+#include <cstddef>
+#include <vector>
+
+#include "model/catchment.h"
+#include "model/model_state.h"
+
+namespace tamru {
+
+// The runs a batch advances together at most: more lanes overlap more
+// powers, until the lanes' states no longer stay near the core (measured:
+// bench/batch_bench).
+constexpr std::size_t batchLanes = 8;
+
+// Runs fed one step at a time, one lane per parameter set.
+class ModelBatch {
+ public:
+  // Keeps a reference to catchment, which must outlive the batch.
+  ModelBatch(const Parameters* sets, std::size_t count,
+             const Catchment& catchment = builtInCatchment());
+  ModelBatch(const Parameters* sets, std::size_t count,
+             Catchment&& catchment) = delete;
+
+  std::size_t size() const { return lanes_.size(); }
+
+  // Runs the next step with its precipitation and pan evaporation (mm) for
+  // every set and writes set k's outlet discharge (m³/s) to discharge[k].
+  void advance(double P, double E0, double* discharge);
+
+  // Set k's state after the last step.
+  const ModelState& state(std::size_t k) const { return lanes_[k]; }
+
+ private:
+  std::vector<ModelState> lanes_;
+};
+
+// Runs n steps with precipitation P[i] and pan evaporation E0[i] for each of
+// count parameter sets, at most batchLanes at a time, and writes set k's
+// discharge of step i to discharge[k][i].
+void runModels(const Parameters* sets, std::size_t count, const double* P,
+               const double* E0, std::size_t n, double* const* discharge,
+               const Catchment& catchment = builtInCatchment());
+
+// Splits count runs into the fewest groups of at most batchLanes, as even
+// as they can be (13 runs: 7 and 6); the sizes of the groups in order.
+std::vector<std::size_t> batchGroups(std::size_t count);
+
+}  // namespace tamru
