@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/number_reader.h"
 #include "app/problems.h"
+#include "app/time_point.h"
 
 namespace tamru {
 
@@ -40,9 +42,11 @@ class ForcingReader {
 
 // A whole forcing file in memory. Steps whose values could not be read use
 // the last precipitation and evaporation read (0 before any), and their
-// observed discharge is missing (NaN).
+// observed discharge is missing (NaN). The time of the first step, when
+// known, dates every step: one step an hour.
 struct Forcing {
   std::vector<double> P, E0, observed;
+  std::optional<TimePoint> start;
   std::size_t steps() const { return P.size(); }
 };
 

@@ -13,17 +13,20 @@ constexpr int exitClean = 0;
 constexpr int exitInputProblem = 1;  // an input file could not be read well
 constexpr int exitUsage = 2;         // options, bounds or periods unusable
 
-// A scored period as given: first and last step counted from 1, or the
-// warm-up before it.
+// A scored period as given: FIRST:LAST in steps counted from 1 or an ISO
+// 8601 interval, or the warm-up before it in steps or as a duration (see
+// fit/time_periods.h). Empty: not given.
 struct PeriodOptions {
-  std::optional<std::size_t> warmup;
-  std::optional<std::size_t> first;
-  std::optional<std::size_t> last;
+  std::string warmup;
+  std::string range;
 };
 
 struct InputOptions {
   std::string folder;     // empty: the working directory
   std::string catchment;  // empty: catchment.txt in the folder, if any
+  std::string forcing;    // empty: data.txt in the folder
+  std::string start;      // empty: data.txt's steps have no dates
+  std::string columns;    // empty: time,P,E,Q
 };
 
 struct ScoreOptions {
@@ -39,8 +42,7 @@ struct CalibrateOptions {
   std::string method = "sceua";
   std::string bounds;  // empty: the defaults
   PeriodOptions period;
-  std::optional<std::size_t> validationFirst;
-  std::optional<std::size_t> validationLast;
+  std::string validation;  // empty: none; FIRST:LAST or dates
   std::uint64_t budget = 10000;
   std::uint64_t seed = 1;
   std::size_t threads = 0;  // 0: every core
@@ -51,8 +53,18 @@ struct CalibrateOptions {
   bool quiet = false;
 };
 
+// What `simulate` writes: the series of a forcing run with a parameter
+// file, as CSV or NetCDF.
+struct SimulateOptions {
+  InputOptions input;
+  std::string parameters;  // empty: var.txt in the folder
+  std::string output;      // required; .nc or .nc4: NetCDF, else CSV
+  std::string series;      // besides discharge, e.g. "interflow,free_water"
+};
+
 int runScore(const ScoreOptions& options);
 int runCalibrate(const CalibrateOptions& options);
+int runSimulate(const SimulateOptions& options);
 
 }  // namespace fit
 }  // namespace tamru

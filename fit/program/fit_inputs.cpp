@@ -5,6 +5,8 @@
 
 #include "fit/catchment_file.h"
 #include "fit/periods.h"
+#include "fit/program/forcing_options.h"
+#include "fit/time_periods.h"
 
 namespace tamru {
 namespace fit {
@@ -21,14 +23,16 @@ FitInputs readFitInputs(const InputOptions& options, Problems& problems) {
                                 : options.catchment;
   if (!options.catchment.empty() || std::filesystem::exists(catchmentPath)) {
     inputs.catchment = readCatchmentFile(catchmentPath);
+    inputs.catchmentPath = catchmentPath;
   }
-  inputs.forcing =
-      readForcingFile(inFolder(options.folder, "data.txt"), problems);
+  inputs.forcingPath = forcingPathOf(options);
+  inputs.forcing = readChosenForcing(options, problems);
   return inputs;
 }
 
-Period periodOf(const PeriodOptions& options, std::size_t steps) {
-  return choosePeriod(steps, options.warmup, options.first, options.last);
+Period periodOf(const PeriodOptions& options, const Forcing& forcing) {
+  return periodFromText(options.warmup, options.range, forcing.steps(),
+                        forcing.start);
 }
 
 int usageError(const std::string& message) {

@@ -21,18 +21,22 @@ std::string inFolder(const std::string& folder, const char* name);
 struct FitInputs {
   Forcing forcing;
   Catchment catchment;
+  std::string forcingPath;
+  std::string catchmentPath;  // empty: the built-in catchment
   Record record() const {
     return {forcing.P.data(), forcing.E0.data(), forcing.observed.data(),
             forcing.steps()};
   }
 };
 
-// Reads the forcing file with tamru's reader and rules (problems reported
-// as tamru reports them) and the catchment. Throws CatchmentError.
+// Reads the forcing the options choose (data.txt with tamru's reader and
+// rules, problems reported as tamru reports them; or a dated file) and the
+// catchment. Throws CatchmentError, and ForcingFormatError for unreadable
+// forcing options.
 FitInputs readFitInputs(const InputOptions& options, Problems& problems);
 
-// The period chosen by options; throws PeriodError.
-Period periodOf(const PeriodOptions& options, std::size_t steps);
+// The period chosen by options on the forcing; throws PeriodError.
+Period periodOf(const PeriodOptions& options, const Forcing& forcing);
 
 // Prints "tamru-fit: <message>" on standard error and returns exitUsage.
 int usageError(const std::string& message);

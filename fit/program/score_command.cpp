@@ -7,7 +7,9 @@
 #include "fit/program/fit_inputs.h"
 #include "app/parameter_file.h"
 #include "fit/periods.h"
+#include "fit/program/forcing_options.h"
 #include "fit/program/score_report.h"
+#include "app/dated_forcing.h"
 
 namespace tamru {
 namespace fit {
@@ -23,7 +25,9 @@ int runScore(const ScoreOptions& options) {
     if (inputs.forcing.steps() == 0 && problems.found()) {
       return exitInputProblem;
     }
-    period = periodOf(options.period, inputs.forcing.steps());
+    period = periodOf(options.period, inputs.forcing);
+  } catch (const ForcingFormatError& error) {
+    return usageError(error.what());
   } catch (const CatchmentError& error) {
     return usageError(error.what());
   } catch (const PeriodError& error) {
@@ -42,7 +46,8 @@ int runScore(const ScoreOptions& options) {
     printScoreCsvHeader(stdout);
     printScoreCsv(stdout, "period", report);
   } else {
-    std::printf("%s\n", describePeriod("period", period, report).c_str());
+    std::printf("%s%s\n", describePeriod("period", period, report).c_str(),
+                periodTimesNote(period, inputs.forcing).c_str());
     printScoreReport(stdout, report);
   }
   return problems.found() ? exitInputProblem : exitClean;
