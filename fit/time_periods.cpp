@@ -80,17 +80,25 @@ StepRange readDateRange(const std::string& head, const std::string& tail,
   return range;
 }
 
+[[noreturn]] void refuseRange(const std::string& text,
+                              const std::string& name) {
+  const bool dated = text.find_first_of("/-T") != std::string::npos;
+  throw PeriodError(name + " needs " +
+                    (dated ? "FIRST/LAST in ISO 8601 dates or times "
+                             "(2021-01-01/2021-12-31)"
+                           : "FIRST:LAST") +
+                    ", not \"" + text + "\"");
+}
+
 StepRange readStepNumbers(const std::string& head, const std::string& tail,
-                          const std::string& text) {
+                          const std::string& text, const std::string& name) {
   StepRange range;
   for (const auto& [part, value] :
        {std::pair{&head, &range.first}, std::pair{&tail, &range.last}}) {
     if (!part->empty()) {
       *value = readCount(*part);
       if (!*value) {
-        throw PeriodError("a period needs FIRST:LAST (steps from 1) or "
-                          "FIRST/LAST (ISO 8601 dates), not \"" +
-                          text + "\"");
+        refuseRange(text, name);
       }
     }
   }
@@ -126,7 +134,8 @@ std::optional<std::int64_t> durationHours(
 }  // namespace
 
 StepRange readStepRange(const std::string& text, std::size_t steps,
-                        std::optional<TimePoint> start, bool bothNeeded) {
+                        std::optional<TimePoint> start, bool bothNeeded,
+                        const std::string& name) {
   if (text.empty()) {
     return {};
   }
@@ -134,17 +143,15 @@ StepRange readStepRange(const std::string& text, std::size_t steps,
   const std::size_t split = slash != std::string::npos ? slash : text.find(':');
   if (split == std::string::npos ||
       (slash == std::string::npos && text.find('-') != std::string::npos)) {
-    throw PeriodError("a period needs FIRST:LAST (steps from 1) or "
-                      "FIRST/LAST (ISO 8601 dates), not \"" +
-                      text + "\"");
+    refuseRange(text, name);
   }
   const std::string head = text.substr(0, split);
   const std::string tail = text.substr(split + 1);
   if (bothNeeded && (head.empty() || tail.empty())) {
-    throw PeriodError("the period \"" + text + "\" needs both ends");
+    throw PeriodError(name + " needs both ends, not \"" + text + "\"");
   }
   if (slash == std::string::npos) {
-    return readStepNumbers(head, tail, text);
+    return readStepNumbers(head, tail, text, name);
   }
   if (!start) {
     throw PeriodError("the period " + text +
@@ -154,7 +161,8 @@ StepRange readStepRange(const std::string& text, std::size_t steps,
   return readDateRange(head, tail, steps, *start);
 }
 
-std::optional<std::size_t> readWarmup(const std::string& text) {
+std::optional<std::size_t> readWarmup(const std::string& text,
+                                      const std::string& name) {
   if (text.empty()) {
     return std::nullopt;
   }
@@ -177,7 +185,7 @@ std::optional<std::size_t> readWarmup(const std::string& text) {
     }
   }
   if (!hours) {
-    throw PeriodError("a warm-up needs a number of steps or an ISO 8601 "
+    throw PeriodError(name + " needs a number of steps or an ISO 8601 "
                       "duration in years, weeks, days and hours (P1Y = 365 "
                       "days, P365D, PT12H), not \"" +
                       text + "\"");
@@ -186,9 +194,12 @@ std::optional<std::size_t> readWarmup(const std::string& text) {
 }
 
 Period periodFromText(const std::string& warmup, const std::string& range,
-                      std::size_t steps, std::optional<TimePoint> start) {
-  const StepRange chosen = readStepRange(range, steps, start, false);
-  return choosePeriod(steps, readWarmup(warmup), chosen.first, chosen.last);
+                      std::size_t steps, std::optional<TimePoint> start,
+                      const PeriodNames& names) {
+  const StepRange chosen =
+      readStepRange(range, steps, start, false, names.range);
+  return choosePeriod(steps, readWarmup(warmup, names.warmup), chosen.first,
+                      chosen.last);
 }
 
 std::string describeTimes(const Period& period,

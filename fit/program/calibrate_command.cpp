@@ -87,9 +87,10 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
     const Forcing& forcing = setup.inputs.forcing;
     setup.calibration = periodOf(options.period, forcing);
     if (!options.validation.empty()) {
+      const StepRange validation =
+          readStepRange(options.validation, forcing.steps(), forcing.start,
+                        true, "--validation");
       try {
-        const StepRange validation = readStepRange(
-            options.validation, forcing.steps(), forcing.start, true);
         setup.validation = choosePeriod(forcing.steps(), std::nullopt,
                                         validation.first, validation.last);
       } catch (const PeriodError& error) {

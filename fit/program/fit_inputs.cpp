@@ -32,7 +32,7 @@ FitInputs readFitInputs(const InputOptions& options, Problems& problems) {
 
 Period periodOf(const PeriodOptions& options, const Forcing& forcing) {
   return periodFromText(options.warmup, options.range, forcing.steps(),
-                        forcing.start);
+                        forcing.start, {"--warmup", "--period"});
 }
 
 int usageError(const std::string& message) {

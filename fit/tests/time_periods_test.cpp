@@ -26,7 +26,7 @@ class DatedRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(DatedRange, IsTheSteps) {
   const StepRange range = readStepRange(GetParam().text, twoYears,
-                                        parseTime("2021-01-01T00:00"), false);
+                                        parseTime("2021-01-01T00:00"), false, "period");
   EXPECT_EQ(range.first, GetParam().first);
   EXPECT_EQ(range.last, GetParam().last);
 }
@@ -59,7 +59,7 @@ class RefusedRange : public ::testing::TestWithParam<RangeErrorCase> {};
 TEST_P(RefusedRange, SaysWhy) {
   try {
     readStepRange(GetParam().text, twoYears, parseTime("2021-01-01T00:00"),
-                  true);
+                  true, "the period");
     FAIL() << "read";
   } catch (const PeriodError& error) {
     EXPECT_STREQ(error.what(), GetParam().message);
@@ -84,16 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "\"tomorrow\" is neither a date (2021-06-01) nor a time "
                        "(2021-06-01T06:00)"},
         RangeErrorCase{{"OneEnd"}, "2022-01-01/",
-                       "the period \"2022-01-01/\" needs both ends"},
+                       "the period needs both ends, not \"2022-01-01/\""},
         RangeErrorCase{{"Neither"}, "2022",
-                       "a period needs FIRST:LAST (steps from 1) or "
-                       "FIRST/LAST (ISO 8601 dates), not \"2022\""}),
+                       "the period needs FIRST:LAST, not \"2022\""},
+        RangeErrorCase{{"DateWithColon"}, "2022-01-01:2022-02-01",
+                       "the period needs FIRST/LAST in ISO 8601 dates or "
+                       "times (2021-01-01/2021-12-31), not "
+                       "\"2022-01-01:2022-02-01\""}),
     CaseName());
 
 TEST(TimePeriods, DatesNeedADatedSeries) {
-  EXPECT_THROW(readStepRange("2021-01-01/2021-01-02", 100, std::nullopt, false),
+  EXPECT_THROW(readStepRange("2021-01-01/2021-01-02", 100, std::nullopt, false, ""),
                PeriodError);
-  EXPECT_EQ(readStepRange("5:9", 100, std::nullopt, false).last, 9u);
+  EXPECT_EQ(readStepRange("5:9", 100, std::nullopt, false, "").last, 9u);
 }
 
 // --- Warm-ups: steps or durations; a year is 365 days ---
@@ -107,9 +110,9 @@ class Warmup : public ::testing::TestWithParam<WarmupCase> {};
 
 TEST_P(Warmup, IsTheSteps) {
   if (GetParam().steps) {
-    EXPECT_EQ(readWarmup(GetParam().text), GetParam().steps);
+    EXPECT_EQ(readWarmup(GetParam().text, "warm-up"), GetParam().steps);
   } else {
-    EXPECT_THROW(readWarmup(GetParam().text), PeriodError);
+    EXPECT_THROW(readWarmup(GetParam().text, "warm-up"), PeriodError);
   }
 }
 
@@ -132,8 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TimePeriods, WarmupInDaysEqualsTheSameSteps) {
   const auto start = parseTime("2021-01-01T00:00");
-  const Period byDuration = periodFromText("P365D", "", twoYears, start);
-  const Period bySteps = periodFromText("8760", "", twoYears, start);
+  const PeriodNames names{"warm-up", "period"};
+  const Period byDuration =
+      periodFromText("P365D", "", twoYears, start, names);
+  const Period bySteps = periodFromText("8760", "", twoYears, start, names);
   EXPECT_EQ(byDuration.first, bySteps.first);
   EXPECT_EQ(byDuration.last, bySteps.last);
   EXPECT_EQ(describeTimes(byDuration, start),
