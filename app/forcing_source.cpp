@@ -40,6 +40,9 @@ ForcingFormat formatByContent(const std::string& path) {
 
 ForcingFormat forcingFormatOf(const std::string& path) {
   const std::string extension = std::filesystem::path(path).extension();
+  if (extension == ".txt") {
+    return ForcingFormat::text;
+  }
   if (extension == ".csv" || extension == ".CSV") {
     return ForcingFormat::csv;
   }

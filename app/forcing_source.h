@@ -1,7 +1,8 @@
 #pragma once
-// A forcing file of any of the formats, told apart by extension (.csv;
-// .nc, .nc4, .cdf) or else by content (NetCDF's signature; a number first
-// is data.txt's step count; anything else a CSV header).
+// A forcing file of any of the formats, told apart by extension (.txt:
+// data.txt, read and reported as tamru does; .csv; .nc, .nc4, .cdf) or else
+// by content (NetCDF's signature; a number first is data.txt's step count;
+// anything else a CSV header).
 
 #include <optional>
 #include <string>
