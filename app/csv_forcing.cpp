@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "app/hourly_time.h"
 #include "app/number_reader.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr std::size_t columnCount = 4;  // time, P, E, Q
 constexpr std::size_t absent = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t blockSize = 1 << 20;
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -40,7 +43,9 @@ std::string_view unquoted(std::string_view text) {
 // Walks a NUL-terminated text line by line; a line's view excludes "\n".
 class Lines {
  public:
-  explicit Lines(const std::string& text) : rest_(text) {}
+  // number: the lines before text.
+  Lines(std::string_view text, std::size_t number)
+      : rest_(text), number_(number) {}
   bool next(std::string_view& line) {
     if (rest_.empty()) {
       return false;
@@ -103,6 +108,12 @@ class RowReader {
         lastNeeded_ = std::max(lastNeeded_, index);
       }
     }
+    columnOfCell_.assign(lastNeeded_ + 1, absent);
+    for (std::size_t k = 0; k < columnCount; ++k) {
+      if (where[k] != absent) {
+        columnOfCell_[where[k]] = k;
+      }
+    }
   }
 
   void read(std::string_view line, std::size_t number, Forcing& forcing) {
@@ -140,17 +151,15 @@ class RowReader {
       }
       std::size_t comma = line.find(',', start);
       comma = comma == std::string_view::npos ? line.size() : comma;
-      for (std::size_t k = 0; k < columnCount; ++k) {
-        if (where_[k] == cell) {
-          cells[k] = trimmed(line.substr(start, comma - start));
-        }
+      if (columnOfCell_[cell] != absent) {
+        cells[columnOfCell_[cell]] = trimmed(line.substr(start, comma - start));
       }
       start = comma + 1;
     }
   }
 
-  TimePoint readTime(std::string_view text) const {
-    const auto time = parseTime(unquoted(text));
+  TimePoint readTime(std::string_view text) {
+    const auto time = times_.read(unquoted(text));
     if (!time) {
       fail("the time \"" + std::string(text) +
            "\" is not an ISO 8601 time such as 2021-06-01T00:00");
@@ -191,53 +200,101 @@ class RowReader {
   const ForcingColumns& columns_;
   const std::array<std::size_t, columnCount> where_;
   std::size_t lastNeeded_ = 0;
+  std::vector<std::size_t> columnOfCell_;  // a cell's column, or absent
+  TimeReader times_;
   std::size_t number_ = 0;
   TimePoint previous_{};
 };
 
 bool isBlank(std::string_view line) { return trimmed(line).empty(); }
 
+// Takes a CSV text in pieces of whole lines, each piece followed in memory
+// by a character that ends a number (the next line, or a NUL).
+class CsvParser {
+ public:
+  CsvParser(const std::string& name, const ForcingColumns& columns)
+      : name_(name), columns_(columns) {}
+
+  void parse(std::string_view text) {
+    Lines lines(text, lineNumber_);
+    std::string_view line;
+    while (lines.next(line)) {
+      if (!rows_) {
+        if (isBlank(line)) {
+          throw ForcingFormatError(name_, "line 1: no header");
+        }
+        rows_.emplace(name_, columns_, findColumns(line, name_, columns_));
+      } else if (!isBlank(line)) {
+        rows_->read(line, lines.number(), forcing_);
+      }
+    }
+    lineNumber_ = lines.number();
+  }
+
+  Forcing finish() {
+    if (!rows_) {
+      throw ForcingFormatError(name_, "line 1: no header");
+    }
+    if (forcing_.steps() == 0) {
+      throw ForcingFormatError(name_, "no row of data after the header");
+    }
+    return std::move(forcing_);
+  }
+
+ private:
+  const std::string& name_;
+  const ForcingColumns& columns_;
+  std::optional<RowReader> rows_;
+  Forcing forcing_;
+  std::size_t lineNumber_ = 0;
+};
+
 }  // namespace
 
 Forcing parseCsvForcing(const std::string& text, const std::string& name,
                         const ForcingColumns& columns) {
-  Lines lines(text);
-  std::string_view header;
-  if (!lines.next(header) || isBlank(header)) {
-    throw ForcingFormatError(name, "line 1: no header");
-  }
-  RowReader rows(name, columns, findColumns(header, name, columns));
-  Forcing forcing;
-  std::string_view line;
-  while (lines.next(line)) {
-    if (!isBlank(line)) {
-      rows.read(line, lines.number(), forcing);
-    }
-  }
-  if (forcing.steps() == 0) {
-    throw ForcingFormatError(name, "no row of data after the header");
-  }
-  return forcing;
+  CsvParser parser(name, columns);
+  parser.parse(text);
+  return parser.finish();
 }
 
+// Read a block at a time, like data.txt, so that a long file needs no room
+// for its whole text.
 Forcing readCsvForcing(const std::string& path, const ForcingColumns& columns) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     throw ForcingFormatError(path, std::string("cannot open: ") +
                                        std::strerror(errno));
   }
-  std::string text;
-  char block[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-    text.append(block, got);
+  CsvParser parser(path, columns);
+  std::vector<char> buffer(blockSize + 1);
+  std::size_t kept = 0;  // an unfinished line carried to the next block
+  try {
+    for (bool atEnd = false; !atEnd;) {
+      if (kept == buffer.size() - 1) {
+        buffer.resize(2 * buffer.size() - 1);  // a line longer than a block
+      }
+      const std::size_t got =
+          std::fread(buffer.data() + kept, 1, buffer.size() - 1 - kept, file);
+      atEnd = got == 0;
+      const std::size_t end = kept + got;
+      buffer[end] = '\0';
+      const std::string_view text(buffer.data(), end);
+      const std::size_t whole = atEnd ? end : text.rfind('\n') + 1;
+      parser.parse(text.substr(0, whole));
+      kept = end - whole;
+      std::memmove(buffer.data(), buffer.data() + whole, kept);
+    }
+  } catch (...) {
+    std::fclose(file);
+    throw;
   }
   const bool broken = std::ferror(file) != 0;
   std::fclose(file);
   if (broken) {
     throw ForcingFormatError(path, "read error");
   }
-  return parseCsvForcing(text, path, columns);
+  return parser.finish();
 }
 
 }  // namespace tamru

@@ -54,17 +54,17 @@ bool isMissingText(std::string_view text) {
 
 std::optional<std::string> hourlyStepProblem(TimePoint previous,
                                              TimePoint next) {
-  const std::string both = formatTime(next) + " after " + formatTime(previous);
+  if (next - previous == stepLength) {
+    return std::nullopt;
+  }
   if (next == previous) {
     return formatTime(next) + " repeats the time before it";
   }
+  const std::string both = formatTime(next) + " after " + formatTime(previous);
   if (next < previous) {
     return both + ": the time goes back";
   }
   const Seconds gap = next - previous;
-  if (gap == stepLength) {
-    return std::nullopt;
-  }
   if (gap % stepLength == Seconds{0}) {
     const auto missing = gap / stepLength - 1;
     return both + ": " + std::to_string(missing) +

@@ -69,11 +69,9 @@ std::optional<Seconds> readOffset(std::string_view zone) {
   return zone[0] == '-' ? -offset : offset;
 }
 
-}  // namespace
-
-std::optional<TimePoint> parseTime(std::string_view text) {
-  const auto day = readDate(text);
-  if (!day || !(hasAt(text, 10, 'T') || hasAt(text, 10, ' ')) ||
+// The rest of a time after its date "YYYY-MM-DD", whose midnight is day.
+std::optional<TimePoint> readTimeOfDay(std::string_view text, TimePoint day) {
+  if (!(hasAt(text, 10, 'T') || hasAt(text, 10, ' ')) ||
       !hasAt(text, 13, ':')) {
     return std::nullopt;
   }
@@ -90,8 +88,29 @@ std::optional<TimePoint> parseTime(std::string_view text) {
       *second > 59) {
     return std::nullopt;
   }
-  return TimePoint(*day) + Seconds{*hour * 3600 + *minute * 60 + *second} -
-         *offset;
+  return day + Seconds{*hour * 3600 + *minute * 60 + *second} - *offset;
+}
+
+}  // namespace
+
+std::optional<TimePoint> parseTime(std::string_view text) {
+  const auto day = readDate(text);
+  if (!day) {
+    return std::nullopt;
+  }
+  return readTimeOfDay(text, TimePoint(*day));
+}
+
+std::optional<TimePoint> TimeReader::read(std::string_view text) {
+  if (text.substr(0, 10) != date_) {
+    const auto day = readDate(text);
+    if (!day) {
+      return std::nullopt;
+    }
+    date_ = std::string(text.substr(0, 10));
+    day_ = TimePoint(*day);
+  }
+  return readTimeOfDay(text, day_);
 }
 
 std::optional<TimePoint> parseDate(std::string_view text) {

@@ -17,6 +17,17 @@ namespace tamru {
 // such a time or names no real date.
 std::optional<TimePoint> parseTime(std::string_view text);
 
+// parseTime for the times of a series one after another: a day's 24
+// times share their date, which is then read once.
+class TimeReader {
+ public:
+  std::optional<TimePoint> read(std::string_view text);
+
+ private:
+  std::string date_;  // the last date read, "2021-06-01"
+  TimePoint day_{};   // its midnight
+};
+
 // A date alone, "2021-06-01": its midnight.
 std::optional<TimePoint> parseDate(std::string_view text);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and prints every figure: tamru's speed
 # and memory on long runs beside a straightforward implementation, how often
-# the model's powers repeat, the cost of the scores, and the speed and
+# the model's powers repeat, the cost of the scores, the reading of dated
+# CSV forcing, and the speed and
 # quality of calibration. The build directory is build/ unless BUILD_DIR
 # says otherwise; arguments go to calibration_bench (e.g. --quick, or
 # --parts quality). Exit status 1 when a goal is missed.
@@ -13,7 +14,7 @@ parameters=$root/examples/var.txt
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target tamru_bench power_repeats scores_bench \
-  calibration_bench >/dev/null
+  calibration_bench dated_forcing_bench >/dev/null
 
 # The forcing comes from the example catchment's generator, so it is the
 # same kind of weather over a century (1,000,000 steps), a decade and more,
@@ -37,6 +38,8 @@ run "tamru: speed and memory" "$build/bench/tamru_bench" "$parameters" \
 run "the model's powers" "$build/bench/power_repeats" "$(forcing 1000000)" \
   "$parameters"
 run "scores: cost per step" "$build/bench/scores_bench"
+run "dated forcing: CSV against data.txt" "$build/bench/dated_forcing_bench" \
+  "$(forcing 87600)" "$build/bench/forcing-87600.csv"
 run "calibration" "$build/bench/calibration_bench" "$@" "$parameters" \
   "$(forcing 17520)" "$(forcing 96360)"
 run "python package" /usr/bin/python3 "$root/bench/python_bench.py" "$build"
