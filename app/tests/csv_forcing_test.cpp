@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "app/hourly_time.h"
@@ -150,6 +153,36 @@ INSTANTIATE_TEST_SUITE_P(
                    "data.csv: no row of data after the header"},
         BadCsvCase{{"Empty"}, "", "data.csv: line 1: no header"}),
     CaseName());
+
+// A file longer than the reader's block: lines cut at a block's end read
+// as the same values as the whole text, and the last line needs no line
+// end.
+TEST(CsvForcing, FileReadInBlocksEqualsTheWholeText) {
+  std::string text = "time,P,E,Q\n";
+  const TimePoint start = *parseTime("2000-01-01T00:00");
+  for (std::size_t step = 1; step <= 40000; ++step) {
+    text += formatTime(timeOfStep(start, step)) + "," +
+            std::to_string(step % 7) + ".25,0." + std::to_string(step % 13) +
+            "," + std::to_string(step) + "e-3\n";
+  }
+  text.pop_back();
+  const std::string path =
+      ::testing::TempDir() + "tamru-blocks-" + std::to_string(getpid()) +
+      ".csv";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  ASSERT_GT(text.size(), std::size_t{1} << 20);
+  const Forcing fromFile = readCsvForcing(path, {});
+  const Forcing fromText = parse(text);
+  std::remove(path.c_str());
+  ASSERT_EQ(fromFile.steps(), 40000u);
+  EXPECT_EQ(fromFile.P, fromText.P);
+  EXPECT_EQ(fromFile.E0, fromText.E0);
+  EXPECT_EQ(fromFile.observed, fromText.observed);
+  EXPECT_EQ(fromFile.observed.back(), 40.0);
+}
 
 TEST(CsvForcing, ColumnMapErrors) {
   EXPECT_THROW(parseForcingColumns("rain=P"), ForcingFormatError);
