@@ -21,17 +21,19 @@ struct PeriodOptions {
   std::string range;
 };
 
+// Files given by options; empty: the folder's (see folderFiles).
 struct InputOptions {
-  std::string folder;     // empty: the working directory
-  std::string catchment;  // empty: catchment.txt in the folder, if any
-  std::string forcing;    // empty: data.txt in the folder
-  std::string start;      // empty: data.txt's steps have no dates
-  std::string columns;    // empty: time,P,E,Q
+  std::string folder;      // empty: the working directory
+  std::string catchment;   // empty: catchment.txt in the folder, if any
+  std::string parameters;  // empty: var.txt in the folder
+  std::string bounds;      // empty: bounds.txt in the folder, if any
+  std::string forcing;     // empty: data.txt in the folder
+  std::string start;       // empty: data.txt's steps have no dates
+  std::string columns;     // empty: time,P,E,Q
 };
 
 struct ScoreOptions {
   InputOptions input;
-  std::string parameters;  // empty: var.txt in the folder
   PeriodOptions period;
   bool csv = false;
 };
@@ -40,12 +42,11 @@ struct CalibrateOptions {
   InputOptions input;
   std::string objective = "kge";
   std::string method = "sceua";
-  std::string bounds;  // empty: the defaults
   PeriodOptions period;
   std::string validation;  // empty: none; FIRST:LAST or dates
   std::uint64_t budget = 10000;
   std::uint64_t seed = 1;
-  std::size_t threads = 0;  // 0: every core
+  std::optional<std::uint64_t> threads;  // none: every core
   std::string output;       // empty: var-calibrated.txt in the folder
   std::string trace;        // empty: no trace
   std::string checkpoint;   // empty: none
@@ -57,7 +58,6 @@ struct CalibrateOptions {
 // file, as CSV or NetCDF.
 struct SimulateOptions {
   InputOptions input;
-  std::string parameters;  // empty: var.txt in the folder
   std::string output;      // required; .nc or .nc4: NetCDF, else CSV
   std::string series;      // besides discharge, e.g. "interflow,free_water"
 };

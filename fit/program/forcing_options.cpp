@@ -3,7 +3,6 @@
 #include "app/dated_forcing.h"
 #include "app/forcing_source.h"
 #include "app/hourly_time.h"
-#include "fit/program/fit_inputs.h"
 #include "fit/time_periods.h"
 
 namespace tamru {
@@ -22,14 +21,10 @@ void addForcingOptions(CLI::App& command, InputOptions& input) {
                      "time=date,P=rain,E=pet,Q=flow; default: time,P,E,Q");
 }
 
-std::string forcingPathOf(const InputOptions& options) {
-  return options.forcing.empty() ? inFolder(options.folder, "data.txt")
-                                 : options.forcing;
-}
-
-Forcing readChosenForcing(const InputOptions& options, Problems& problems) {
+Forcing readChosenForcing(const std::string& path,
+                          const InputOptions& options, Problems& problems) {
   ForcingSource source;
-  source.path = forcingPathOf(options);
+  source.path = path;
   source.columns = parseForcingColumns(options.columns);
   if (!options.start.empty()) {
     source.start = parseTime(options.start);

@@ -15,13 +15,11 @@ namespace fit {
 // --forcing, --start and --columns.
 void addForcingOptions(CLI::App& command, InputOptions& input);
 
-// The forcing file the options choose.
-std::string forcingPathOf(const InputOptions& options);
-
-// The forcing the options choose: data.txt, CSV or NetCDF. Problems of the
+// The forcing file at path: data.txt, CSV or NetCDF. Problems of the
 // file go to problems (tamru's reader goes on, a dated file gives no step);
 // a --start or --columns that cannot be read throws ForcingFormatError.
-Forcing readChosenForcing(const InputOptions& options, Problems& problems);
+Forcing readChosenForcing(const std::string& path,
+                          const InputOptions& options, Problems& problems);
 
 // "; 2022-01-01T00:00 to 2022-12-31T23:00" beside a period's steps, or
 // nothing when the forcing has no dates.

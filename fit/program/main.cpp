@@ -15,6 +15,25 @@ namespace {
 
 using tamru::fit::PeriodOptions;
 
+// Counts are checked as text: CLI11 would wrap "-1" round to 2^64 - 1.
+const CLI::Validator wholeNumber(
+    [](std::string& text) -> std::string {
+      if (text.empty() || text.size() > 19 ||
+          text.find_first_not_of("0123456789") != std::string::npos) {
+        return "needs a whole number, 0 or more, not \"" + text + "\"";
+      }
+      return "";
+    },
+    "COUNT");
+
+// A warm-up is a count, or an ISO 8601 duration that the period reader
+// checks.
+const CLI::Validator warmupText(
+    [](std::string& text) -> std::string {
+      return !text.empty() && text[0] == 'P' ? "" : wholeNumber(text);
+    },
+    "COUNT|DURATION");
+
 void addInputOptions(CLI::App& command, tamru::fit::InputOptions& input) {
   command.add_option("-C,--folder", input.folder,
                      "folder with data.txt (and var.txt, catchment.txt); "
@@ -28,11 +47,13 @@ void addInputOptions(CLI::App& command, tamru::fit::InputOptions& input) {
 
 void addPeriodOptions(CLI::App& command, PeriodOptions& period,
                       const char* what) {
-  command.add_option("--warmup", period.warmup,
-                     std::string("steps before the ") + what +
-                         " period, or an ISO 8601 duration (P1Y = 365 days, "
-                         "P30D, PT12H); default: 8760 (a year of hours), or "
-                         "half the series when it is shorter than two years");
+  command
+      .add_option("--warmup", period.warmup,
+                  std::string("steps before the ") + what +
+                      " period, or an ISO 8601 duration (P1Y = 365 days, "
+                      "P30D, PT12H); default: 8760 (a year of hours), or "
+                      "half the series when it is shorter than two years")
+      ->check(warmupText);
   command.add_option("--period", period.range,
                      std::string("the ") + what +
                          " period FIRST:LAST, steps counted from 1, or "
@@ -56,7 +77,7 @@ int main(int argc, char** argv) {
       "run the model on data.txt and var.txt and print every score over the "
       "period");
   addInputOptions(*scoreCommand, score.input);
-  scoreCommand->add_option("-p,--parameters", score.parameters,
+  scoreCommand->add_option("-p,--parameters", score.input.parameters,
                            "parameter file; default: var.txt in the folder");
   addPeriodOptions(*scoreCommand, score.period, "scored");
   scoreCommand->add_flag("--csv", score.csv,
@@ -83,19 +104,24 @@ int main(int argc, char** argv) {
                    "sceua, dds, cmaes, sade or pso")
       ->capture_default_str();
   calibrateCommand->add_option(
-      "-b,--bounds", calibrate.bounds,
-      "bounds file: one line per parameter, NAME LOWER UPPER or NAME VALUE");
+      "-b,--bounds", calibrate.input.bounds,
+      "bounds file: one line per parameter, NAME LOWER UPPER or NAME VALUE; "
+      "default: bounds.txt in the folder if there is one, else the default "
+      "bounds");
   calibrateCommand
       ->add_option("--budget", calibrate.budget, "evaluations at most")
+      ->check(wholeNumber)
       ->capture_default_str();
   calibrateCommand
       ->add_option("--seed", calibrate.seed,
                    "seed of the search; the same seed gives the same result "
                    "whatever the threads")
+      ->check(wholeNumber)
       ->capture_default_str();
-  calibrateCommand->add_option("-j,--threads", calibrate.threads,
-                               "threads that run the model; default: every "
-                               "core");
+  calibrateCommand
+      ->add_option("-j,--threads", calibrate.threads,
+                   "threads that run the model; default: every core")
+      ->check(wholeNumber);
   calibrateCommand->add_option(
       "--output", calibrate.output,
       "where the best parameters go; default: var-calibrated.txt in the "

@@ -6,11 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/dated_forcing.h"
+#include "app/atomic_file.h"
 #include "app/parameter_file.h"
 #include "app/series_file.h"
-#include "fit/catchment_file.h"
-#include "fit/program/atomic_file.h"
+#include "fit/output_files.h"
 #include "fit/program/commands.h"
 #include "fit/program/fit_inputs.h"
 #include "fit/program/simulate_command.h"
@@ -63,22 +62,10 @@ bool isNetcdfPath(const std::string& path) {
   return extension == ".nc" || extension == ".nc4";
 }
 
-// The output must not replace a file the run reads.
-std::optional<std::string> overwrittenInput(
-    const std::string& output, const std::vector<std::string>& inputs) {
-  std::error_code error;
-  for (const std::string& input : inputs) {
-    if (std::filesystem::equivalent(output, input, error)) {
-      return input;
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 void addSimulateOptions(CLI::App& command, SimulateOptions& options) {
-  command.add_option("-p,--parameters", options.parameters,
+  command.add_option("-p,--parameters", options.input.parameters,
                      "parameter file; default: var.txt in the folder");
   command.add_option("--output", options.output,
                      "where the series go: NetCDF for .nc or .nc4, else CSV")
@@ -91,27 +78,26 @@ void addSimulateOptions(CLI::App& command, SimulateOptions& options) {
 
 int runSimulate(const SimulateOptions& options) {
   Problems problems(programName, stderr);
+  const FolderFiles files = inputFiles(options.input);
+  if (const auto clash = outputClash(
+          {{"the forcing file", files.forcing},
+           {"the parameter file", files.parameters},
+           {"the catchment file", files.catchment}},
+          {{"--output", options.output}})) {
+    return usageError(*clash);
+  }
   std::vector<const SeriesKind*> kinds;
   FitInputs inputs;
   try {
     kinds = chooseSeries(options.series);
-    inputs = readFitInputs(options.input, problems);
+    inputs = readFitInputs(files, options.input, problems);
   } catch (const std::exception& error) {
     return usageError(error.what());
   }
   if (problems.found() && inputs.forcing.steps() == 0) {
     return exitInputProblem;
   }
-  const std::string parameterPath =
-      options.parameters.empty() ? inFolder(options.input.folder, "var.txt")
-                                 : options.parameters;
-  if (const auto input = overwrittenInput(
-          options.output, {parameterPath, inputs.forcingPath,
-                           inputs.catchmentPath})) {
-    return usageError(options.output + " is an input (" + *input +
-                      "): the series would replace it");
-  }
-  const Parameters par = readParameterFile(parameterPath, problems);
+  const Parameters par = readParameterFile(files.parameters, problems);
 
   const std::size_t steps = inputs.forcing.steps();
   std::vector<std::vector<double>> values(kinds.size(),
@@ -136,7 +122,7 @@ int runSimulate(const SimulateOptions& options) {
                  error.what());
     return exitInputProblem;
   }
-  if (!replaceFile(options.output, bytes)) {
+  if (!writeFileAtomically(options.output, bytes)) {
     std::fprintf(stderr, "%s: %s: cannot write the series: %s\n", programName,
                  options.output.c_str(), std::strerror(errno));
     return exitInputProblem;

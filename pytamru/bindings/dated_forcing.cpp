@@ -36,8 +36,8 @@ std::optional<std::string> textOf(const std::optional<tamru::TimePoint>& time) {
               : std::nullopt;
 }
 
-// (P, E0, observed, first time or None, problem lines of data.txt); a
-// dated file that cannot be read raises ForcingFormatError.
+// (P, E0, observed, first time or None, problem lines and warnings of
+// data.txt); a dated file that cannot be read raises ForcingFormatError.
 py::tuple readForcing(const std::string& path,
                       const std::optional<std::string>& start,
                       const std::optional<std::string>& columns) {
@@ -57,7 +57,7 @@ py::tuple readForcing(const std::string& path,
   return py::make_tuple(arrayOf(std::move(forcing.P)),
                         arrayOf(std::move(forcing.E0)),
                         arrayOf(std::move(forcing.observed)), first,
-                        problems.lines());
+                        problems.lines(), forcing.warnings);
 }
 
 }  // namespace
@@ -67,8 +67,9 @@ void registerDatedForcing(py::module_& m) {
                                                     PyExc_ValueError);
   m.def("read_dated_forcing", &readForcing, "path"_a, "start"_a = py::none(),
         "columns"_a = py::none(),
-        "(P, E0, observed, first time (ISO 8601) or None, problem lines) of "
-        "a forcing file: data.txt (dated by start), CSV or NetCDF; "
+        "(P, E0, observed, first time (ISO 8601) or None, problem lines, "
+        "warnings) of a forcing file: data.txt (dated by start), CSV or "
+        "NetCDF; "
         "ForcingFormatError for a dated file that cannot be read.");
   m.def(
       "step_range",

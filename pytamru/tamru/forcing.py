@@ -146,7 +146,8 @@ def read_forcing(path, strict=True, start=None, columns=None):
     library's message. With strict=False data.txt's data are returned as
     tamru would run them (steps not read repeat the last precipitation and
     evaporation read; their observation is NaN) and each problem is a
-    ForcingWarning:
+    ForcingWarning (values that run into each other in data.txt, read as
+    tamru reads them, are one whatever strict says):
 
     >>> import warnings
     >>> with warnings.catch_warnings(record=True) as caught:
@@ -159,13 +160,15 @@ read: end of file; steps 2 to 3 use the last precipitation and evaporation read
     if isinstance(columns, dict):
         columns = ",".join(f"{key}={name}" for key, name in columns.items())
     try:
-        precipitation, evaporation, observed, first, problems = (
+        precipitation, evaporation, observed, first, problems, notes = (
             _tamru.read_dated_forcing(os.fspath(path), _time_text(start),
                                       columns))
     except _tamru.ForcingFormatError as error:
         raise ForcingError([str(error)]) from None
     if problems and strict:
         raise ForcingError(problems)
+    for note in notes:
+        warnings.warn(note, ForcingWarning, stacklevel=2)
     for problem in problems:
         warnings.warn(problem, ForcingWarning, stacklevel=2)
     return Forcing(precipitation, evaporation, observed,

@@ -161,7 +161,7 @@ def test_nothing_to_search_is_refused(synthetic, example_parameters):
     with pytest.raises(ValueError, match="every parameter is fixed"):
         tamru.calibrate(*synthetic, progress=False, bounds=dict(
             zip(tamru.PARAMETER_NAMES, example_parameters)))
-    with pytest.raises(ValueError, match="no evaluation: the budget is 0"):
+    with pytest.raises(ValueError, match="the budget must be from 1 to"):
         tamru.calibrate(*synthetic, budget=0, progress=False)
 
 

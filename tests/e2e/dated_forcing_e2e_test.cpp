@@ -161,8 +161,8 @@ TEST_F(DatedForcing, SimulateNeverReplacesAnInput) {
       fit({"simulate", "--forcing", "data.csv", "--output", "./data.csv"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err,
-            "tamru-fit: ./data.csv is an input (data.csv): the series would "
-            "replace it\n");
+            "tamru-fit: --output ./data.csv is the same file as the forcing "
+            "file data.csv: it would be overwritten\n");
   EXPECT_EQ(read("data.csv"), before);
 }
 
