@@ -12,6 +12,7 @@
 
 #include "app/number_reader.h"
 #include "app/problems.h"
+#include "app/time_point.h"
 
 namespace tamru {
 
@@ -49,9 +50,11 @@ class ForcingReader {
 
 // A whole forcing file in memory. Steps whose values could not be read use
 // the last precipitation and evaporation read (0 before any), and their
-// observed discharge is missing (NaN).
+// observed discharge is missing (NaN). The time of the first step, when
+// known, dates every step: one step an hour.
 struct Forcing {
   std::vector<double> P, E0, observed;
+  std::optional<TimePoint> start;
   std::vector<std::string> warnings;  // "<file>: <what>"
   std::size_t steps() const { return P.size(); }
 };

@@ -185,6 +185,19 @@ const char* describe(ReadFailure failure) {
   return "unknown";
 }
 
+ReadFailure readDecimal(const char* first, const char* last, double& value) {
+  const NumberReader::Scan token = scanDecimal(first);
+  if (!token.whole || token.stop != last) {
+    return ReadFailure::notANumber;
+  }
+  double converted = 0;
+  const ReadFailure outcome = convertDecimal(token, first, converted);
+  if (outcome == ReadFailure::none) {
+    value = converted;
+  }
+  return outcome;
+}
+
 NumberReader::NumberReader(std::FILE* file)
     : file_(file), buffer_(file ? blockSize + 1 : 0) {
   if (file) {

@@ -20,6 +20,12 @@ enum class ReadFailure {
 
 const char* describe(ReadFailure failure);
 
+// Reads the text [first, last) as one decimal number, to the same double as
+// NumberReader reads the same characters from a file. *last must be a
+// character that cannot continue a number (a separator, a line end, NUL).
+// The value is left as it was unless the result is ReadFailure::none.
+ReadFailure readDecimal(const char* first, const char* last, double& value);
+
 class NumberReader {
  public:
   // A null file makes every read fail with ReadFailure::noFile.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and prints every figure: tamru's speed
 # and memory on long runs beside a straightforward implementation, how often
-# the model's powers repeat, the cost of the scores, and the speed and
-# quality of calibration, many parameter sets side by side in one thread.
+# the model's powers repeat, the cost of the scores, the reading of dated
+# CSV forcing, and the speed and quality of calibration, many parameter sets
+# side by side in one thread.
 # The build directory is build/ unless BUILD_DIR says otherwise.
 #   --baseline DIR   also run calibrations and an ensemble with this build
 #                    and with the build in DIR (an earlier commit's) one
@@ -33,7 +34,8 @@ done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target tamru_bench power_repeats scores_bench \
-  calibration_bench batch_bench tamru-fit pytamru pytamru_files >/dev/null
+  calibration_bench batch_bench dated_forcing_bench tamru-fit pytamru \
+  pytamru_files >/dev/null
 
 # The forcing comes from the example catchment's generator, so it is the
 # same kind of weather over a century (1,000,000 steps), a decade and more,
@@ -59,6 +61,8 @@ run "the model's powers" "$build/bench/power_repeats" "$(forcing 1000000)" \
 run "scores: cost per step" "$build/bench/scores_bench"
 run "many parameter sets side by side" "$build/bench/batch_bench" \
   "$parameters" "$(forcing 17520)"
+run "dated forcing: CSV against data.txt" "$build/bench/dated_forcing_bench" \
+  "$(forcing 87600)" "$build/bench/forcing-87600.csv"
 run "calibration" "$build/bench/calibration_bench" \
   ${calibration_arguments[@]+"${calibration_arguments[@]}"} "$parameters" \
   "$(forcing 17520)" "$(forcing 96360)"

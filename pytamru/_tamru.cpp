@@ -14,6 +14,7 @@ PYBIND11_MODULE(_tamru, m) {
   // Unusable bounds, catchment files and periods are values of the
   // caller's that do not fit: ValueError.
   tamru_python::registerFiles(m);
+  tamru_python::registerDatedForcing(m);
   tamru_python::registerModel(m);
   tamru_python::registerScores(m);
   tamru_python::registerCalibration(m);

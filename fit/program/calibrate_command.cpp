@@ -19,11 +19,13 @@
 #include "fit/periods.h"
 #include "fit/program/commands.h"
 #include "fit/program/fit_inputs.h"
+#include "fit/program/forcing_options.h"
 #include "fit/program/progress.h"
 #include "fit/program/score_report.h"
 #include "fit/provenance.h"
 #include "fit/request_checks.h"
 #include "fit/text_fields.h"
+#include "fit/time_periods.h"
 
 namespace tamru {
 namespace fit {
@@ -98,7 +100,7 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
       checkThreadCount(*options.threads);
     }
     setup.bounds = boundsAt(setup.files.bounds);
-    setup.inputs = readFitInputs(setup.files, problems);
+    setup.inputs = readFitInputs(setup.files, options.input, problems);
     if (problems.found()) {
       std::fprintf(stderr,
                    "%s: the forcing file has problems; nothing is "
@@ -107,13 +109,15 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
       return exitInputProblem;
     }
     checkForcing(setup.inputs.record());
-    const std::size_t steps = setup.inputs.forcing.steps();
-    setup.calibration = periodOf(options.period, steps);
-    if (options.validationFirst || options.validationLast) {
+    const Forcing& forcing = setup.inputs.forcing;
+    setup.calibration = periodOf(options.period, forcing);
+    if (!options.validation.empty()) {
+      const StepRange validation =
+          readStepRange(options.validation, forcing.steps(), forcing.start,
+                        true, "--validation");
       try {
-        setup.validation = choosePeriod(steps, std::nullopt,
-                                        options.validationFirst.value_or(1),
-                                        options.validationLast);
+        setup.validation = choosePeriod(forcing.steps(), std::nullopt,
+                                        validation.first, validation.last);
       } catch (const PeriodError& error) {
         return usageError(std::string("the validation period: ") +
                           error.what());
@@ -253,7 +257,8 @@ void printScores(const char* name, const Period& period, const Parameters& par,
       simulateRecord(par, record, setup.inputs.catchment);
   const Scorer scorer(record.observed, record.steps, period);
   const ScoreReport report = scorer.scores(discharge.data());
-  std::printf("%s\n", describePeriod(name, period, report).c_str());
+  std::printf("%s%s\n", describePeriod(name, period, report).c_str(),
+              periodTimesNote(period, setup.inputs.forcing).c_str());
   printScoreReport(stdout, report, scope);
 }
 

@@ -13,12 +13,12 @@ constexpr int exitClean = 0;
 constexpr int exitInputProblem = 1;  // an input file could not be read well
 constexpr int exitUsage = 2;         // options, bounds or periods unusable
 
-// A scored period as given: first and last step counted from 1, or the
-// warm-up before it.
+// A scored period as given: FIRST:LAST in steps counted from 1 or an ISO
+// 8601 interval, or the warm-up before it in steps or as a duration (see
+// fit/time_periods.h). Empty: not given.
 struct PeriodOptions {
-  std::optional<std::size_t> warmup;
-  std::optional<std::size_t> first;
-  std::optional<std::size_t> last;
+  std::string warmup;
+  std::string range;
 };
 
 // Files given by options; empty: the folder's (see folderFiles).
@@ -27,6 +27,9 @@ struct InputOptions {
   std::string catchment;   // empty: catchment.txt in the folder, if any
   std::string parameters;  // empty: var.txt in the folder
   std::string bounds;      // empty: bounds.txt in the folder, if any
+  std::string forcing;     // empty: data.txt in the folder
+  std::string start;       // empty: data.txt's steps have no dates
+  std::string columns;     // empty: time,P,E,Q
 };
 
 struct ScoreOptions {
@@ -41,8 +44,7 @@ struct CalibrateOptions {
   std::string objective = "kge";
   std::string method = "sceua";
   PeriodOptions period;
-  std::optional<std::size_t> validationFirst;
-  std::optional<std::size_t> validationLast;
+  std::string validation;  // empty: none; FIRST:LAST or dates
   std::uint64_t budget = 10000;
   std::uint64_t seed = 1;
   std::optional<std::uint64_t> threads;  // none: every core
@@ -54,8 +56,17 @@ struct CalibrateOptions {
   bool all = false;  // every score, not only the headline ones
 };
 
+// What `simulate` writes: the series of a forcing run with a parameter
+// file, as CSV or NetCDF.
+struct SimulateOptions {
+  InputOptions input;
+  std::string output;      // required; .nc or .nc4: NetCDF, else CSV
+  std::string series;      // besides discharge, e.g. "interflow,free_water"
+};
+
 int runScore(const ScoreOptions& options);
 int runCalibrate(const CalibrateOptions& options);
+int runSimulate(const SimulateOptions& options);
 
 }  // namespace fit
 }  // namespace tamru

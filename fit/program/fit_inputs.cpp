@@ -3,28 +3,32 @@
 #include <cstdio>
 
 #include "fit/periods.h"
+#include "fit/program/forcing_options.h"
+#include "fit/time_periods.h"
 
 namespace tamru {
 namespace fit {
 
 FolderFiles inputFiles(const InputOptions& options) {
   return folderFiles(options.folder,
-                     {"", options.parameters, options.catchment,
+                     {options.forcing, options.parameters, options.catchment,
                       options.bounds});
 }
 
-FitInputs readFitInputs(const FolderFiles& files, Problems& problems) {
+FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
+                        Problems& problems) {
   FitInputs inputs;
   inputs.catchment = catchmentAt(files.catchment);
-  inputs.forcing = readForcingFile(files.forcing, problems);
+  inputs.forcing = readChosenForcing(files.forcing, options, problems);
   for (const std::string& warning : inputs.forcing.warnings) {
     std::fprintf(stderr, "%s: warning: %s\n", programName, warning.c_str());
   }
   return inputs;
 }
 
-Period periodOf(const PeriodOptions& options, std::size_t steps) {
-  return choosePeriod(steps, options.warmup, options.first, options.last);
+Period periodOf(const PeriodOptions& options, const Forcing& forcing) {
+  return periodFromText(options.warmup, options.range, forcing.steps(),
+                        forcing.start, {"--warmup", "--period"});
 }
 
 int usageError(const std::string& message) {

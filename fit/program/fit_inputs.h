@@ -27,12 +27,15 @@ struct FitInputs {
 // The folder's files, with the options' choices.
 FolderFiles inputFiles(const InputOptions& options);
 
-// Reads the forcing file with tamru's reader (problems reported as tamru
-// reports them, warnings printed) and the catchment. Throws CatchmentError.
-FitInputs readFitInputs(const FolderFiles& files, Problems& problems);
+// Reads the forcing file (data.txt with tamru's reader, problems reported
+// as tamru reports them, warnings printed; or a dated file read as the
+// options' --start and --columns say) and the catchment. Throws
+// CatchmentError, and ForcingFormatError for unreadable forcing options.
+FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
+                        Problems& problems);
 
-// The period chosen by options; throws PeriodError.
-Period periodOf(const PeriodOptions& options, std::size_t steps);
+// The period chosen by options on the forcing; throws PeriodError.
+Period periodOf(const PeriodOptions& options, const Forcing& forcing);
 
 // Prints "tamru-fit: <message>" on standard error and returns exitUsage.
 int usageError(const std::string& message);

@@ -4,57 +4,17 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "fit/program/commands.h"
 #include "fit/objectives.h"
 #include "fit/program/fit_inputs.h"
+#include "fit/program/forcing_options.h"
+#include "fit/program/simulate_command.h"
 
 namespace {
 
 using tamru::fit::PeriodOptions;
-
-// "FIRST:LAST"; either side may be left out unless bothNeeded.
-bool parseRange(const std::string& text, std::optional<std::size_t>& first,
-                std::optional<std::size_t>& last, bool bothNeeded) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string::npos) {
-    return false;
-  }
-  const auto number = [](const std::string& part,
-                         std::optional<std::size_t>& value) {
-    if (part.empty()) {
-      return true;
-    }
-    if (part.find_first_not_of("0123456789") != std::string::npos ||
-        part.size() > 18) {
-      return false;
-    }
-    value = std::stoull(part);
-    return true;
-  };
-  const std::string head = text.substr(0, colon);
-  const std::string tail = text.substr(colon + 1);
-  if (bothNeeded && (head.empty() || tail.empty())) {
-    return false;
-  }
-  return number(head, first) && number(tail, last);
-}
-
-// Reads the text given to a FIRST:LAST option into first and last. Nothing
-// when the option was left out or reads well; else what the usage error
-// says.
-std::optional<std::string> readRangeOption(const char* option,
-                                           const std::string& text,
-                                           std::optional<std::size_t>& first,
-                                           std::optional<std::size_t>& last,
-                                           bool bothNeeded) {
-  if (text.empty() || parseRange(text, first, last, bothNeeded)) {
-    return std::nullopt;
-  }
-  return std::string(option) + " needs FIRST:LAST, not \"" + text + "\"";
-}
 
 // Counts are checked as text: CLI11 would wrap "-1" round to 2^64 - 1.
 const CLI::Validator wholeNumber(
@@ -67,6 +27,14 @@ const CLI::Validator wholeNumber(
     },
     "COUNT");
 
+// A warm-up is a count, or an ISO 8601 duration that the period reader
+// checks.
+const CLI::Validator warmupText(
+    [](std::string& text) -> std::string {
+      return !text.empty() && text[0] == 'P' ? "" : wholeNumber(text);
+    },
+    "COUNT|DURATION");
+
 void addInputOptions(CLI::App& command, tamru::fit::InputOptions& input) {
   command.add_option("-C,--folder", input.folder,
                      "folder with data.txt (and var.txt, catchment.txt); "
@@ -75,20 +43,23 @@ void addInputOptions(CLI::App& command, tamru::fit::InputOptions& input) {
                      "catchment file (area, unitHydrograph); default: "
                      "catchment.txt in the folder if there is one, else the "
                      "built-in 51.47 km² catchment");
+  tamru::fit::addForcingOptions(command, input);
 }
 
 void addPeriodOptions(CLI::App& command, PeriodOptions& period,
-                      std::string& range, const char* what) {
+                      const char* what) {
   command
       .add_option("--warmup", period.warmup,
-                     std::string("steps before the ") + what +
-                          " period; default: 8760 (a year of hours), or half "
-                          "the series when it is shorter than two years")
-      ->check(wholeNumber);
-  command.add_option("--period", range,
+                  std::string("steps before the ") + what +
+                      " period, or an ISO 8601 duration (P1Y = 365 days, "
+                      "P30D, PT12H); default: 8760 (a year of hours), or "
+                      "half the series when it is shorter than two years")
+      ->check(warmupText);
+  command.add_option("--period", period.range,
                      std::string("the ") + what +
-                         " period FIRST:LAST, steps counted from 1 (either "
-                         "may be left out); the warm-up is every step before "
+                         " period FIRST:LAST, steps counted from 1, or "
+                         "FIRST/LAST in ISO 8601 dates or times (either may "
+                         "be left out); the warm-up is every step before "
                          "FIRST");
 }
 
@@ -102,7 +73,6 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   ScoreOptions score;
-  std::string scoreRange;
   CLI::App* scoreCommand = app.add_subcommand(
       "score",
       "run the model on data.txt and var.txt and print every score over the "
@@ -110,7 +80,7 @@ int main(int argc, char** argv) {
   addInputOptions(*scoreCommand, score.input);
   scoreCommand->add_option("-p,--parameters", score.input.parameters,
                            "parameter file; default: var.txt in the folder");
-  addPeriodOptions(*scoreCommand, score.period, scoreRange, "scored");
+  addPeriodOptions(*scoreCommand, score.period, "scored");
   scoreCommand->add_flag("--csv", score.csv,
                          "print CSV (period,score,value,undefined because) "
                          "with exact numbers");
@@ -118,18 +88,16 @@ int main(int argc, char** argv) {
                          "every score, not only the headline ones");
 
   CalibrateOptions calibrate;
-  std::string calibrationRange;
-  std::string validationRange;
   CLI::App* calibrateCommand = app.add_subcommand(
       "calibrate",
       "search the parameters that optimise an objective over the calibration "
       "period and write them as a parameter file");
   addInputOptions(*calibrateCommand, calibrate.input);
-  addPeriodOptions(*calibrateCommand, calibrate.period, calibrationRange,
-                   "calibration");
-  calibrateCommand->add_option("--validation", validationRange,
-                               "a validation period FIRST:LAST (split-sample "
-                               "test), scored with the best parameters");
+  addPeriodOptions(*calibrateCommand, calibrate.period, "calibration");
+  calibrateCommand->add_option("--validation", calibrate.validation,
+                               "a validation period FIRST:LAST or FIRST/LAST "
+                               "in dates (split-sample test), scored with the "
+                               "best parameters");
   calibrateCommand
       ->add_option("-o,--objective", calibrate.objective,
                    tamru::fit::objectiveChoices())
@@ -175,6 +143,15 @@ int main(int argc, char** argv) {
   calibrateCommand->add_flag("--all", calibrate.all,
                              "report every score, not only the headline ones");
 
+  SimulateOptions simulate;
+  CLI::App* simulateCommand = app.add_subcommand(
+      "simulate",
+      "run the model on a forcing with a parameter file and write the "
+      "series (discharge, and on request the flows and storages) as CSV or "
+      "NetCDF");
+  addInputOptions(*simulateCommand, simulate.input);
+  addSimulateOptions(*simulateCommand, simulate);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -182,22 +159,10 @@ int main(int argc, char** argv) {
   }
   try {
     if (*scoreCommand) {
-      if (const auto problem =
-              readRangeOption("--period", scoreRange, score.period.first,
-                              score.period.last, false)) {
-        return usageError(*problem);
-      }
       return runScore(score);
     }
-    if (const auto problem = readRangeOption("--period", calibrationRange,
-                                             calibrate.period.first,
-                                             calibrate.period.last, false)) {
-      return usageError(*problem);
-    }
-    if (const auto problem = readRangeOption("--validation", validationRange,
-                                             calibrate.validationFirst,
-                                             calibrate.validationLast, true)) {
-      return usageError(*problem);
+    if (*simulateCommand) {
+      return runSimulate(simulate);
     }
     return runCalibrate(calibrate);
   } catch (const std::bad_alloc&) {

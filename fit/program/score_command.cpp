@@ -7,6 +7,7 @@
 #include "fit/periods.h"
 #include "fit/program/commands.h"
 #include "fit/program/fit_inputs.h"
+#include "fit/program/forcing_options.h"
 #include "fit/program/score_report.h"
 #include "fit/request_checks.h"
 
@@ -19,14 +20,14 @@ int runScore(const ScoreOptions& options) {
   FitInputs inputs;
   Period period{};
   try {
-    inputs = readFitInputs(files, problems);
+    inputs = readFitInputs(files, options.input, problems);
     // No step read because of a problem already reported, as tamru does:
     // the period has nothing to add.
     if (inputs.forcing.steps() == 0 && problems.found()) {
       return exitInputProblem;
     }
     checkForcing(inputs.record());
-    period = periodOf(options.period, inputs.forcing.steps());
+    period = periodOf(options.period, inputs.forcing);
   } catch (const std::runtime_error& error) {
     return usageError(error.what());
   } catch (const RequestError& error) {
@@ -42,7 +43,8 @@ int runScore(const ScoreOptions& options) {
     printScoreCsvHeader(stdout);
     printScoreCsv(stdout, "period", report);
   } else {
-    std::printf("%s\n", describePeriod("period", period, report).c_str());
+    std::printf("%s%s\n", describePeriod("period", period, report).c_str(),
+                periodTimesNote(period, inputs.forcing).c_str());
     printScoreReport(stdout, report,
                      options.all ? ReportScope::all : ReportScope::headline);
     printWaterBalance(stdout,

@@ -64,6 +64,7 @@ inline std::pair<double, std::vector<double>> pairOf(
 
 // The registration of each concept's functions on the module.
 void registerFiles(py::module_& m);
+void registerDatedForcing(py::module_& m);
 void registerModel(py::module_& m);
 void registerScores(py::module_& m);
 void registerCalibration(py::module_& m);

@@ -1,0 +1,30 @@
+#pragma once
+// A forcing file of any of the formats, told apart by extension (.txt:
+// data.txt, read and reported as tamru does; .csv; .nc, .nc4, .cdf) or else
+// by content (NetCDF's signature; a number first is data.txt's step count;
+// anything else a CSV header).
+
+#include <optional>
+#include <string>
+
+#include "app/dated_forcing.h"
+#include "app/forcing_file.h"
+#include "app/problems.h"
+
+namespace tamru {
+
+enum class ForcingFormat { text, csv, netcdf };
+
+ForcingFormat forcingFormatOf(const std::string& path);
+
+struct ForcingSource {
+  std::string path;
+  std::optional<TimePoint> start;  // the first step's time, data.txt only
+  ForcingColumns columns;          // CSV and NetCDF only
+};
+
+// data.txt is read by tamru's reader, its problems reported to problems as
+// tamru reports them; the dated formats throw ForcingFormatError.
+Forcing readForcing(const ForcingSource& source, Problems& problems);
+
+}  // namespace tamru

@@ -1,0 +1,51 @@
+#include "fit/program/forcing_options.h"
+
+#include "app/dated_forcing.h"
+#include "app/forcing_source.h"
+#include "app/hourly_time.h"
+#include "fit/time_periods.h"
+
+namespace tamru {
+namespace fit {
+
+void addForcingOptions(CLI::App& command, InputOptions& input) {
+  command.add_option("--forcing", input.forcing,
+                     "forcing file: data.txt, CSV with a header (time,P,E,Q) "
+                     "or NetCDF with a CF time coordinate, told apart by "
+                     "extension or content; default: data.txt in the folder");
+  command.add_option("--start", input.start,
+                     "time of data.txt's first step (ISO 8601, e.g. "
+                     "2021-06-01T00:00): dates its hourly steps");
+  command.add_option("--columns", input.columns,
+                     "names of the CSV columns or NetCDF variables, e.g. "
+                     "time=date,P=rain,E=pet,Q=flow; default: time,P,E,Q");
+}
+
+Forcing readChosenForcing(const std::string& path,
+                          const InputOptions& options, Problems& problems) {
+  ForcingSource source;
+  source.path = path;
+  source.columns = parseForcingColumns(options.columns);
+  if (!options.start.empty()) {
+    source.start = parseTime(options.start);
+    if (!source.start) {
+      throw ForcingFormatError(
+          "", "the start time \"" + options.start +
+                  "\" is not an ISO 8601 time such as 2021-06-01T00:00");
+    }
+  }
+  try {
+    return readForcing(source, problems);
+  } catch (const ForcingFormatError& error) {
+    problems.report(error.file(), error.problem());
+    return {};
+  }
+}
+
+std::string periodTimesNote(const Period& period, const Forcing& forcing) {
+  const std::string times = describeTimes(period, forcing.start);
+  return times.empty() ? times : "; " + times;
+}
+
+}  // namespace fit
+}  // namespace tamru
