@@ -18,29 +18,23 @@ import collections
 import collections.abc
 import numbers
 import os
+import re
 
 from . import _tamru
+from .safe_write import write_text
 
-# Python names and the names of the parameter and bounds files, in the order
-# of the parameter file.
-NAMES = (
-    ("impervious_fraction", "imperviousFraction"),
-    ("initial_moisture_ratio", "initialMoistureRatio"),
-    ("upper_tension_capacity", "upperTensionCapacity"),
-    ("lower_tension_capacity", "lowerTensionCapacity"),
-    ("deep_tension_capacity", "deepTensionCapacity"),
-    ("tension_curve_exponent", "tensionCurveExponent"),
-    ("evaporation_factor", "evaporationFactor"),
-    ("deep_evaporation_factor", "deepEvaporationFactor"),
-    ("free_water_capacity", "freeWaterCapacity"),
-    ("free_water_curve_exponent", "freeWaterCurveExponent"),
-    ("interflow_outflow_rate", "interflowOutflowRate"),
-    ("groundwater_outflow_rate", "groundwaterOutflowRate"),
-    ("groundwater_recession", "groundwaterRecession"),
-    ("interflow_recession", "interflowRecession"),
-)
-PARAMETER_NAMES = tuple(python for python, _ in NAMES)
-FILE_NAMES = tuple(file for _, file in NAMES)
+# The names of the parameter and bounds files, in the order of the
+# parameter file, as the library holds them, and their Python spelling.
+FILE_NAMES = tuple(_tamru.parameter_names())
+
+
+def python_name(file_name):
+    """The Python spelling of a parameter's name: "freeWaterCapacity" ->
+    "free_water_capacity"."""
+    return re.sub(r"(?<=[a-z0-9])([A-Z])", r"_\1", file_name).lower()
+
+
+PARAMETER_NAMES = tuple(python_name(name) for name in FILE_NAMES)
 
 
 class InputFileError(ValueError):
@@ -178,5 +172,6 @@ class Parameters(_Fields):
         return _tamru.format_parameters(tuple(self))
 
     def write(self, path):
-        """Writes the parameter file that tamru reads as these doubles."""
-        _tamru.write_parameter_file(os.fspath(path), tuple(self))
+        """Writes the parameter file that tamru reads as these doubles,
+        whole or not at all (see tamru.safe_write)."""
+        write_text(path, self.to_text())
