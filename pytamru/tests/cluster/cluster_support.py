@@ -14,7 +14,7 @@ TIMEOUT = 60
 # still going when a test interrupts it.
 STEPS = 600
 SEEDS = 2
-SETTINGS = dict(algorithm="dds", budget=6000, seeds=SEEDS)
+SETTINGS = dict(method="dds", budget=6000, seeds=SEEDS)
 
 
 def wait_for(condition, what, timeout=TIMEOUT):
