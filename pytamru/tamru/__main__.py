@@ -15,6 +15,7 @@ FOLDER). Steps on the command line count from 1 as in tamru-fit: --period
 
 import argparse
 import os
+import signal
 import sys
 
 import numpy
@@ -138,12 +139,18 @@ def _parser():
     return parser
 
 
+def _interrupt(signum, frame):
+    raise KeyboardInterrupt
+
+
 def main(argv=None):
     arguments = sys.argv[1:] if argv is None else list(argv)
     if arguments and arguments[0] in TAMRU_FIT_COMMANDS:
         print(tamru_fit_pointer(arguments), file=sys.stderr)
         return 2
     options = _parser().parse_args(arguments)
+    # SIGTERM stops a command as Ctrl-C does: what is done is kept.
+    signal.signal(signal.SIGTERM, _interrupt)
     try:
         return options.run(options) or 0
     except (InputFileError, OSError) as error:
