@@ -90,7 +90,9 @@ def run_plot(options):
     simulated = _simulation(options, forcing, _catchment(options.folder))
     report = scores(forcing.observed, simulated, options.warmup,
                     options.period)
-    plot_hydrograph(None, forcing.observed, simulated,
+    dated = getattr(forcing, "start", None) is not None
+    plot_hydrograph(forcing.index if dated else None, forcing.observed,
+                    simulated,
                     precipitation=forcing.precipitation, scores=report,
                     warmup=report.period[0],
                     title=os.path.basename(os.path.abspath(options.folder)),

@@ -224,9 +224,10 @@ def _parameter_ensemble(options, shared):
         bounds = read_if_there(options.folder, BOUNDS, os.fspath)
         sets = latin_hypercube(options.samples, bounds,
                                seed=options.sample_seed)
+    forcing = read_forcing(os.path.join(options.folder, DATA))
     run = parameter_ensemble(
-        sets, *read_forcing(os.path.join(options.folder, DATA)),
-        score=options.score, threshold=options.threshold, **shared)
+        sets, *forcing, score=options.score, threshold=options.threshold,
+        start=getattr(forcing, "start", None), **shared)
     print("%d parameter sets run, %d behavioural (%s above %g)"
           % (len(sets), run.dataset.sizes["behavioural"], options.score,
              options.threshold))

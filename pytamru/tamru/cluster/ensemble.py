@@ -77,7 +77,7 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation, observed,
                        score="kge", threshold=0.5, warmup=None, period=None,
                        catchment=None, batch_size=None, output=None,
                        client=None, scheduler=None, workers=None,
-                       progress=True):
+                       progress=True, start=None):
     """Runs and scores every parameter set (rows of 14 values in the order
     of the parameter file) on one forcing, keeps the behavioural ones
     (score above threshold) with their discharge, and gives the weighted
@@ -90,8 +90,8 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation, observed,
     (each batch saved as it arrives, ensemble.nc at the end; a run started
     again over it computes only the missing batches); None keeps
     everything in memory. client, scheduler, workers, progress: as for
-    regional. Series with a pandas index of times give ensemble.nc a
-    time axis of dates.
+    regional. start: the time of the first step, if known (series on a
+    pandas index of times give it too), for a time axis of dates.
     """
     check_likelihood(score)
     p, e, o = (as_series(name, values) for name, values in (
@@ -113,16 +113,16 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation, observed,
                           "parameter sets": fingerprint(sets)}}
     forcing = SharedForcing(p, e, o, catchment, scored)
     batches = Batches(len(sets), size, options, output)
-    batches.run(lambda shared, start, stop: (
+    batches.run(lambda shared, first, stop: (
                     run_parameter_batch,
-                    (shared, sets[start:stop], score, threshold)),
+                    (shared, sets[first:stop], score, threshold)),
                 lambda dask_client: dask_client.scatter(
                     forcing, broadcast=True, hash=False),
                 client, scheduler, workers, progress)
     columns = batches.score_columns()
     parts = batches.parts()
     behavioural = np.concatenate(
-        [arrays["behavioural"] + start for start, _, arrays in parts]
+        [arrays["behavioural"] + first for first, _, arrays in parts]
         + [np.zeros(0, int)])
     discharge = np.concatenate([arrays["discharge"] for _, _, arrays in parts]
                                + [np.zeros((0, len(o)))])
@@ -130,7 +130,8 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation, observed,
         if len(behavioural) else np.zeros(0)
     return _finish(batches, parameter_ensemble_dataset(
         sets, columns, behavioural, discharge, weights, forcing,
-        _start(index), score, threshold, batches.failures))
+        start if start is not None else _start(index), score, threshold,
+        batches.failures))
 
 
 def forcing_ensemble(parameters, precipitation, evaporation, observed=None,

@@ -106,6 +106,7 @@ class CatchmentInput:
     catchment: Catchment | None
     prior: Parameters | None
     periods: dict
+    start: str | None = None
 
     def fingerprint(self):
         """What the catchment's results depend on, as one hash."""
@@ -171,7 +172,13 @@ def load_catchment(folder, settings):
                      or bounds_ranges()),
         catchment=read_if_there(folder, CATCHMENT, Catchment.read),
         prior=read_if_there(folder, PRIOR, Parameters.read),
-        periods=settings.periods(len(forcing.observed)))
+        periods=settings.periods(len(forcing.observed)),
+        start=_iso(getattr(forcing, "start", None)))
+
+
+def _iso(time):
+    """ISO 8601 text of the first step's time, or None without dates."""
+    return None if time is None else pd.Timestamp(time).isoformat()
 
 
 def _scores_over_periods(data, simulated):
@@ -199,7 +206,7 @@ def calibrate_catchment(data, seed, settings):
                 data.catchment))
         return {"catchment": data.name, "seed": seed,
                 "inputs": data.fingerprint(),
-                "steps": len(data.observed),
+                "steps": len(data.observed), "start": data.start,
                 "area": (data.catchment or Catchment.built_in()).area,
                 "periods": {period: one_based(data.periods[period])
                             for period in PERIODS},
@@ -405,6 +412,7 @@ def regional_dataset(records, seeds, settings, failures):
                       {"long_name": "last step of the period, counted "
                        "from 1, included", "units": "1"}),
     }
+    data.update(_period_times(catchments, names, per_period))
     for key in _score_keys(records):
         data[key] = (("period",) + dims, [
             per_seed(lambda r: _score_value(r["scores"][period][key]))
@@ -432,6 +440,31 @@ def regional_dataset(records, seeds, settings, failures):
                "failed": "; ".join(map(str, failures))})
     dataset["evaluations"].encoding.update(dtype="int64", _FillValue=-1)
     return dataset
+
+
+def _period_times(catchments, names, per_period):
+    """The first and last time of each period, when some catchment's
+    forcing has dates (NaT for those without)."""
+    if not any(catchments[name].get("start") for name in names):
+        return {}
+
+    def time(record, period, end):
+        if not record.get("start"):
+            return np.datetime64("NaT", "ns")
+        step = record["periods"][period][end]
+        return (pd.Timestamp(record["start"])
+                + pd.Timedelta(hours=step - 1)).to_datetime64()
+
+    return {
+        "first_time": (("period", "catchment"),
+                       per_period(lambda r, p: time(r, p, 0)),
+                       {"long_name": "time of the period's first step",
+                        "standard_name": "time"}),
+        "last_time": (("period", "catchment"),
+                      per_period(lambda r, p: time(r, p, 1)),
+                      {"long_name": "time of the period's last step",
+                       "standard_name": "time"}),
+    }
 
 
 def _score_keys(records):
