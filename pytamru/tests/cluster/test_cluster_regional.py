@@ -2,6 +2,7 @@
 calibrations run one by one, each exactly once, whatever happens to a
 worker or to the run itself."""
 
+import dataclasses
 import json
 import re
 import shutil
@@ -13,8 +14,12 @@ import xarray
 
 import tamru
 from tamru.cluster import regional
-from tamru.cluster.regional_calibration import RegionalSettings
-from tamru.cluster.results import RedoneTaskWarning, ResultsFolderError
+from tamru.cluster.regional_calibration import (RegionalSettings,
+                                                calibrate_catchment,
+                                                load_catchment,
+                                                regional_dataset)
+from tamru.cluster.results import (RedoneTaskWarning, ResultsFolderError,
+                                   write_netcdf)
 
 from cluster_support import (SEEDS, SETTINGS, assert_cf_conventions,
                              kill_a_busy_worker, run_command,
@@ -277,3 +282,24 @@ def test_a_damaged_run_json_is_named(catchments, tmp_path):
     (output / "run.json").write_text("{")
     with pytest.raises(ResultsFolderError, match="run.json cannot be read"):
         regional(catchments, output=output, progress=False)
+
+
+def test_dated_forcing_gives_the_periods_times(catchments, tmp_path):
+    """A catchment whose forcing has dates: regional.nc holds each period's
+    first and last time, which xarray reads as datetimes."""
+    settings = RegionalSettings(method="dds", budget=20,
+                                calibration=(100, 400))
+    data = dataclasses.replace(
+        load_catchment(catchments / "alder", settings),
+        start="2021-06-01T00:00:00")
+    record = calibrate_catchment(data, 1, settings)
+    assert record["start"] == "2021-06-01T00:00:00"
+    write_netcdf(regional_dataset([record], range(1, 2), settings, []),
+                 tmp_path / "regional.nc")
+    with xarray.open_dataset(tmp_path / "regional.nc") as written:
+        first = written["first_time"].sel(catchment="alder")
+        last = written["last_time"].sel(catchment="alder")
+        assert first.sel(period="calibration").values == numpy.datetime64(
+            "2021-06-05T04:00")  # step 101
+        assert last.sel(period="validation").values == numpy.datetime64(
+            "2021-06-25T23:00")  # step 600
