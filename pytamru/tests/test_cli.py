@@ -100,6 +100,8 @@ def test_plot_never_writes_over_an_input(example_folder, output):
      "the budget must be at least 1, not 0"),
     (["regional", "{folder}", "--budget", "100000000000000"], 2,
      "this machine has"),
+    (["regional", "{folder}", "--output", "{folder}/."], 2,
+     "is the same file as the catchments folder"),
     (["ensemble", "{folder}", "--samples", "-5"], 2,
      "the samples must be at least 1, not -5"),
     (["ensemble", "{folder}", "--samples", "10", "--batch-size", "0"], 2,

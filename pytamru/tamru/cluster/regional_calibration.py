@@ -38,6 +38,7 @@ from ..calibrate import bounds_ranges, calibrate, search_method
 from ..forcing import read_forcing
 from ..forcing_values import check_forcing
 from ..parameters import PARAMETER_NAMES, Parameters
+from ..safe_write import refuse_same_file
 from ..scores import choose_period, scores
 from ..simulate import Catchment, simulate
 from .results import (HEADLINE_SCORES, RedoneTaskWarning, ResultsFolder,
@@ -250,6 +251,8 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
                                 validation)
     seeds = range(1, counts.seeds(seeds) + 1)
     workers = counts.workers(workers)
+    refuse_same_file({"the results folder": output},
+                     {"the catchments folder": folder})
     results = ResultsFolder(output, {"run": "regional",
                                      **settings.as_written()})
     failures = []
