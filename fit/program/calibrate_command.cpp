@@ -3,22 +3,26 @@
 // their scores over that period and a validation period.
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
-#include "fit/program/atomic_file.h"
+#include "app/atomic_file.h"
+#include "app/parameter_file.h"
 #include "fit/bounds.h"
 #include "fit/catchment_file.h"
+#include "fit/fingerprint.h"
+#include "fit/output_files.h"
+#include "fit/periods.h"
 #include "fit/program/commands.h"
 #include "fit/program/fit_inputs.h"
-#include "app/parameter_file.h"
-#include "fit/periods.h"
 #include "fit/program/progress.h"
 #include "fit/program/score_report.h"
+#include "fit/provenance.h"
+#include "fit/request_checks.h"
 #include "fit/text_fields.h"
 
 namespace tamru {
@@ -35,13 +39,12 @@ extern "C" void askToStop(int signal) {
   std::signal(signal, SIG_DFL);
 }
 
-std::string exact(double value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+// A checkpoint file holds at most this: the search state is small.
+constexpr std::size_t maxCheckpointFileSize = 64 << 20;
 
 // Everything a calibration is set up with before its first run.
 struct Setup {
+  FolderFiles files;
   FitInputs inputs;
   Bounds bounds;
   Objective objective;
@@ -49,7 +52,20 @@ struct Setup {
   std::optional<Period> validation;
   SearchSettings settings;
   std::string output;
+  std::string provenance;
 };
+
+// No output over an input or another output.
+std::optional<std::string> outputProblem(const CalibrateOptions& options,
+                                         const Setup& setup) {
+  return outputClash({{"the forcing file", setup.files.forcing},
+                      {"the catchment file", setup.files.catchment},
+                      {"the bounds file", setup.files.bounds}},
+                     {{"--output", setup.output},
+                      {"the provenance file", setup.provenance},
+                      {"--trace", options.trace},
+                      {"--checkpoint", options.checkpoint}});
+}
 
 // Fills setup from the options; returns an exit status when it cannot.
 std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
@@ -68,13 +84,21 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
   setup.settings.method = *method;
   setup.settings.seed = options.seed;
   setup.settings.budget = options.budget;
+  setup.files = inputFiles(options.input);
   setup.output = options.output.empty()
                      ? inFolder(options.input.folder, "var-calibrated.txt")
                      : options.output;
+  setup.provenance = provenancePath(setup.output);
+  if (const std::optional<std::string> clash = outputProblem(options, setup)) {
+    return usageError(*clash);
+  }
   try {
-    setup.bounds = options.bounds.empty() ? defaultBounds()
-                                          : readBoundsFile(options.bounds);
-    setup.inputs = readFitInputs(options.input, problems);
+    checkBudget(options.budget);
+    if (options.threads) {
+      checkThreadCount(*options.threads);
+    }
+    setup.bounds = boundsAt(setup.files.bounds);
+    setup.inputs = readFitInputs(setup.files, problems);
     if (problems.found()) {
       std::fprintf(stderr,
                    "%s: the forcing file has problems; nothing is "
@@ -82,6 +106,7 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
                    programName);
       return exitInputProblem;
     }
+    checkForcing(setup.inputs.record());
     const std::size_t steps = setup.inputs.forcing.steps();
     setup.calibration = periodOf(options.period, steps);
     if (options.validationFirst || options.validationLast) {
@@ -96,14 +121,16 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
     }
   } catch (const std::runtime_error& error) {
     return usageError(error.what());
+  } catch (const RequestError& error) {
+    return usageError(error.what());
   }
   return std::nullopt;
 }
 
-// The last line of a checkpoint file, after the search state: what must be
-// the same to resume. Last, so that the search state's own messages count
-// the file's lines.
-std::string checkpointTrailer(const Setup& setup) {
+// The last two lines of a checkpoint file, after the search state: what
+// must be the same to resume, the options and the data. Last, so that the
+// search state's own messages count the file's lines.
+std::string checkpointOptions(const Setup& setup) {
   return std::string("tamru-fit calibrate checkpoint: method ") +
          describe(setup.settings.method) + ", objective " +
          objectiveName(setup.objective) + ", seed " +
@@ -114,23 +141,75 @@ std::string checkpointTrailer(const Setup& setup) {
          std::to_string(setup.calibration.last + 1) + "\n";
 }
 
-// The search state of a checkpoint file of the same calibration.
+struct DataPart {
+  const char* name;
+  std::string fingerprint;
+};
+
+std::vector<DataPart> dataParts(const Setup& setup) {
+  return {{"forcing", forcingFingerprint(setup.inputs.record()).text()},
+          {"catchment", catchmentFingerprint(setup.inputs.catchment).text()},
+          {"bounds", boundsFingerprint(setup.bounds).text()}};
+}
+
+std::string checkpointData(const Setup& setup) {
+  std::string line = "tamru-fit calibrate data:";
+  for (const DataPart& part : dataParts(setup)) {
+    line += std::string(" ") + part.name + " " + part.fingerprint;
+  }
+  return line + "\n";
+}
+
+std::string checkpointTrailer(const Setup& setup) {
+  return checkpointOptions(setup) + checkpointData(setup);
+}
+
+// "the forcing and the bounds" that dataLine gives other fingerprints than
+// this calibration's.
+std::string changedData(const std::string& dataLine, const Setup& setup) {
+  std::vector<std::string> changed;
+  for (const DataPart& part : dataParts(setup)) {
+    if (dataLine.find(std::string(" ") + part.name + " " + part.fingerprint) ==
+        std::string::npos) {
+      changed.push_back(std::string("the ") + part.name);
+    }
+  }
+  std::string text;
+  for (std::size_t k = 0; k < changed.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == changed.size() ? " and " : ", ") +
+            changed[k];
+  }
+  return text;
+}
+
+// The search state of a checkpoint file of the same calibration on the
+// same data.
 std::optional<int> readCheckpoint(const std::string& path, const Setup& setup,
                                   std::string& state) {
-  const std::optional<std::string> text = readTextFile(path);
+  const std::optional<std::string> text =
+      readTextFile(path, maxCheckpointFileSize);
   if (!text) {
-    return usageError(path + ": cannot resume: " + std::strerror(errno));
+    return usageError(path + ": cannot resume: " +
+                      readFailure(maxCheckpointFileSize));
   }
-  const std::string trailer = checkpointTrailer(setup);
-  if (text->size() < trailer.size() ||
-      text->compare(text->size() - trailer.size(), trailer.size(), trailer) !=
+  const std::size_t dataStart =
+      text->size() < 2 ? 0 : text->rfind('\n', text->size() - 2) + 1;
+  const std::string options = checkpointOptions(setup);
+  if (dataStart < options.size() ||
+      text->compare(dataStart - options.size(), options.size(), options) !=
           0) {
     return usageError(path +
                       ": cannot resume: the checkpoint is of another "
                       "calibration; this one is \"" +
-                      trailer.substr(0, trailer.size() - 1) + "\"");
+                      options.substr(0, options.size() - 1) + "\"");
   }
-  state = text->substr(0, text->size() - trailer.size());
+  const std::string dataLine = text->substr(dataStart);
+  if (dataLine != checkpointData(setup)) {
+    return usageError(path + ": cannot resume: " +
+                      changedData(dataLine, setup) +
+                      " changed since the checkpoint was written");
+  }
+  state = text->substr(0, dataStart - options.size());
   return std::nullopt;
 }
 
@@ -138,16 +217,16 @@ std::string traceCsv(const SearchResult& result, const Setup& setup) {
   std::string text = "evaluation,value,best";
   for (std::size_t k = 0; k < parameterCount; ++k) {
     if (!setup.bounds[k].fixed()) {
-      text += std::string(",") + parameterNames[k];
+      text += std::string(",") + parameterTable()[k].fileName;
     }
   }
   text += '\n';
   for (const TraceRow& row : result.trace) {
     text += std::to_string(row.evaluation) + "," +
-            exact(scoreFromObjective(setup.objective, row.value)) + "," +
-            exact(scoreFromObjective(setup.objective, row.best));
+            shortestText(scoreFromObjective(setup.objective, row.value)) + "," +
+            shortestText(scoreFromObjective(setup.objective, row.best));
     for (double value : row.point) {
-      text += "," + exact(value);
+      text += "," + shortestText(value);
     }
     text += '\n';
   }
@@ -156,12 +235,13 @@ std::string traceCsv(const SearchResult& result, const Setup& setup) {
 
 void printParameters(const Parameters& par, const Bounds& bounds) {
   for (std::size_t k = 0; k < parameterCount; ++k) {
-    std::printf("  %-24s %-24s", parameterNames[k], exact(par[k]).c_str());
+    std::printf("  %-24s %-24s", parameterTable()[k].fileName,
+                shortestText(par[k]).c_str());
     if (bounds[k].fixed()) {
       std::printf("fixed\n");
     } else {
-      std::printf("[%s, %s]\n", exact(bounds[k].lower).c_str(),
-                  exact(bounds[k].upper).c_str());
+      std::printf("[%s, %s]\n", shortestText(bounds[k].lower).c_str(),
+                  shortestText(bounds[k].upper).c_str());
     }
   }
 }
@@ -177,9 +257,30 @@ void printScores(const char* name, const Period& period, const Parameters& par,
   printScoreReport(stdout, report);
 }
 
+Provenance provenanceOf(const Setup& setup, const SearchResult& result,
+                        std::chrono::system_clock::time_point start) {
+  Provenance provenance;
+  provenance.method = describe(setup.settings.method);
+  provenance.objective = objectiveName(setup.objective);
+  provenance.seed = setup.settings.seed;
+  provenance.budget = setup.settings.budget;
+  provenance.calibration = setup.calibration;
+  provenance.validation = setup.validation;
+  provenance.bounds = setup.bounds;
+  provenance.evaluations = result.evaluations;
+  provenance.stopReason = describe(result.reason);
+  provenance.bestValue = scoreFromObjective(setup.objective, result.bestValue);
+  provenance.start = start;
+  provenance.forcingFingerprint =
+      forcingFingerprint(setup.inputs.record()).text();
+  provenance.catchmentFingerprint =
+      catchmentFingerprint(setup.inputs.catchment).text();
+  return provenance;
+}
+
 bool writeOrSay(const std::string& path, const std::string& text,
                 const char* what) {
-  if (replaceFile(path, text)) {
+  if (writeFileAtomically(path, text)) {
     return true;
   }
   std::fprintf(stderr, "%s: %s: cannot write %s: %s\n", programName,
@@ -206,12 +307,23 @@ int runCalibrate(const CalibrateOptions& options) {
     }
   }
 
-  WorkerPool pool(options.threads);
+  std::optional<WorkerPool> startedPool;
+  try {
+    startedPool.emplace(options.threads.value_or(0));
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "%s: cannot start %llu threads: %s\n", programName,
+                 static_cast<unsigned long long>(options.threads.value_or(0)),
+                 error.what());
+    return exitInputProblem;
+  }
+  WorkerPool& pool = *startedPool;
   CalibrationProblem problem(setup.inputs.record(), setup.inputs.catchment,
                              setup.bounds, setup.calibration, setup.objective,
                              pool);
-  if (problem.scorer().presentObservations() == 0) {
-    return usageError("the calibration period has no observed discharge");
+  try {
+    checkCalibrationProblem(problem);
+  } catch (const RequestError& error) {
+    return usageError(error.what());
   }
   Progress progress(stderr, setup.settings.budget, options.quiet);
   Observer observer;
@@ -232,6 +344,7 @@ int runCalibrate(const CalibrateOptions& options) {
   interruptedBy = 0;
   std::signal(SIGINT, askToStop);
   std::signal(SIGTERM, askToStop);
+  const auto startTime = std::chrono::system_clock::now();
   const auto start = std::chrono::steady_clock::now();
   SearchResult result;
   try {
@@ -266,15 +379,22 @@ int runCalibrate(const CalibrateOptions& options) {
     return exitInputProblem;
   }
   const Parameters best = problem.parametersOf(result.best);
-  bool written =
+  const bool written =
       writeOrSay(setup.output, formatParameters(best), "the best parameters");
+  bool othersWritten =
+      written && (setup.provenance.empty() ||
+                  writeOrSay(setup.provenance,
+                            provenanceJson(
+                                provenanceOf(setup, result, startTime)),
+                            "the provenance"));
   if (!options.trace.empty()) {
-    written = writeOrSay(options.trace, traceCsv(result, setup), "the trace") &&
-              written;
+    othersWritten =
+        writeOrSay(options.trace, traceCsv(result, setup), "the trace") &&
+        othersWritten;
   }
   std::printf(
       "best %s %s; parameters%s %s:\n", objective,
-      exact(scoreFromObjective(setup.objective, result.bestValue)).c_str(),
+      shortestText(scoreFromObjective(setup.objective, result.bestValue)).c_str(),
       result.reason == StopReason::interrupted ? " found so far" : "",
       written ? ("written to " + setup.output).c_str() : "(not written)");
   printParameters(best, setup.bounds);
@@ -294,7 +414,8 @@ int runCalibrate(const CalibrateOptions& options) {
                      : "; --resume continues from the checkpoint");
     return 128 + interruptedBy;
   }
-  return written && !checkpointFailed ? exitClean : exitInputProblem;
+  return written && othersWritten && !checkpointFailed ? exitClean
+                                                      : exitInputProblem;
 }
 
 }  // namespace fit

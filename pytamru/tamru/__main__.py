@@ -20,6 +20,7 @@ import sys
 
 import numpy
 
+from . import _tamru
 from .cluster.commands import add_commands as add_cluster_commands
 from .forcing import read_forcing
 from .parameters import InputFileError, Parameters
@@ -55,12 +56,7 @@ def _checked(check):
     return convert
 
 
-def _catchment(folder):
-    path = os.path.join(folder, "catchment.txt")
-    return Catchment.read(path) if os.path.exists(path) else None
-
-
-def _simulation(options, forcing, catchment):
+def _simulation(options, forcing, files):
     """The discharge to draw: a run with -p FILE; else that of result.txt,
     or of a run with var.txt without it."""
     path = os.path.join(options.folder, "result.txt")
@@ -70,31 +66,31 @@ def _simulation(options, forcing, catchment):
             raise ValueError(f"{path}: {len(simulated)} steps, data.txt has "
                              f"{len(forcing.observed)}")
         return simulated
-    par = Parameters.read(options.parameters
-                          or os.path.join(options.folder, "var.txt"))
-    return simulate(par, forcing.precipitation, forcing.evaporation,
-                    catchment)
+    catchment = (Catchment.read(files["catchment"]) if files["catchment"]
+                 else None)
+    return simulate(Parameters.read(files["parameters"]),
+                    forcing.precipitation, forcing.evaporation, catchment)
 
 
 def run_plot(options):
     from .plot import plot_hydrograph
 
-    data = os.path.join(options.folder, "data.txt")
+    # The folder's files as every door reads them; -p takes var.txt's place.
+    files = _tamru.folder_files(os.fspath(options.folder),
+                                parameters=options.parameters or "")
     output = options.output or os.path.join(options.folder, "hydrograph.png")
     refuse_same_file({"the picture": output}, {
-        "the forcing": data, "the parameters": options.parameters
-        or os.path.join(options.folder, "var.txt"),
-        "the catchment": os.path.join(options.folder, "catchment.txt"),
+        "the forcing": files["forcing"], "the parameters": files["parameters"],
+        "the catchment": files["catchment"],
         "the simulation": os.path.join(options.folder, "result.txt")})
-    forcing = read_forcing(data)
-    simulated = _simulation(options, forcing, _catchment(options.folder))
+    forcing = read_forcing(files["forcing"])
+    simulated = _simulation(options, forcing, files)
     report = scores(forcing.observed, simulated, options.warmup,
                     options.period)
     dated = getattr(forcing, "start", None) is not None
     plot_hydrograph(forcing.index if dated else None, forcing.observed,
-                    simulated,
-                    precipitation=forcing.precipitation, scores=report,
-                    warmup=report.period[0],
+                    simulated, precipitation=forcing.precipitation,
+                    scores=report, warmup=report.period[0],
                     title=os.path.basename(os.path.abspath(options.folder)),
                     path=output)
     print(f"hydrograph: {output}")

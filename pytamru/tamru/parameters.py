@@ -18,23 +18,19 @@ import collections
 import collections.abc
 import numbers
 import os
-import re
 
 from . import _tamru
 from .safe_write import write_text
 
-# The names of the parameter and bounds files, in the order of the
-# parameter file, as the library holds them, and their Python spelling.
-FILE_NAMES = tuple(_tamru.parameter_names())
-
-
-def python_name(file_name):
-    """The Python spelling of a parameter's name: "freeWaterCapacity" ->
-    "free_water_capacity"."""
-    return re.sub(r"(?<=[a-z0-9])([A-Z])", r"_\1", file_name).lower()
-
-
-PARAMETER_NAMES = tuple(python_name(name) for name in FILE_NAMES)
+# The library's parameter table: one dict a parameter, in the order of the
+# parameter file (file_name, python_name, unit, default_bounds, domain,
+# description).
+PARAMETER_TABLE = tuple(_tamru.parameter_table())
+# The names of the parameter and bounds files, and their Python spelling.
+FILE_NAMES = tuple(row["file_name"] for row in PARAMETER_TABLE)
+PARAMETER_NAMES = tuple(row["python_name"] for row in PARAMETER_TABLE)
+# Their units ("1" for a share or a ratio).
+PARAMETER_UNITS = tuple(row["unit"] for row in PARAMETER_TABLE)
 
 
 class InputFileError(ValueError):

@@ -3,19 +3,20 @@ an input.
 
 >>> write_text("var-calibrated.txt", "20\\n")
 
-A regular file is written to a hidden temporary file beside it, which then
-replaces it in one rename: a reader sees the old file or the whole new
-one, and a write that fails leaves the old file and no temporary behind.
-A symbolic link is followed and its target replaced (the link stays); an
-existing file keeps its permissions; a device or a FIFO (``/dev/null``) is
-written straight through, since it cannot be replaced; a folder is
-refused.
+The write is the library's, the same as tamru-fit's: a regular file is
+written to a temporary file beside it, which then replaces it in one
+rename, so that a reader sees the old file or the whole new one, and a
+write that fails leaves the old file and no temporary behind. A symbolic
+link is followed and its target replaced (the link stays); an existing
+file keeps its permissions; a device or a FIFO (``/dev/null``) is written
+straight through, since it cannot be replaced; a folder is refused
+(OSError).
 """
 
 import os
-import stat
 import tempfile
-import uuid
+
+from . import _tamru
 
 
 class SameFileError(ValueError):
@@ -28,7 +29,8 @@ def refuse_same_file(outputs, inputs=None):
     other spellings of a path count). Paths that do not exist yet are
     distinct from everything.
 
-    outputs, inputs: {what: path}, e.g. {"--output": "var.txt"}.
+    outputs, inputs: {what: path}, e.g. {"--output": "var.txt"}; an input
+    of path None is left out.
 
     >>> refuse_same_file({"the picture": "data.txt"},
     ...                  {"the forcing": "data.txt"})
@@ -37,7 +39,7 @@ def refuse_same_file(outputs, inputs=None):
 data.txt
     """
     seen = [(what, path, _identity(path))
-            for what, path in (inputs or {}).items()]
+            for what, path in (inputs or {}).items() if path is not None]
     for what, path in outputs.items():
         identity = _identity(path)
         for other, other_path, other_identity in seen:
@@ -56,11 +58,9 @@ def _identity(path):
 
 
 def write_bytes(path, content):
-    """Writes the bytes `content` to path, whole or not at all."""
-    def fill(temporary):
-        with open(temporary, "wb") as out:
-            out.write(content)
-    write_with(path, fill)
+    """Writes the bytes `content` to path, whole or not at all, by the
+    library's safe write."""
+    _tamru.write_file_atomically(os.fspath(path), content)
 
 
 def write_text(path, text):
@@ -69,62 +69,13 @@ def write_text(path, text):
 
 
 def write_with(path, fill):
-    """Has fill(temporary_path) write the whole file, then puts it at path
-    (see the module's description). For writers that take a path, such
-    as NetCDF and matplotlib: they must not take the file type from the
-    temporary's name."""
-    target = os.path.realpath(path)
-    try:
-        status = os.stat(target)
-    except FileNotFoundError:
-        status = None
-    if status is not None and stat.S_ISDIR(status.st_mode):
-        raise IsADirectoryError("%s is a folder, not a file" % path)
-    if status is not None and not stat.S_ISREG(status.st_mode):
-        _write_through(target, fill)
-        return
-    temporary = _temporary_beside(target)
-    try:
-        fill(temporary)
-        _sync(temporary)
-        if status is not None:
-            os.chmod(temporary, stat.S_IMODE(status.st_mode))
-        os.replace(temporary, target)
-    except BaseException:
-        _remove_quietly(temporary)
-        raise
-
-
-def _temporary_beside(target):
-    """A new empty file in the target's folder, hidden so that a listing
-    of results never shows it, created with the permissions a new file
-    gets (the umask applied)."""
-    folder, name = os.path.split(target)
-    temporary = os.path.join(folder, ".%s.%s.tmp" % (name, uuid.uuid4().hex))
-    os.close(os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
-    return temporary
-
-
-def _write_through(target, fill):
-    """A device or a FIFO: the content is made apart, then copied into it."""
-    with tempfile.TemporaryDirectory() as folder:
+    """Has fill(temporary_path) write the whole file (for writers that take
+    a path, such as NetCDF and matplotlib: they must not take the file type
+    from the temporary's name), then puts it at path by the library's safe
+    write. The file is made in a private temporary folder, so that nothing
+    half-made is ever beside the target."""
+    with tempfile.TemporaryDirectory(prefix="tamru-write-") as folder:
         made = os.path.join(folder, "content")
         fill(made)
-        with open(made, "rb") as content, open(target, "wb") as out:
-            while True:
-                block = content.read(1 << 20)
-                if not block:
-                    break
-                out.write(block)
-
-
-def _sync(path):
-    with open(path, "rb+") as written:
-        os.fsync(written.fileno())
-
-
-def _remove_quietly(path):
-    try:
-        os.remove(path)
-    except OSError:
-        pass
+        with open(made, "rb") as content:
+            write_bytes(path, content.read())

@@ -173,6 +173,8 @@ def test_nothing_to_search_is_refused(synthetic, example_parameters):
     with pytest.raises(ValueError, match="every parameter is fixed"):
         tamru.calibrate(*synthetic, progress=False, bounds=dict(
             zip(tamru.PARAMETER_NAMES, example_parameters)))
+    with pytest.raises(ValueError, match="the budget must be"):
+        tamru.calibrate(*synthetic, budget=0, progress=False)
 
 
 def test_objective_names_as_python_spells_them(synthetic):

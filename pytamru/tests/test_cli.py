@@ -6,6 +6,7 @@ import numpy
 import pytest
 
 import tamru
+from tamru import _tamru
 from tamru.__main__ import _parser, _simulation
 from support import run_tamru
 
@@ -51,7 +52,8 @@ def test_plot_draws_the_parameters_given(example_folder, tamru_binary,
     calibrated = example_folder / "var-calibrated.txt"
     options = _parser().parse_args(["plot", str(example_folder), "-p",
                                     str(calibrated)])
-    drawn = _simulation(options, example_forcing, None)
+    drawn = _simulation(options, example_forcing, _tamru.folder_files(
+        str(example_folder), parameters=str(calibrated)))
     expected = tamru.simulate(tamru.Parameters.read(calibrated),
                               example_forcing.precipitation,
                               example_forcing.evaporation)

@@ -57,7 +57,7 @@ def test_a_device_is_written_through():
 
 
 def test_a_folder_is_refused(tmp_path):
-    with pytest.raises(IsADirectoryError, match="is a folder"):
+    with pytest.raises(IsADirectoryError):
         write_bytes(tmp_path, b"x")
 
 

@@ -175,20 +175,22 @@ def run_ensemble(options):
 
 
 def _run_ensemble(options):
+    from .. import _tamru
     from ..simulate import Catchment
     from . import ensemble
     from .plots import plot_ensemble_band
-    from .regional_calibration import CATCHMENT, read_if_there
 
+    # The folder's files as every door reads them.
+    files = _tamru.folder_files(os.fspath(options.folder))
     shared = dict(warmup=options.warmup, period=options.period,
-                  catchment=read_if_there(options.folder, CATCHMENT,
-                                          Catchment.read),
+                  catchment=(Catchment.read(files["catchment"])
+                             if files["catchment"] else None),
                   batch_size=options.batch_size, output=options.output,
                   **_cluster(options))
     if options.members:
-        run, failures = _forcing_ensemble(options, shared)
+        run, failures = _forcing_ensemble(options, files, shared)
     else:
-        run, failures = _parameter_ensemble(options, shared)
+        run, failures = _parameter_ensemble(options, files, shared)
     print("results in %s" % os.path.join(options.output, ensemble.NETCDF))
     if not options.no_plot:
         path = os.path.join(options.output, "ensemble-band.png")
@@ -197,34 +199,31 @@ def _run_ensemble(options):
     return _report(failures)
 
 
-def _forcing_ensemble(options, shared):
+def _forcing_ensemble(options, files, shared):
     from ..parameters import Parameters
     from .ensemble import forcing_ensemble
     from .members import read_members
-    from .regional_calibration import PRIOR
 
     members = read_members(options.members)
     run = forcing_ensemble(
-        Parameters.read(os.path.join(options.folder, PRIOR)),
+        Parameters.read(files["parameters"]),
         members.precipitation, members.evaporation, members.observed,
         members=members.names, **shared)
     print("%d members run" % len(members.names))
     return run, members.failures + run.failures
 
 
-def _parameter_ensemble(options, shared):
+def _parameter_ensemble(options, files, shared):
     from ..forcing import read_forcing
     from .ensemble import parameter_ensemble
     from .sampling import latin_hypercube, read_parameter_table
-    from .regional_calibration import BOUNDS, DATA, read_if_there
 
     if options.table:
         sets = read_parameter_table(options.table)
     else:
-        bounds = read_if_there(options.folder, BOUNDS, os.fspath)
-        sets = latin_hypercube(options.samples, bounds,
+        sets = latin_hypercube(options.samples, files["bounds"],
                                seed=options.sample_seed)
-    forcing = read_forcing(os.path.join(options.folder, DATA))
+    forcing = read_forcing(files["forcing"])
     run = parameter_ensemble(
         sets, *forcing, score=options.score, threshold=options.threshold,
         start=getattr(forcing, "start", None), **shared)

@@ -33,7 +33,7 @@ import numpy as np
 import pandas as pd
 import xarray as xr
 
-from .. import counts
+from .. import _tamru, counts
 from ..calibrate import bounds_ranges, calibrate, search_method
 from ..forcing import read_forcing
 from ..forcing_values import check_forcing
@@ -47,9 +47,6 @@ from .results import (HEADLINE_SCORES, RedoneTaskWarning, ResultsFolder,
                       score_attributes, write_netcdf, write_table)
 from .runner import TaskStream, connect, timed, worker_threads
 
-DATA = "data.txt"
-BOUNDS = "bounds.txt"
-CATCHMENT = "catchment.txt"
 PRIOR = "var.txt"
 PERIODS = ("calibration", "validation")
 NETCDF = "regional.nc"
@@ -164,14 +161,16 @@ def read_if_there(folder, name, read):
 def load_catchment(folder, settings):
     """The input of a catchment folder; ValueError or OSError, in the
     reader's words, when a file of it is unusable."""
-    forcing = read_forcing(os.path.join(folder, DATA))
+    # The folder's files as every door reads them.
+    files = _tamru.folder_files(os.fspath(folder))
+    forcing = read_forcing(files["forcing"])
     check_forcing(forcing.precipitation, forcing.evaporation)
     return CatchmentInput(
         name=os.path.basename(folder), precipitation=forcing.precipitation,
         evaporation=forcing.evaporation, observed=forcing.observed,
-        bounds=tuple(read_if_there(folder, BOUNDS, bounds_ranges)
-                     or bounds_ranges()),
-        catchment=read_if_there(folder, CATCHMENT, Catchment.read),
+        bounds=tuple(bounds_ranges(files["bounds"])),
+        catchment=(Catchment.read(files["catchment"]) if files["catchment"]
+                   else None),
         prior=read_if_there(folder, PRIOR, Parameters.read),
         periods=settings.periods(len(forcing.observed)),
         start=_iso(getattr(forcing, "start", None)))

@@ -27,11 +27,12 @@ import zipfile
 
 import numpy as np
 
-from ..parameters import PARAMETER_NAMES
+from ..parameters import PARAMETER_NAMES, PARAMETER_UNITS
 from ..safe_write import write_bytes, write_with
 
 MANIFEST = "run.json"
 TASKS = "tasks"
+TASK_EXTENSIONS = (".json", ".npz")
 # The part of run.json that names the inputs by their fingerprints.
 INPUTS = "inputs"
 
@@ -148,10 +149,11 @@ class ResultsFolder:
 
     def finished(self):
         """Names of the tasks whose result is in the folder, without the
-        extension (half-written temporary files do not count)."""
-        return {os.path.splitext(entry)[0]
-                for entry in os.listdir(self._tasks)
-                if not entry.startswith(".")}
+        extension (the safe write's temporary files, left by a process
+        killed while it wrote, do not count)."""
+        return {name for name, extension in map(os.path.splitext,
+                                                os.listdir(self._tasks))
+                if extension in TASK_EXTENSIONS and not name.startswith(".")}
 
     def save_record(self, name, record):
         write_bytes(self._task_file(name, ".json"), _json_bytes(record))
@@ -224,11 +226,6 @@ def _differences(earlier, now):
     return ", ".join(changed)
 
 
-# Units of the parameters, in the order of the parameter file; rates are
-# shares of a storage per hourly step.
-PARAMETER_UNITS = ("1", "1", "mm", "mm", "mm", "1", "1", "1", "mm", "1",
-                   "h-1", "h-1", "1", "1")
-
 # The scores of the summary table of a regional run and of every run of an
 # ensemble (a regional run's NetCDF file has every score).
 HEADLINE_SCORES = ("nse", "kge", "kge_prime", "pbias", "rmse", "nse_log")
@@ -268,11 +265,24 @@ def parameter_value_attributes(long_name):
             "comment": "units by parameter in parameter_units"}
 
 
+def cf_units(unit):
+    """A unit of the library's tables as the CF conventions (UDUNITS) write
+    it: "-" -> "1", "1/h" -> "h-1", "m3/s" -> "m3 s-1"."""
+    if unit in ("-", ""):
+        return "1"
+    numerator, slash, denominator = unit.partition("/")
+    if not slash:
+        return unit
+    return (denominator + "-1" if numerator == "1"
+            else "%s %s-1" % (numerator, denominator))
+
+
 def parameter_coordinates():
     """The parameter dimension's coordinates: names and units."""
     return {
         "parameter": ("parameter", list(PARAMETER_NAMES),
                       {"long_name": "model parameter"}),
-        "parameter_units": ("parameter", list(PARAMETER_UNITS),
+        "parameter_units": ("parameter",
+                            [cf_units(unit) for unit in PARAMETER_UNITS],
                             {"long_name": "units of the model parameter"}),
     }
