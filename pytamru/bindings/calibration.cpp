@@ -58,7 +58,7 @@ tamru::fit::Method methodNamed(const std::string& name) {
   if (const auto method = tamru::fit::parseMethod(name)) {
     return *method;
   }
-  throw unknownName("algorithm", name, algorithmNames());
+  throw unknownName("method", name, algorithmNames());
 }
 
 std::vector<Range> rangesOf(const tamru::fit::Bounds& bounds) {

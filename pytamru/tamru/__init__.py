@@ -21,19 +21,20 @@ results to the bit. ``python3 -m tamru score|calibrate|plot FOLDER`` does
 the same from the command line.
 """
 
-from .calibrate import (ALGORITHMS, OBJECTIVES, BoundsError,
+from .calibrate import (METHODS, OBJECTIVES, BoundsError,
                         CalibrationResult, calibrate, default_bounds)
 from .forcing import Forcing, ForcingError, ForcingWarning, read_forcing
 from .parameters import (FILE_NAMES, PARAMETER_NAMES, InputFileError,
                          ParameterFileError, Parameters)
+from .safe_write import SameFileError
 from .scores import ScoreReport, choose_period, scores
 from .simulate import Catchment, CatchmentError, Simulation, simulate
 
 __all__ = [
-    "ALGORITHMS", "OBJECTIVES", "BoundsError", "CalibrationResult",
+    "METHODS", "OBJECTIVES", "BoundsError", "CalibrationResult",
     "calibrate", "default_bounds", "Forcing", "ForcingError",
     "ForcingWarning", "read_forcing", "FILE_NAMES", "PARAMETER_NAMES",
-    "InputFileError", "ParameterFileError", "Parameters", "ScoreReport",
+    "InputFileError", "ParameterFileError", "Parameters", "SameFileError", "ScoreReport",
     "choose_period", "scores", "Catchment", "CatchmentError", "Simulation",
     "simulate", "plot_hydrograph", "plot_trace",
 ]

@@ -1,35 +1,42 @@
-"""python3 -m tamru score|calibrate|plot FOLDER: the package for people who
-do not write code. FOLDER holds tamru's files: data.txt, var.txt, and
-optionally catchment.txt (else the built-in catchment) and result.txt.
+"""python3 -m tamru plot|regional|ensemble: the package for people who do
+not write code. A catchment folder holds tamru's files: data.txt, var.txt,
+and optionally catchment.txt (else the built-in catchment) and result.txt.
 
-    python3 -m tamru score examples
-    python3 -m tamru calibrate examples --budget 2000
     python3 -m tamru plot examples        # writes examples/hydrograph.png
+    python3 -m tamru plot examples -p examples/var-calibrated.txt
+    python3 -m tamru regional CATCHMENTS
+    python3 -m tamru ensemble examples --samples 1000
 
-Steps on the command line count from 1 as in tamru-fit: --period 505:1008
-scores steps 505 to 1008, both included. Exit status 0 when clean, 1 when
-an input file has problems, 2 for unusable options or values.
+Scores and calibrations are tamru-fit's (tamru-fit score|calibrate -C
+FOLDER). Steps on the command line count from 1 as in tamru-fit: --period
+505:1008 scores steps 505 to 1008, both included. Exit status 0 when clean,
+1 when an input file has problems, 2 for unusable options or values.
 """
 
 import argparse
 import os
+import signal
 import sys
 
 import numpy
 
-from .calibrate import ALGORITHMS, OBJECTIVES, calibrate
+from . import _tamru
 from .cluster.commands import add_commands as add_cluster_commands
 from .forcing import read_forcing
 from .parameters import InputFileError, Parameters
+from .safe_write import refuse_same_file
 from .scores import scores
 from .simulate import Catchment, simulate
 
 PROGRAM = "python3 -m tamru"
 
+# Commands that are tamru-fit's; this door only points there.
+TAMRU_FIT_COMMANDS = ("score", "calibrate")
+
 
 def _period(text):
-    """(start, stop) 0-based, stop excluded, from FIRST:LAST counted from 1
-    (either may be left out)."""
+    """(start, stop) as a Python slice of the series, from FIRST:LAST
+    counted from 1, both included (either may be left out)."""
     first, colon, last = text.partition(":")
     if not colon or not all(part.isdigit() for part in (first, last) if part):
         raise argparse.ArgumentTypeError(f"needs FIRST:LAST, not {text!r}")
@@ -38,72 +45,72 @@ def _period(text):
     return (int(first) - 1 if first else None, int(last) if last else None)
 
 
-def _catchment(folder):
-    path = os.path.join(folder, "catchment.txt")
-    return Catchment.read(path) if os.path.exists(path) else None
+def _checked(check):
+    """An argument type of a count, its check's ValueError a usage error."""
+    def convert(text):
+        try:
+            return check(int(text))
+        except ValueError as error:
+            raise argparse.ArgumentTypeError(str(error)) from None
+    convert.__name__ = check.__name__
+    return convert
 
 
-def _simulation(folder, forcing, catchment):
-    """The discharge of result.txt, or of a run with var.txt without it."""
-    path = os.path.join(folder, "result.txt")
-    if not os.path.exists(path):
-        par = Parameters.read(os.path.join(folder, "var.txt"))
-        return simulate(par, forcing.precipitation, forcing.evaporation,
-                        catchment)
-    simulated = numpy.loadtxt(path, dtype=float, ndmin=1)
-    if len(simulated) != len(forcing.observed):
-        raise ValueError(f"{path}: {len(simulated)} steps, data.txt has "
-                         f"{len(forcing.observed)}")
-    return simulated
-
-
-def run_score(options):
-    forcing = read_forcing(os.path.join(options.folder, "data.txt"))
-    catchment = _catchment(options.folder)
-    par = Parameters.read(os.path.join(options.folder, "var.txt"))
-    q = simulate(par, forcing.precipitation, forcing.evaporation, catchment)
-    print(scores(forcing.observed, q, options.warmup, options.period))
-
-
-def run_calibrate(options):
-    forcing = read_forcing(os.path.join(options.folder, "data.txt"))
-    result = calibrate(*forcing, bounds=options.bounds,
-                       objective=options.objective,
-                       algorithm=options.algorithm, seed=options.seed,
-                       threads=options.threads, budget=options.budget,
-                       warmup=options.warmup, period=options.period,
-                       catchment=_catchment(options.folder),
-                       progress=not options.quiet)
-    output = options.output or os.path.join(options.folder,
-                                            "var-calibrated.txt")
-    result.parameters.write(output)
-    print(result)
-    print(f"the best parameters{' found so far' if result.interrupted else ''}"
-          f" are in {output}")
-    return 130 if result.interrupted else 0
+def _simulation(options, forcing, files):
+    """The discharge to draw: a run with -p FILE; else that of result.txt,
+    or of a run with var.txt without it."""
+    path = os.path.join(options.folder, "result.txt")
+    if options.parameters is None and os.path.exists(path):
+        simulated = numpy.loadtxt(path, dtype=float, ndmin=1)
+        if len(simulated) != len(forcing.observed):
+            raise ValueError(f"{path}: {len(simulated)} steps, data.txt has "
+                             f"{len(forcing.observed)}")
+        return simulated
+    catchment = (Catchment.read(files["catchment"]) if files["catchment"]
+                 else None)
+    return simulate(Parameters.read(files["parameters"]),
+                    forcing.precipitation, forcing.evaporation, catchment)
 
 
 def run_plot(options):
     from .plot import plot_hydrograph
 
-    forcing = read_forcing(os.path.join(options.folder, "data.txt"))
-    simulated = _simulation(options.folder, forcing,
-                            _catchment(options.folder))
+    # The folder's files as every door reads them; -p takes var.txt's place.
+    files = _tamru.folder_files(os.fspath(options.folder),
+                                parameters=options.parameters or "")
+    output = options.output or os.path.join(options.folder, "hydrograph.png")
+    refuse_same_file({"the picture": output}, {
+        "the forcing": files["forcing"], "the parameters": files["parameters"],
+        "the catchment": files["catchment"],
+        "the simulation": os.path.join(options.folder, "result.txt")})
+    forcing = read_forcing(files["forcing"])
+    simulated = _simulation(options, forcing, files)
     report = scores(forcing.observed, simulated, options.warmup,
                     options.period)
-    output = options.output or os.path.join(options.folder, "hydrograph.png")
-    plot_hydrograph(None, forcing.observed, simulated,
-                    precipitation=forcing.precipitation, scores=report,
-                    warmup=report.period[0],
+    dated = getattr(forcing, "start", None) is not None
+    plot_hydrograph(forcing.index if dated else None, forcing.observed,
+                    simulated, precipitation=forcing.precipitation,
+                    scores=report, warmup=report.period[0],
                     title=os.path.basename(os.path.abspath(options.folder)),
                     path=output)
     print(f"hydrograph: {output}")
 
 
+def tamru_fit_pointer(arguments):
+    """The line that sends a score or calibrate command to tamru-fit, with
+    the folder given (tamru-fit takes it as -C FOLDER)."""
+    command, rest = arguments[0], arguments[1:]
+    folder = rest[0] if rest and not rest[0].startswith("-") else "FOLDER"
+    return (f"{PROGRAM} {command}: scores and calibrations are tamru-fit's: "
+            f"tamru-fit {command} -C {folder} [options] (tamru-fit {command} "
+            f"--help lists them)")
+
+
 def _parser():
     parser = argparse.ArgumentParser(
-        prog=PROGRAM, description="Scores, calibration and hydrograph of the "
-        "tamru model on a folder with data.txt and var.txt.")
+        prog=PROGRAM, description="Hydrographs, regional calibrations and "
+        "ensembles of the tamru model. Scores and calibrations of a folder "
+        "are tamru-fit's: tamru-fit score|calibrate -C FOLDER.")
     commands = parser.add_subparsers(dest="command", required=True)
 
     def command(name, run, help):
@@ -118,31 +125,30 @@ def _parser():
             "(either may be left out)"))
         return sub
 
-    command("score", run_score,
-            "run the model on data.txt and var.txt and print every score")
-    sub = command("calibrate", run_calibrate,
-                  "search the parameters and write var-calibrated.txt")
-    sub.add_argument("--objective", default="kge", choices=OBJECTIVES)
-    sub.add_argument("--algorithm", default="sceua", choices=ALGORITHMS)
-    sub.add_argument("--bounds", help="bounds file; default: the defaults")
-    sub.add_argument("--budget", type=int, default=10000,
-                     help="model runs at most (default: %(default)s)")
-    sub.add_argument("--seed", type=int, default=1,
-                     help="seed of the search (default: %(default)s)")
-    sub.add_argument("--threads", type=int, default=0,
-                     help="threads; default: every core")
-    sub.add_argument("--output", help="default: FOLDER/var-calibrated.txt")
-    sub.add_argument("--quiet", action="store_true", help="no progress bar")
     sub = command("plot", run_plot,
                   "plot data.txt against result.txt (or a run with var.txt) "
                   "into hydrograph.png")
+    sub.add_argument("-p", "--parameters", metavar="FILE", help=(
+        "the parameters to run and draw, e.g. FOLDER/var-calibrated.txt "
+        "after tamru-fit calibrate (default: result.txt, or a run of "
+        "var.txt)"))
     sub.add_argument("--output", help="default: FOLDER/hydrograph.png")
-    add_cluster_commands(commands, _period)
+    add_cluster_commands(commands, _period, _checked)
     return parser
 
 
+def _interrupt(signum, frame):
+    raise KeyboardInterrupt
+
+
 def main(argv=None):
-    options = _parser().parse_args(argv)
+    arguments = sys.argv[1:] if argv is None else list(argv)
+    if arguments and arguments[0] in TAMRU_FIT_COMMANDS:
+        print(tamru_fit_pointer(arguments), file=sys.stderr)
+        return 2
+    options = _parser().parse_args(arguments)
+    # SIGTERM stops a command as Ctrl-C does: what is done is kept.
+    signal.signal(signal.SIGTERM, _interrupt)
     try:
         return options.run(options) or 0
     except (InputFileError, OSError) as error:

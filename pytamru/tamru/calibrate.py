@@ -9,8 +9,9 @@ library on every core.
 >>> result.parameters.write("var-calibrated.txt")
 
 The same seed gives the same parameters and trace whatever the number of
-threads. Ctrl-C (KeyboardInterrupt) stops the search after its current
-batch and returns the best parameters found so far, marked interrupted.
+threads. Ctrl-C (KeyboardInterrupt) or SIGTERM stops the search after its
+current batch and returns the best parameters found so far, marked
+interrupted.
 """
 
 import collections.abc
@@ -18,21 +19,25 @@ import contextlib
 import dataclasses
 import math
 import os
+import signal
+import threading
 import typing
 
 import numpy
 
-from . import _tamru
+from . import _tamru, counts
+from .forcing_values import check_forcing
 from .parameters import (PARAMETER_NAMES, Parameters, parameter_index,
                          real_number)
 from .scores import ScoreReport, choose_period, scores, whole_number
-from .simulate import as_series, catchment_value, check_lengths, simulate
+from .simulate import (as_series, catchment_value, check_lengths,
+                       pandas_index, simulate, with_index)
 
 OBJECTIVES = tuple(_tamru.objective_names())
+METHODS = tuple(_tamru.algorithm_names())
 # An unusable bounds file (a ValueError), e.g. "bounds.txt: line 3: the lower
 # bound of freeWaterCapacity is above its upper bound".
 BoundsError = _tamru.BoundsError
-ALGORITHMS = tuple(_tamru.algorithm_names())
 
 
 def _range(name, value):
@@ -95,35 +100,38 @@ class CalibrationResult:
     parameters: the best Parameters; value: its objective as users read it
     (NSE, KGE, KGE', log-NSE, or RMSE in m³/s); scores: every score of the
     best parameters over the period; simulated: their discharge at every
-    step; evaluations: model runs made;
-    stop_reason: why the search ended; interrupted: True when Ctrl-C ended
-    it (the parameters are the best found so far); trace: a numpy
-    structured array with one row per evaluation, fields evaluation, value,
-    best (the best value so far) and one per free parameter
-    (``pandas.DataFrame(result.trace)`` makes a table of it); period: the
-    calibration steps (start, stop), 0-based, stop excluded; bounds: the
-    (lower, upper) of every parameter by name.
+    step (a pandas Series on the input's index when the input had one);
+    evaluations: model runs made; stop_reason: why the search ended;
+    interrupted: True when Ctrl-C or SIGTERM ended it (the parameters are
+    the best found so far); trace: a numpy structured array with one row
+    per evaluation, fields evaluation, value, best (the best value so far)
+    and one per free parameter (``pandas.DataFrame(result.trace)`` makes a
+    table of it); period: the calibration steps (start, stop) as a Python
+    slice of the series; bounds: the (lower, upper) of every parameter by
+    name; method: the search.
     """
 
     parameters: Parameters
     value: float
     objective: str
     scores: ScoreReport
-    simulated: numpy.ndarray
+    simulated: typing.Any
     evaluations: int
     stop_reason: str
     interrupted: bool
     trace: numpy.ndarray
     period: typing.Tuple[int, int]
     bounds: typing.Dict[str, typing.Tuple[float, float]]
-    algorithm: str
+    method: str
     seed: int
     threads: int
 
     def __str__(self):
-        lines = [f"{self.algorithm} on {self.objective}, seed {self.seed}: "
-                 f"{self.evaluations} evaluations on {self.threads} threads; "
-                 f"stopped: {self.stop_reason}",
+        start, stop = self.period
+        lines = [f"{self.method} on {self.objective}, seed {self.seed}: "
+                 f"{self.evaluations} evaluations on {self.threads} threads "
+                 f"over steps {start + 1} to {stop}; stopped: "
+                 f"{self.stop_reason}",
                  f"best {self.objective} {self.value!r}; parameters"
                  f"{' found so far' if self.interrupted else ''}:"]
         for name, value in zip(PARAMETER_NAMES, self.parameters):
@@ -168,57 +176,91 @@ def _trace(raw, free):
     return trace
 
 
+@contextlib.contextmanager
+def _sigterm_as_interrupt():
+    """SIGTERM stops the search as Ctrl-C does, keeping the best found,
+    while it runs (when the signal is this thread's to handle and nobody
+    else handles it)."""
+    if (threading.current_thread() is not threading.main_thread()
+            or signal.getsignal(signal.SIGTERM) is not signal.SIG_DFL):
+        yield
+        return
+
+    def interrupt(signum, frame):
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, interrupt)
+    try:
+        yield
+    finally:
+        signal.signal(signal.SIGTERM, signal.SIG_DFL)
+
+
+def search_method(method, algorithm=None):
+    """The method's name; `algorithm` is its older name, taken quietly."""
+    if algorithm is not None and algorithm != method:
+        if method != "sceua":
+            raise TypeError("give the search as method=, not both method= "
+                            "and algorithm=")
+        method = algorithm
+    return str(method)
+
+
 def calibrate(precipitation, evaporation, observed, bounds=None,
-              objective="kge", algorithm="sceua", seed=1, threads=0,
+              objective="kge", method="sceua", seed=1, threads=None,
               budget=10000, warmup=None, period=None, catchment=None,
-              progress=True):
+              progress=True, algorithm=None):
     """Searches the parameters that optimise objective over the period.
 
     precipitation, evaporation (mm a step) and observed discharge (m³/s):
     array-likes of one length; observations that are negative or NaN are
-    missing. bounds: see bounds_ranges (by default the documented ranges,
-    with the initial moisture ratio fixed at 0.6). objective: "nse", "kge",
-    "kge-prime", "log-nse" or "rmse". algorithm: "sceua" (shuffled complex
-    evolution), "dds", or pagmo2's "cmaes", "sade", "pso". seed: the same
-    seed gives the same result whatever threads says (0: every core).
-    budget: model runs at most. warmup, period: the scored steps, as for
-    tamru.scores (0-based start, stop excluded). catchment: a Catchment,
-    the built-in one by default. progress: True for a progress bar on
-    standard error, False for none, or a function called with
-    (evaluations, best score so far) after every batch.
+    missing, but precipitation and evaporation need a finite value, zero
+    or more, at every step. bounds: see bounds_ranges (by default the
+    documented ranges, with the initial moisture ratio fixed at 0.6).
+    objective: one of OBJECTIVES. method: one of METHODS ("sceua", "dds",
+    pagmo2's "cmaes", "sade", "pso"). seed: the same seed gives the same
+    result whatever threads says (None: one per core). budget: model runs
+    at most. warmup, period: the scored steps, as for tamru.scores.
+    catchment: a Catchment, the built-in one by default. progress: True
+    for a progress bar on standard error, False for none, or a function
+    called with (evaluations, best score so far) after every batch.
 
-    Returns a CalibrationResult. A KeyboardInterrupt (Ctrl-C) stops the
-    search and returns the best found so far with interrupted=True.
+    Returns a CalibrationResult. A KeyboardInterrupt (Ctrl-C) or SIGTERM
+    stops the search and returns the best found so far with
+    interrupted=True.
     """
+    method = search_method(method, algorithm)
     p = as_series("precipitation", precipitation)
     e = as_series("evaporation", evaporation)
     o = as_series("observed", observed)
     check_lengths(precipitation=p, evaporation=e, observed=o)
+    index = pandas_index(precipitation, evaporation, observed)
+    check_forcing(p, e, index)
     ranges = bounds_ranges(bounds)
     start, stop = choose_period(len(o), warmup, period)
     objective = str(objective).lower().replace("_", "-")
     settings = dict(seed=whole_number("seed", seed),
-                    threads=whole_number("threads", threads),
-                    budget=whole_number("budget", budget))
+                    threads=counts.threads(threads) or 0,
+                    budget=counts.budget(budget))
     with _progress_hook(progress, settings["budget"],
-                        f"{algorithm} {objective}") as hook:
+                        f"{method} {objective}") as hook, \
+            _sigterm_as_interrupt():
         raw = _tamru.calibrate(p, e, o, ranges, start, stop - 1, objective,
-                               algorithm, **settings,
+                               method, **settings,
                                catchment=catchment_value(catchment),
                                progress=hook)
     if raw["parameters"] is None:
-        if raw["interrupted"]:
-            raise KeyboardInterrupt
-        raise ValueError("the search made no evaluation: the budget is 0")
+        raise KeyboardInterrupt
     if not raw["defined"]:
         raise ValueError(f"no parameter set gave a defined {objective}")
     best = Parameters(raw["parameters"])
     simulated = simulate(best, p, e, catchment)
     return CalibrationResult(
         parameters=best, value=raw["value"], objective=objective,
-        scores=scores(o, simulated, period=(start, stop)), simulated=simulated,
+        scores=scores(o, simulated, period=(start, stop)),
+        simulated=with_index(simulated, index, "discharge"),
         evaluations=raw["evaluations"], stop_reason=raw["stop_reason"],
         interrupted=raw["interrupted"],
         trace=_trace(raw["trace"], raw["free"]),
         period=(start, stop), bounds=dict(zip(PARAMETER_NAMES, ranges)),
-        algorithm=algorithm, seed=settings["seed"], threads=raw["threads"])
+        method=method, seed=settings["seed"], threads=raw["threads"])

@@ -20,27 +20,17 @@ import numbers
 import os
 
 from . import _tamru
+from .safe_write import write_text
 
-# Python names and the names of the parameter and bounds files, in the order
-# of the parameter file.
-NAMES = (
-    ("impervious_fraction", "imperviousFraction"),
-    ("initial_moisture_ratio", "initialMoistureRatio"),
-    ("upper_tension_capacity", "upperTensionCapacity"),
-    ("lower_tension_capacity", "lowerTensionCapacity"),
-    ("deep_tension_capacity", "deepTensionCapacity"),
-    ("tension_curve_exponent", "tensionCurveExponent"),
-    ("evaporation_factor", "evaporationFactor"),
-    ("deep_evaporation_factor", "deepEvaporationFactor"),
-    ("free_water_capacity", "freeWaterCapacity"),
-    ("free_water_curve_exponent", "freeWaterCurveExponent"),
-    ("interflow_outflow_rate", "interflowOutflowRate"),
-    ("groundwater_outflow_rate", "groundwaterOutflowRate"),
-    ("groundwater_recession", "groundwaterRecession"),
-    ("interflow_recession", "interflowRecession"),
-)
-PARAMETER_NAMES = tuple(python for python, _ in NAMES)
-FILE_NAMES = tuple(file for _, file in NAMES)
+# The library's parameter table: one dict a parameter, in the order of the
+# parameter file (file_name, python_name, unit, default_bounds, domain,
+# description).
+PARAMETER_TABLE = tuple(_tamru.parameter_table())
+# The names of the parameter and bounds files, and their Python spelling.
+FILE_NAMES = tuple(row["file_name"] for row in PARAMETER_TABLE)
+PARAMETER_NAMES = tuple(row["python_name"] for row in PARAMETER_TABLE)
+# Their units ("1" for a share or a ratio).
+PARAMETER_UNITS = tuple(row["unit"] for row in PARAMETER_TABLE)
 
 
 class InputFileError(ValueError):
@@ -178,5 +168,6 @@ class Parameters(_Fields):
         return _tamru.format_parameters(tuple(self))
 
     def write(self, path):
-        """Writes the parameter file that tamru reads as these doubles."""
-        _tamru.write_parameter_file(os.fspath(path), tuple(self))
+        """Writes the parameter file that tamru reads as these doubles,
+        whole or not at all (see tamru.safe_write)."""
+        write_text(path, self.to_text())

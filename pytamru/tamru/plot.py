@@ -13,12 +13,14 @@ result. To draw into a figure of your own, pass its axes.
 """
 
 import collections.abc
+import os
 import sys
 
 import matplotlib.dates
 import numpy
 from matplotlib.figure import Figure
 
+from .safe_write import write_with
 from .scores import ScoreReport
 from .simulate import as_series, check_lengths
 
@@ -43,11 +45,19 @@ def _axes(ax, figsize):
     return Figure(figsize=figsize, layout="constrained").add_subplot()
 
 
+def save_figure(figure, path):
+    """Draws the figure into path, whole or not at all, in the format of
+    the path's suffix (PNG without one)."""
+    form = os.path.splitext(os.fspath(path))[1][1:].lower() or "png"
+    write_with(path, lambda temporary: figure.savefig(temporary, format=form,
+                                                      dpi=100))
+
+
 def _finish(ax, title, path):
     if title:
         ax.set_title(title)
     if path is not None:
-        ax.figure.savefig(path, dpi=100)
+        save_figure(ax.figure, path)
     return ax.figure
 
 
@@ -58,7 +68,14 @@ def _positions(time_or_index, observed, simulated, steps):
         pandas = sys.modules.get("pandas")
         series = [v for v in (observed, simulated)
                   if pandas is not None and isinstance(v, pandas.Series)]
-        time_or_index = series[0].index if series else numpy.arange(steps)
+        time_or_index = series[0].index if series else numpy.arange(
+            1, steps + 1)
+    return positions(time_or_index)
+
+
+def positions(time_or_index):
+    """x positions of times or numbers as floats (matplotlib's date
+    numbers for times), and whether they are times."""
     x = numpy.asarray(time_or_index)
     if x.dtype.kind == "M" or (x.dtype.kind == "O" and x.size
                                and hasattr(x.flat[0], "year")):
@@ -66,7 +83,7 @@ def _positions(time_or_index, observed, simulated, steps):
     return as_series("time_or_index", x), False
 
 
-def _edges(x):
+def edges_of(x):
     """Edges of the steps centred on x: half-way between neighbours."""
     if len(x) == 1:
         return numpy.array([x[0] - 0.5, x[0] + 0.5])
@@ -97,7 +114,7 @@ def plot_hydrograph(time_or_index, observed, simulated, precipitation=None,
 
     time_or_index: times (numpy datetime64, datetime, pandas DatetimeIndex)
     or numbers for every step; None for the index of a pandas Series given,
-    else the step numbers from 0. observed, simulated, precipitation:
+    else the step numbers from 1. observed, simulated, precipitation:
     array-likes of one length (observations that are negative or NaN are
     missing and left blank). scores: a ScoreReport (NSE, KGE and PBIAS are
     shown) or a dict label -> value, shown in the legend. warmup: the steps
@@ -110,7 +127,7 @@ def plot_hydrograph(time_or_index, observed, simulated, precipitation=None,
     x, times = _positions(time_or_index, observed, simulated, len(o))
     check_lengths(observed=o, time_or_index=x)
     o[~(o >= 0)] = numpy.nan
-    edges = _edges(x)
+    edges = edges_of(x)
     ax = _axes(ax, (10, 4.5))
 
     if warmup:

@@ -4,6 +4,7 @@ import subprocess
 import threading
 
 import numpy
+import pandas
 import pytest
 
 import tamru
@@ -79,17 +80,19 @@ def interrupt_after(calls):
     return hook
 
 
-def sigint_soon():
-    """Sends Ctrl-C to the process while the search runs without the
+def signal_soon(number):
+    """Sends a signal to the process while the search runs without the
     interpreter lock, so that only the check between batches sees it."""
-    timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+    timer = threading.Timer(0.2, os.kill, (os.getpid(), number))
     timer.start()
     return None
 
 
-@pytest.mark.parametrize("progress", [interrupt_after(5), "sigint"])
+@pytest.mark.parametrize("progress", [interrupt_after(5), signal.SIGINT,
+                                      signal.SIGTERM])
 def test_interruption_returns_the_best_so_far(synthetic, progress):
-    hook = sigint_soon() if progress == "sigint" else progress
+    hook = signal_soon(progress) if isinstance(progress, signal.Signals) \
+        else progress
     result = tamru.calibrate(*synthetic, algorithm="dds", budget=10**5,
                              progress=hook)
     assert result.interrupted
@@ -98,6 +101,7 @@ def test_interruption_returns_the_best_so_far(synthetic, progress):
     assert len(result.trace) == result.evaluations
     assert result.value == result.trace["best"][-1]
     assert result.scores.kge == result.value
+    assert signal.getsignal(signal.SIGTERM) is signal.SIG_DFL
 
 
 def test_other_errors_of_the_progress_hook_propagate(synthetic):
@@ -143,9 +147,17 @@ def test_bounds_from_a_file_and_its_errors(tmp_path, synthetic):
     ({"bounds": [1, 2]}, TypeError, "bounds must be a dict"),
     ({"objective": "r2"}, ValueError,
      'unknown objective "r2": nse, kge, kge_prime, nse_log, rmse'),
-    ({"algorithm": "anneal"}, ValueError,
-     'unknown algorithm "anneal": sceua, dds, cmaes, sade, pso'),
-    ({"period": (0, 100), "budget": -1}, ValueError, "must not be negative"),
+    ({"method": "anneal"}, ValueError,
+     'unknown method "anneal": ' + ", ".join(tamru.METHODS)),
+    ({"period": (0, 100), "budget": -1}, ValueError,
+     "the budget must be at least 1, not -1"),
+    ({"budget": 0}, ValueError, "the budget must be at least 1, not 0"),
+    ({"budget": 10**15}, ValueError,
+     "the budget must be at most .* this machine has"),
+    ({"budget": 2.5}, TypeError, "the budget must be a whole number"),
+    ({"threads": 0}, ValueError, "threads must be at least 1, not 0"),
+    ({"threads": -1}, ValueError, "threads must be at least 1, not -1"),
+    ({"threads": 2**40}, ValueError, "threads must be at most .* cores"),
     ({"progress": "yes"}, TypeError, "progress must be"),
 ])
 def test_unusable_settings_are_named(synthetic, changes, error, message):
@@ -161,7 +173,7 @@ def test_nothing_to_search_is_refused(synthetic, example_parameters):
     with pytest.raises(ValueError, match="every parameter is fixed"):
         tamru.calibrate(*synthetic, progress=False, bounds=dict(
             zip(tamru.PARAMETER_NAMES, example_parameters)))
-    with pytest.raises(ValueError, match="the budget must be from 1 to"):
+    with pytest.raises(ValueError, match="the budget must be"):
         tamru.calibrate(*synthetic, budget=0, progress=False)
 
 
@@ -170,3 +182,47 @@ def test_objective_names_as_python_spells_them(synthetic):
                              progress=False)
     assert result.objective == "kge-prime"
     assert result.value == result.scores.kge_prime
+
+
+def test_the_older_name_algorithm_is_taken(synthetic):
+    runs = [tamru.calibrate(*synthetic, budget=50, progress=False, **choice)
+            for choice in ({"method": "dds"}, {"algorithm": "dds"})]
+    assert runs[0].method == runs[1].method == "dds"
+    assert runs[0].parameters == runs[1].parameters
+
+
+def test_a_pandas_index_is_kept(synthetic):
+    times = pandas.date_range("2021-06-01", periods=len(synthetic[0]),
+                              freq="h")
+    series = [pandas.Series(values, index=times) for values in synthetic]
+    result = tamru.calibrate(*series, budget=50, progress=False)
+    assert result.simulated.index.equals(times)
+    assert result.simulated.to_numpy().tobytes() == tamru.simulate(
+        result.parameters, *synthetic[:2]).tobytes()
+
+
+def test_the_report_counts_steps_from_one(synthetic):
+    result = tamru.calibrate(*synthetic, budget=50, period=(100, 900),
+                             progress=False)
+    assert "evaluations on" in str(result)
+    assert "over steps 101 to 900;" in str(result).splitlines()[0]
+
+
+def test_bounds_file_of_a_folder_gives_what_tamru_fit_writes(
+        tmp_path, tamru_fit_binary, example_folder, example_forcing):
+    """A bounds.txt that fixes a parameter: tamru-fit and tamru.calibrate
+    with the same seed, budget and method write the same bytes."""
+    (example_folder / "bounds.txt").write_text(
+        "upperTensionCapacity 10 40\nfreeWaterCapacity 25\n")
+    subprocess.run([tamru_fit_binary, "calibrate", "-C", example_folder,
+                    "--bounds", example_folder / "bounds.txt", "--budget",
+                    "300", "--seed", "3", "--method", "dds", "-q"],
+                   check=True, capture_output=True)
+    result = tamru.calibrate(*example_forcing,
+                             bounds=example_folder / "bounds.txt",
+                             method="dds", budget=300, seed=3,
+                             progress=False)
+    result.parameters.write(tmp_path / "python.txt")
+    assert result.parameters.free_water_capacity == 25
+    assert ((tmp_path / "python.txt").read_bytes()
+            == (example_folder / "var-calibrated.txt").read_bytes())

@@ -1,8 +1,13 @@
+import os
 import subprocess
 import sys
 
+import numpy
 import pytest
 
+import tamru
+from tamru import _tamru
+from tamru.__main__ import _parser, _simulation
 from support import run_tamru
 
 
@@ -12,30 +17,16 @@ def python_m_tamru(*arguments):
                           capture_output=True, text=True)
 
 
-def test_score_prints_the_rows_of_tamru_fit(example_folder, tamru_fit_binary):
-    run = python_m_tamru("score", example_folder, "--period", "101:900")
-    assert run.returncode == 0, run.stderr
-    expected = subprocess.run(
-        [tamru_fit_binary, "score", "-C", example_folder, "--period",
-         "101:900"], check=True, capture_output=True, text=True).stdout
-    scores = expected[:expected.index("water balance")]
-    assert run.stdout.splitlines() == scores.splitlines()
-    assert run.stdout.startswith("period: steps 101 to 900 (800 steps after "
-                                 "a warm-up of 100)")
-
-
-def test_calibrate_writes_what_tamru_fit_writes(tmp_path, example_folder,
-                                                tamru_fit_binary):
-    run = python_m_tamru("calibrate", example_folder, "--budget", 200,
-                         "--quiet")
-    assert run.returncode == 0, run.stderr
-    assert "sceua on kge, seed 1: 200 evaluations" in run.stdout
-    subprocess.run([tamru_fit_binary, "calibrate", "-C", example_folder,
-                    "--budget", "200", "-q", "--output",
-                    tmp_path / "tamru-fit.txt"], check=True,
-                   capture_output=True)
-    assert ((example_folder / "var-calibrated.txt").read_bytes()
-            == (tmp_path / "tamru-fit.txt").read_bytes())
+@pytest.mark.parametrize("command", ["score", "calibrate"])
+def test_score_and_calibrate_point_to_tamru_fit(example_folder, command):
+    run = python_m_tamru(command, example_folder, "--budget", 200)
+    assert run.returncode == 2
+    assert run.stdout == ""
+    assert run.stderr == (
+        f"python3 -m tamru {command}: scores and calibrations are "
+        f"tamru-fit's: tamru-fit {command} -C {example_folder} [options] "
+        f"(tamru-fit {command} --help lists them)\n")
+    assert sorted(os.listdir(example_folder)) == ["data.txt", "var.txt"]
 
 
 @pytest.mark.parametrize("with_result", [False, True])
@@ -50,14 +41,73 @@ def test_plot_writes_the_hydrograph(example_folder, tamru_binary,
     assert png.stat().st_size > 20_000
 
 
+def test_plot_draws_the_parameters_given(example_folder, tamru_binary,
+                                         tamru_fit_binary, example_forcing):
+    """After tamru-fit calibrate F: plot F -p F/var-calibrated.txt draws
+    the calibrated parameters, even beside a result.txt of var.txt."""
+    run_tamru(tamru_binary, example_folder)
+    subprocess.run([tamru_fit_binary, "calibrate", "-C", example_folder,
+                    "--budget", "100", "-q"], check=True,
+                   capture_output=True)
+    calibrated = example_folder / "var-calibrated.txt"
+    options = _parser().parse_args(["plot", str(example_folder), "-p",
+                                    str(calibrated)])
+    drawn = _simulation(options, example_forcing, _tamru.folder_files(
+        str(example_folder), parameters=str(calibrated)))
+    expected = tamru.simulate(tamru.Parameters.read(calibrated),
+                              example_forcing.precipitation,
+                              example_forcing.evaporation)
+    assert numpy.asarray(drawn).tobytes() == numpy.asarray(
+        expected).tobytes()
+    run = python_m_tamru("plot", example_folder, "-p", calibrated)
+    assert run.returncode == 0, run.stderr
+
+
+@pytest.mark.parametrize("output", ["data.txt", "var.txt", "link-to-data",
+                                    "hard-link-to-var"])
+def test_plot_never_writes_over_an_input(example_folder, output):
+    os.symlink(example_folder / "data.txt", example_folder / "link-to-data")
+    os.link(example_folder / "var.txt", example_folder / "hard-link-to-var")
+    before = {name: (example_folder / name).read_bytes()
+              for name in ("data.txt", "var.txt")}
+    run = python_m_tamru("plot", example_folder, "--output",
+                         example_folder / output)
+    assert run.returncode == 2
+    assert "is the same file as the" in run.stderr
+    assert before == {name: (example_folder / name).read_bytes()
+                      for name in before}
+
+
 @pytest.mark.parametrize("arguments, status, message", [
-    (["score", "{folder}/nowhere"], 1,
+    (["plot", "{folder}/nowhere"], 1,
      "nowhere/data.txt: cannot open: No such file or directory; no step is "
      "run"),
-    (["score", "{folder}", "--period", "7"], 2, "needs FIRST:LAST"),
-    (["score", "{folder}", "--warmup", "5000"], 2,
+    (["plot", "{folder}", "-p", "{folder}/nowhere.txt"], 1,
+     "nowhere.txt: cannot open"),
+    (["plot", "{folder}", "--period", "7"], 2, "needs FIRST:LAST"),
+    (["plot", "{folder}", "--period", "0:10"], 2, "steps count from 1"),
+    (["plot", "{folder}", "--warmup", "5000"], 2,
      "a warm-up of 5000 steps leaves nothing to score"),
-    (["calibrate", "{folder}", "--objective", "r2"], 2, "invalid choice"),
+    (["regional", "{folder}", "--objective", "r2"], 2, "invalid choice"),
+    (["regional", "{folder}", "--method", "anneal"], 2, "invalid choice"),
+    (["regional", "{folder}", "--workers", "-1"], 2,
+     "workers must be at least 1, not -1"),
+    (["regional", "{folder}", "--workers", "0"], 2,
+     "workers must be at least 1, not 0"),
+    (["regional", "{folder}", "--workers", "100000000"], 2,
+     "workers must be at most"),
+    (["regional", "{folder}", "--seeds", "0"], 2,
+     "seeds must be at least 1, not 0"),
+    (["regional", "{folder}", "--budget", "0"], 2,
+     "the budget must be at least 1, not 0"),
+    (["regional", "{folder}", "--budget", "100000000000000"], 2,
+     "this machine has"),
+    (["regional", "{folder}", "--output", "{folder}/."], 2,
+     "is the same file as the catchments folder"),
+    (["ensemble", "{folder}", "--samples", "-5"], 2,
+     "the samples must be at least 1, not -5"),
+    (["ensemble", "{folder}", "--samples", "10", "--batch-size", "0"], 2,
+     "the batch size must be at least 1, not 0"),
 ])
 def test_problems_are_reported_with_a_status(example_folder, arguments,
                                              status, message):
@@ -65,3 +115,4 @@ def test_problems_are_reported_with_a_status(example_folder, arguments,
                            for argument in arguments))
     assert run.returncode == status
     assert message in run.stderr
+    assert not (example_folder / "regional-results").exists()

@@ -1,23 +1,28 @@
 """Many catchments and large ensembles, on this machine or a Dask cluster.
 
 >>> from tamru import cluster
->>> run = cluster.regional("catchments", output="regional-results")
+>>> if __name__ == "__main__":
+...     run = cluster.regional("catchments", output="regional-results")
 >>> sets = cluster.latin_hypercube(100000, seed=1)
 >>> band = cluster.parameter_ensemble(sets, *tamru.read_forcing("data.txt"))
 
 Every function runs on the Dask client it is given (client=), on the
 scheduler at an address (scheduler="tcp://host:8786"), or else on a local
-cluster of one worker process per core started for the call. The same from
-the command line: ``python3 -m tamru regional|ensemble``.
+cluster of one worker process per core started for the call. The worker
+processes of a local cluster run the calling script again as they start:
+a script calls the cluster under ``if __name__ == "__main__":`` (without
+it, the call stops with a RuntimeError that says so). The same from the
+command line: ``python3 -m tamru regional|ensemble``.
 """
 
 _EXPORTS = {
     "regional": "regional_calibration",
     "RegionalRun": "regional_calibration",
     "parameter_ensemble": "ensemble", "forcing_ensemble": "ensemble",
-    "latin_hypercube": "ensemble", "read_parameter_table": "ensemble",
-    "read_members": "ensemble", "weighted_quantiles": "ensemble",
-    "glue_weights": "ensemble", "EnsembleRun": "ensemble",
+    "EnsembleRun": "ensemble",
+    "latin_hypercube": "sampling", "read_parameter_table": "sampling",
+    "read_members": "members",
+    "weighted_quantiles": "glue", "glue_weights": "glue",
     "plot_ensemble_band": "plots", "plot_regional_summary": "plots",
     "connect": "runner",
 }

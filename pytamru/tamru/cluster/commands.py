@@ -13,17 +13,22 @@ status 0 when everything ran, 1 when a catchment, member or task failed
 Ctrl-C (what is done is kept, and the same command carries on from it).
 """
 
+import argparse
 import os
 import sys
 
-from ..calibrate import ALGORITHMS, OBJECTIVES
+from .. import counts
+from ..calibrate import METHODS, OBJECTIVES
+from .glue import LIKELIHOODS, TRANSFORMS
+from .results import show_warnings_plainly
 
 PROGRAM = "python3 -m tamru"
 
 
-def add_commands(commands, period):
+def add_commands(commands, period, checked):
     """Adds the regional and ensemble subcommands to the subparsers
-    `commands`; period: the argument type of FIRST:LAST step ranges."""
+    `commands`; period: the argument type of FIRST:LAST step ranges;
+    checked(check): the argument type of a count checked by check."""
     sub = commands.add_parser(
         "regional", help="calibrate every catchment folder of a folder",
         description="Calibrate every catchment folder (data.txt; optional "
@@ -35,12 +40,16 @@ def add_commands(commands, period):
     sub.add_argument("--output", default="regional-results", help=(
         "results folder (default: %(default)s); a run started again over "
         "it computes only what is missing"))
-    sub.add_argument("--seeds", type=int, default=1,
+    sub.add_argument("--seeds", type=checked(counts.seeds), default=1,
                      help="calibrations per catchment, seeds 1 to N "
                      "(default: %(default)s)")
     sub.add_argument("--objective", default="kge", choices=OBJECTIVES)
-    sub.add_argument("--algorithm", default="sceua", choices=ALGORITHMS)
-    sub.add_argument("--budget", type=int, default=10000,
+    sub.add_argument("--method", default="sceua", choices=METHODS,
+                     help="search method (default: %(default)s)")
+    # The older name of --method, taken quietly.
+    sub.add_argument("--algorithm", dest="method", choices=METHODS,
+                     help=argparse.SUPPRESS)
+    sub.add_argument("--budget", type=checked(counts.budget), default=10000,
                      help="model runs per calibration at most "
                      "(default: %(default)s)")
     sub.add_argument("--warmup", type=int, help=(
@@ -52,7 +61,7 @@ def add_commands(commands, period):
     sub.add_argument("--validation", type=period, help=(
         "validation period FIRST:LAST; default: the steps after the "
         "calibration period"))
-    _cluster_options(sub, "regional-summary.png")
+    _cluster_options(sub, "regional-summary.png", checked)
 
     sub = commands.add_parser(
         "ensemble", help="run a parameter or forcing ensemble",
@@ -64,7 +73,8 @@ def add_commands(commands, period):
         "catchment folder: data.txt, and optionally bounds.txt, "
         "catchment.txt; var.txt for --members"))
     sets = sub.add_mutually_exclusive_group(required=True)
-    sets.add_argument("--samples", type=int, metavar="K", help=(
+    sets.add_argument("--samples", type=checked(counts.samples), metavar="K",
+                      help=(
         "K parameter sets, a Latin hypercube within FOLDER/bounds.txt (or "
         "the default bounds)"))
     sets.add_argument("--table", metavar="CSV", help=(
@@ -77,13 +87,13 @@ def add_commands(commands, period):
                      help="seed of the Latin hypercube (default: "
                      "%(default)s)")
     sub.add_argument("--score", default="kge", help=(
-        "score that makes a set behavioural and weighs it: nse, kge, "
-        "kge_prime, or one of them on transformed flows such as nse_log "
-        "(default: %(default)s)"))
+        "score that makes a set behavioural and weighs it: %s, or one of "
+        "them on transformed flows such as %s_%s (default: %%(default)s)"
+        % (", ".join(LIKELIHOODS), LIKELIHOODS[0], TRANSFORMS[1])))
     sub.add_argument("--threshold", type=float, default=0.5, help=(
         "a set is behavioural when its score is above this (default: "
         "%(default)s)"))
-    sub.add_argument("--batch-size", type=int,
+    sub.add_argument("--batch-size", type=checked(_batch_size),
                      help="runs per task; default: about ten million "
                      "model steps' worth")
     sub.add_argument("--warmup", type=int, help="steps before the scored "
@@ -92,14 +102,18 @@ def add_commands(commands, period):
         "scored period FIRST:LAST, steps counted from 1, both included"))
     sub.add_argument("--output", default="ensemble-results",
                      help="results folder (default: %(default)s)")
-    _cluster_options(sub, "ensemble-band.png")
+    _cluster_options(sub, "ensemble-band.png", checked)
 
 
-def _cluster_options(sub, figure):
+def _batch_size(value):
+    return counts.count("the batch size", value)
+
+
+def _cluster_options(sub, figure, checked):
     sub.add_argument("--scheduler", metavar="tcp://HOST:PORT", help=(
         "address of a running Dask scheduler; default: a local cluster "
         "started for the run"))
-    sub.add_argument("--workers", type=int, help=(
+    sub.add_argument("--workers", type=checked(counts.workers), help=(
         "worker processes of the local cluster (default: one per core)"))
     sub.add_argument("--quiet", action="store_true", help="no progress bar")
     sub.add_argument("--no-plot", action="store_true",
@@ -107,6 +121,7 @@ def _cluster_options(sub, figure):
 
 
 def _cluster(options):
+    show_warnings_plainly(PROGRAM)
     return dict(scheduler=options.scheduler, workers=options.workers,
                 progress=not options.quiet)
 
@@ -136,7 +151,7 @@ def run_regional(options):
     try:
         run = regional(options.folder, output=options.output,
                        seeds=options.seeds, objective=options.objective,
-                       algorithm=options.algorithm, budget=options.budget,
+                       method=options.method, budget=options.budget,
                        warmup=options.warmup,
                        calibration=options.calibration,
                        validation=options.validation, **_cluster(options))
@@ -160,20 +175,22 @@ def run_ensemble(options):
 
 
 def _run_ensemble(options):
+    from .. import _tamru
     from ..simulate import Catchment
     from . import ensemble
     from .plots import plot_ensemble_band
-    from .regional_calibration import CATCHMENT, read_if_there
 
+    # The folder's files as every door reads them.
+    files = _tamru.folder_files(os.fspath(options.folder))
     shared = dict(warmup=options.warmup, period=options.period,
-                  catchment=read_if_there(options.folder, CATCHMENT,
-                                          Catchment.read),
+                  catchment=(Catchment.read(files["catchment"])
+                             if files["catchment"] else None),
                   batch_size=options.batch_size, output=options.output,
                   **_cluster(options))
     if options.members:
-        run, failures = _forcing_ensemble(options, shared)
+        run, failures = _forcing_ensemble(options, files, shared)
     else:
-        run, failures = _parameter_ensemble(options, shared)
+        run, failures = _parameter_ensemble(options, files, shared)
     print("results in %s" % os.path.join(options.output, ensemble.NETCDF))
     if not options.no_plot:
         path = os.path.join(options.output, "ensemble-band.png")
@@ -182,35 +199,34 @@ def _run_ensemble(options):
     return _report(failures)
 
 
-def _forcing_ensemble(options, shared):
+def _forcing_ensemble(options, files, shared):
     from ..parameters import Parameters
-    from .ensemble import forcing_ensemble, read_members
-    from .regional_calibration import PRIOR
+    from .ensemble import forcing_ensemble
+    from .members import read_members
 
     members = read_members(options.members)
     run = forcing_ensemble(
-        Parameters.read(os.path.join(options.folder, PRIOR)),
+        Parameters.read(files["parameters"]),
         members.precipitation, members.evaporation, members.observed,
         members=members.names, **shared)
     print("%d members run" % len(members.names))
     return run, members.failures + run.failures
 
 
-def _parameter_ensemble(options, shared):
+def _parameter_ensemble(options, files, shared):
     from ..forcing import read_forcing
-    from .ensemble import (latin_hypercube, parameter_ensemble,
-                           read_parameter_table)
-    from .regional_calibration import BOUNDS, DATA, read_if_there
+    from .ensemble import parameter_ensemble
+    from .sampling import latin_hypercube, read_parameter_table
 
     if options.table:
         sets = read_parameter_table(options.table)
     else:
-        bounds = read_if_there(options.folder, BOUNDS, os.fspath)
-        sets = latin_hypercube(options.samples, bounds,
+        sets = latin_hypercube(options.samples, files["bounds"],
                                seed=options.sample_seed)
+    forcing = read_forcing(files["forcing"])
     run = parameter_ensemble(
-        sets, *read_forcing(os.path.join(options.folder, DATA)),
-        score=options.score, threshold=options.threshold, **shared)
+        sets, *forcing, score=options.score, threshold=options.threshold,
+        start=getattr(forcing, "start", None), **shared)
     print("%d parameter sets run, %d behavioural (%s above %g)"
           % (len(sets), run.dataset.sizes["behavioural"], options.score,
              options.threshold))

@@ -10,7 +10,7 @@ import numpy as np
 from matplotlib.figure import Figure
 
 from ..plot import (OBSERVED_COLOR, SIMULATED_COLOR, WARMUP_COLOR, _axes,
-                    _finish)
+                    _finish, edges_of, positions, save_figure)
 
 PERIOD_STYLES = {"calibration": ("-", SIMULATED_COLOR),
                  "validation": ("--", OBSERVED_COLOR)}
@@ -19,16 +19,17 @@ PERIOD_STYLES = {"calibration": ("-", SIMULATED_COLOR),
 def plot_ensemble_band(dataset, ax=None, path=None, title=None):
     """The observed discharge, the median and the 5-95 % band of an
     ensemble (the dataset of a parameter or forcing ensemble, or its
-    ensemble.nc opened with xarray) against the step, the warm-up before
-    the scored period shaded. Returns the figure."""
-    x = dataset["time"].values
+    ensemble.nc opened with xarray) against time (or the step when the
+    forcing has no dates), the warm-up before the scored period shaded. Returns the figure."""
+    x, times = positions(dataset["time"].values)
+    edges = edges_of(x)
     quantile = dataset["discharge_quantile"]
     lower, median, upper = (quantile.sel(quantile=q).values
                             for q in (0.05, 0.5, 0.95))
     ax = _axes(ax, (10, 4.5))
     warmup = dataset.attrs.get("first_scored_step", 1) - 1
     if warmup:
-        ax.axvspan(x[0] - 0.5, x[0] + warmup - 0.5, color=WARMUP_COLOR,
+        ax.axvspan(edges[0], edges[min(warmup, len(x))], color=WARMUP_COLOR,
                    label="warm-up", zorder=0)
     ax.fill_between(x, lower, upper, step="mid", color=SIMULATED_COLOR,
                     alpha=0.25, linewidth=0, label="5–95 % band")
@@ -39,9 +40,11 @@ def plot_ensemble_band(dataset, ax=None, path=None, title=None):
     if np.isfinite(observed).any():
         ax.plot(x, observed, color=OBSERVED_COLOR, linewidth=0.9,
                 label="observed")
-    ax.set_xlabel("step")
+    ax.set_xlabel("time" if times else "step")
     ax.set_ylabel("discharge (m³/s)")
-    ax.set_xlim(x[0] - 0.5, x[-1] + 0.5)
+    ax.set_xlim(edges[0], edges[-1])
+    if times:
+        ax.xaxis_date()
     ax.set_ylim(bottom=0)
     ax.legend(loc="upper right", fontsize="small")
     return _finish(ax, title, path)
@@ -84,5 +87,5 @@ def plot_regional_summary(dataset, scores=("nse", "kge"), path=None,
     if title:
         figure.suptitle(title)
     if path is not None:
-        figure.savefig(path, dpi=100)
+        save_figure(figure, path)
     return figure

@@ -15,6 +15,10 @@ default both follow the warm-up (a year of hourly steps, or half of a
 series shorter than two years): the first half of the remaining steps
 calibrates, the second half validates.
 
+Every task file records the fingerprint of what its catchment folder held
+(forcing, catchment, bounds, parameters) and the periods; a run started
+again over the results calibrates again a catchment whose files changed.
+
 >>> run = regional("catchments", output="regional-results", seeds=2)
 >>> run.summary[["catchment", "seed", "calibration_kge",
 ...              "validation_kge"]]
@@ -23,24 +27,26 @@ calibrates, the second half validates.
 import dataclasses
 import os
 import typing
+import warnings
 
 import numpy as np
 import pandas as pd
 import xarray as xr
 
-from ..calibrate import bounds_ranges, calibrate
+from .. import _tamru, counts
+from ..calibrate import bounds_ranges, calibrate, search_method
 from ..forcing import read_forcing
+from ..forcing_values import check_forcing
 from ..parameters import PARAMETER_NAMES, Parameters
+from ..safe_write import refuse_same_file
 from ..scores import choose_period, scores
 from ..simulate import Catchment, simulate
-from .results import (HEADLINE_SCORES, ResultsFolder, parameter_coordinates,
-                      parameter_value_attributes, score_attributes,
-                      write_netcdf, write_table)
+from .results import (HEADLINE_SCORES, RedoneTaskWarning, ResultsFolder,
+                      fingerprint, one_based,
+                      parameter_coordinates, parameter_value_attributes,
+                      score_attributes, write_netcdf, write_table)
 from .runner import TaskStream, connect, timed, worker_threads
 
-DATA = "data.txt"
-BOUNDS = "bounds.txt"
-CATCHMENT = "catchment.txt"
 PRIOR = "var.txt"
 PERIODS = ("calibration", "validation")
 NETCDF = "regional.nc"
@@ -49,11 +55,12 @@ SUMMARY = "regional.csv"
 
 @dataclasses.dataclass(frozen=True)
 class RegionalSettings:
-    """What every calibration of a run shares. Periods are (start, stop),
-    0-based step indices, stop excluded; None takes the default split."""
+    """What every calibration of a run shares. Periods are (start, stop)
+    as Python slices of the series, as for tamru.scores; None takes the
+    default split."""
 
     objective: str = "kge"
-    algorithm: str = "sceua"
+    method: str = "sceua"
     budget: int = 10000
     warmup: int | None = None
     calibration: tuple | None = None
@@ -71,6 +78,17 @@ class RegionalSettings:
             steps, None, self.validation or (calibration[1], steps))
         return {"calibration": calibration, "validation": validation}
 
+    def as_written(self):
+        """The settings as run.json shows them: periods [first, last]
+        counted from 1."""
+        written = dataclasses.asdict(self)
+        for period in PERIODS:
+            if written[period] is not None:
+                start, stop = written[period]
+                written[period] = [None if start is None else start + 1,
+                                   stop]
+        return written
+
 
 @dataclasses.dataclass(frozen=True)
 class CatchmentInput:
@@ -86,6 +104,15 @@ class CatchmentInput:
     catchment: Catchment | None
     prior: Parameters | None
     periods: dict
+    start: str | None = None
+
+    def fingerprint(self):
+        """What the catchment's results depend on, as one hash."""
+        catchment = self.catchment or Catchment.built_in()
+        return fingerprint(self.precipitation, self.evaporation,
+                           self.observed, self.bounds, catchment.area,
+                           catchment.unit_hydrograph, self.prior,
+                           [self.periods[period] for period in PERIODS])
 
 
 class Failure(typing.NamedTuple):
@@ -134,15 +161,24 @@ def read_if_there(folder, name, read):
 def load_catchment(folder, settings):
     """The input of a catchment folder; ValueError or OSError, in the
     reader's words, when a file of it is unusable."""
-    forcing = read_forcing(os.path.join(folder, DATA))
+    # The folder's files as every door reads them.
+    files = _tamru.folder_files(os.fspath(folder))
+    forcing = read_forcing(files["forcing"])
+    check_forcing(forcing.precipitation, forcing.evaporation)
     return CatchmentInput(
         name=os.path.basename(folder), precipitation=forcing.precipitation,
         evaporation=forcing.evaporation, observed=forcing.observed,
-        bounds=tuple(read_if_there(folder, BOUNDS, bounds_ranges)
-                     or bounds_ranges()),
-        catchment=read_if_there(folder, CATCHMENT, Catchment.read),
+        bounds=tuple(bounds_ranges(files["bounds"])),
+        catchment=(Catchment.read(files["catchment"]) if files["catchment"]
+                   else None),
         prior=read_if_there(folder, PRIOR, Parameters.read),
-        periods=settings.periods(len(forcing.observed)))
+        periods=settings.periods(len(forcing.observed)),
+        start=_iso(getattr(forcing, "start", None)))
+
+
+def _iso(time):
+    """ISO 8601 text of the first step's time, or None without dates."""
+    return None if time is None else pd.Timestamp(time).isoformat()
 
 
 def _scores_over_periods(data, simulated):
@@ -159,7 +195,7 @@ def calibrate_catchment(data, seed, settings):
         result = calibrate(
             data.precipitation, data.evaporation, data.observed,
             bounds=dict(zip(PARAMETER_NAMES, data.bounds)),
-            objective=settings.objective, algorithm=settings.algorithm,
+            objective=settings.objective, method=settings.method,
             seed=seed, threads=worker_threads(), budget=settings.budget,
             period=data.periods["calibration"], catchment=data.catchment,
             progress=False)
@@ -169,9 +205,11 @@ def calibrate_catchment(data, seed, settings):
                 data.prior, data.precipitation, data.evaporation,
                 data.catchment))
         return {"catchment": data.name, "seed": seed,
-                "steps": len(data.observed),
+                "inputs": data.fingerprint(),
+                "steps": len(data.observed), "start": data.start,
                 "area": (data.catchment or Catchment.built_in()).area,
-                "periods": data.periods,
+                "periods": {period: one_based(data.periods[period])
+                            for period in PERIODS},
                 "parameters": list(result.parameters), "value": result.value,
                 "evaluations": result.evaluations,
                 "stop_reason": result.stop_reason,
@@ -185,47 +223,47 @@ def task_name(catchment, seed):
 
 
 def regional(folder, output="regional-results", seeds=1, objective="kge",
-             algorithm="sceua", budget=10000, warmup=None, calibration=None,
+             method="sceua", budget=10000, warmup=None, calibration=None,
              validation=None, client=None, scheduler=None, workers=None,
-             progress=True):
+             progress=True, algorithm=None):
     """Calibrates every catchment folder of `folder` from seeds 1 to
     `seeds`, one Dask task each, and writes regional.nc and regional.csv
     to `output`.
 
-    objective, algorithm, budget: as for tamru.calibrate. warmup,
+    objective, method, budget: as for tamru.calibrate. warmup,
     calibration, validation: see RegionalSettings (calibration and
-    validation as (start, stop), 0-based, stop excluded). client: a Dask
-    client to run on; scheduler: the address of a running scheduler;
-    neither: a local cluster of `workers` processes (default: one per core)
-    for the length of the run. progress: a progress bar on standard error.
+    validation as Python slices (start, stop) of the series). client: a
+    Dask client to run on; scheduler: the address of a running scheduler;
+    neither: a local cluster of `workers` processes (default: one per
+    core) for the length of the run. progress: a progress bar on standard
+    error.
 
     Each result is saved in output/tasks as it arrives; a run started again
     over the same output (with the same options) computes only the
-    calibrations missing there. A catchment whose files are unusable, or a
-    calibration that fails, is left out and listed in the failures of the
-    RegionalRun returned (and in regional.csv).
+    calibrations missing there, or whose catchment's files changed. A
+    catchment whose files are unusable, or a calibration that fails, is
+    left out and listed in the failures of the RegionalRun returned (and
+    in regional.csv).
     """
-    settings = RegionalSettings(objective, algorithm, budget, warmup,
-                                calibration, validation)
+    settings = RegionalSettings(objective, search_method(method, algorithm),
+                                counts.budget(budget), warmup, calibration,
+                                validation)
+    seeds = range(1, counts.seeds(seeds) + 1)
+    workers = counts.workers(workers)
+    refuse_same_file({"the results folder": output},
+                     {"the catchments folder": folder})
     results = ResultsFolder(output, {"run": "regional",
-                                     **dataclasses.asdict(settings)})
-    seeds = range(1, seeds + 1)
-    folders = catchment_folders(folder, leave_out=[output])
-    saved = results.finished()
-    todo = {os.path.basename(path): [] for path in folders}
-    records = []
-    for name, missing in todo.items():
-        for seed in seeds:
-            if task_name(name, seed) in saved:
-                records.append(results.load_record(task_name(name, seed)))
-            else:
-                missing.append(seed)
-    reused = len(records)
+                                     **settings.as_written()})
     failures = []
+    todo, records, inputs = _what_is_done(
+        catchment_folders(folder, leave_out=[output]), seeds, settings,
+        results, failures)
+    reused = len(records)
     if any(todo.values()):
         with connect(client, scheduler, workers) as dask_client:
-            records += _calibrate_all(dask_client, folders, todo, settings,
-                                      results, failures, progress)
+            records += _calibrate_all(dask_client, todo, settings, results,
+                                      failures, progress)
+    results.record_inputs(inputs)
     records.sort(key=lambda record: (record["catchment"], record["seed"]))
     dataset = regional_dataset(records, seeds, settings, failures)
     summary = summary_table(records, failures)
@@ -235,9 +273,39 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
                        computed=len(records) - reused, reused=reused)
 
 
-def _calibrate_all(client, folders, todo, settings, results, failures,
-                   progress):
-    """Runs the calibrations of `todo` (catchment name -> seeds) and
+def _what_is_done(folders, seeds, settings, results, failures):
+    """The seeds still to run of every usable catchment folder (path ->
+    seeds), the records found done for its present files, and every
+    usable catchment's fingerprint by name. A catchment is read here to
+    take its fingerprint and let go again, so that the client holds only
+    the catchments in flight later."""
+    saved = results.finished()
+    todo, records, inputs = {}, [], {}
+    for path in folders:
+        name = os.path.basename(path)
+        try:
+            inputs[name] = load_catchment(path, settings).fingerprint()
+        except (ValueError, OSError) as error:
+            failures.append(Failure(name, None, str(error)))
+            continue
+        todo[path] = []
+        for seed in seeds:
+            record = (results.load_record(task_name(name, seed))
+                      if task_name(name, seed) in saved else None)
+            if record is not None and record.get("inputs") == inputs[name]:
+                records.append(record)
+            else:
+                if record is not None:
+                    warnings.warn("%s: its files changed since %s was "
+                                  "calibrated; calibrated again"
+                                  % (name, task_name(name, seed)),
+                                  RedoneTaskWarning, stacklevel=3)
+                todo[path].append(seed)
+    return todo, records, inputs
+
+
+def _calibrate_all(client, todo, settings, results, failures, progress):
+    """Runs the calibrations of `todo` (catchment folder -> seeds) and
     returns their records, saving each as it arrives."""
     stream = TaskStream(client, sum(map(len, todo.values())), progress,
                         label="calibrations")
@@ -246,8 +314,7 @@ def _calibrate_all(client, folders, todo, settings, results, failures,
     def jobs():
         # A catchment is read when its first calibration is sent, so that
         # the client holds only the catchments in flight.
-        for path in folders:
-            seeds = todo[os.path.basename(path)]
+        for path, seeds in todo.items():
             if not seeds:
                 continue
             try:
@@ -339,7 +406,7 @@ def regional_dataset(records, seeds, settings, failures):
                                    for name in names],
                   {"long_name": "hourly steps of the forcing", "units": "1"}),
         "first_step": (("period", "catchment"),
-                       per_period(lambda r, p: r["periods"][p][0] + 1),
+                       per_period(lambda r, p: r["periods"][p][0]),
                        {"long_name": "first step of the period, counted "
                         "from 1", "units": "1"}),
         "last_step": (("period", "catchment"),
@@ -347,6 +414,7 @@ def regional_dataset(records, seeds, settings, failures):
                       {"long_name": "last step of the period, counted "
                        "from 1, included", "units": "1"}),
     }
+    data.update(_period_times(catchments, names, per_period))
     for key in _score_keys(records):
         data[key] = (("period",) + dims, [
             per_seed(lambda r: _score_value(r["scores"][period][key]))
@@ -369,11 +437,36 @@ def regional_dataset(records, seeds, settings, failures):
         attrs={"Conventions": "CF-1.8",
                "title": "regional calibration of the tamru model",
                "objective": settings.objective,
-               "algorithm": settings.algorithm,
+               "method": settings.method,
                "budget": settings.budget,
                "failed": "; ".join(map(str, failures))})
     dataset["evaluations"].encoding.update(dtype="int64", _FillValue=-1)
     return dataset
+
+
+def _period_times(catchments, names, per_period):
+    """The first and last time of each period, when some catchment's
+    forcing has dates (NaT for those without)."""
+    if not any(catchments[name].get("start") for name in names):
+        return {}
+
+    def time(record, period, end):
+        if not record.get("start"):
+            return np.datetime64("NaT", "ns")
+        step = record["periods"][period][end]
+        return (pd.Timestamp(record["start"])
+                + pd.Timedelta(hours=step - 1)).to_datetime64()
+
+    return {
+        "first_time": (("period", "catchment"),
+                       per_period(lambda r, p: time(r, p, 0)),
+                       {"long_name": "time of the period's first step",
+                        "standard_name": "time"}),
+        "last_time": (("period", "catchment"),
+                      per_period(lambda r, p: time(r, p, 1)),
+                      {"long_name": "time of the period's last step",
+                       "standard_name": "time"}),
+    }
 
 
 def _score_keys(records):

@@ -7,10 +7,14 @@ address, without a dashboard. Results are handed on one by one as their
 tasks finish, so that each can be saved at once.
 """
 
+import asyncio
 import concurrent.futures
 import contextlib
+import multiprocessing
 import os
+import signal
 import sys
+import tempfile
 import time
 import warnings
 
@@ -29,6 +33,27 @@ TASKS_PER_THREAD = 2
 LOOPBACK = "127.0.0.1"
 
 
+# Seconds the workers of a local cluster have to start.
+START_TIMEOUT = 60
+
+# The environment variable that tells the worker processes of a local
+# cluster the folder where they leave word that the caller's script lacks
+# the guard.
+STARTING_FOLDER = "TAMRU_CLUSTER_STARTING"
+MISSING_GUARD_FILE = "missing-guard"
+
+# Seconds a nanny has to stop its worker process.
+STOP_TIMEOUT = 10
+
+MISSING_GUARD = """a worker process of the local cluster runs the calling \
+script again as it starts, and the script called the cluster again there. \
+Put the script's work under the guard, so that it runs once:
+
+    if __name__ == "__main__":
+        run = cluster.regional(...)
+"""
+
+
 @contextlib.contextmanager
 def connect(client=None, scheduler=None, workers=None):
     """Yields the Dask client a run uses.
@@ -36,39 +61,112 @@ def connect(client=None, scheduler=None, workers=None):
     client: used as it is, and left open. scheduler: the address of a
     running scheduler (``tcp://host:8786``). Neither: a local cluster of
     `workers` processes (default: one per core) is started here and shut
-    down on the way out.
+    down on the way out; RuntimeError, within START_TIMEOUT seconds, when
+    its workers cannot start.
     """
+    _refuse_in_a_starting_worker()
     if client is not None:
         yield client
     elif scheduler is not None:
         with Client(scheduler) as connected:
             yield connected
     else:
-        with _local_cluster(workers or os.cpu_count()) as cluster, \
-                Client(cluster) as local:
+        with _local_client(workers or os.cpu_count()) as local:
             yield local
 
 
-def _local_cluster(workers):
-    settings = {
-        # The forcing is sent to every worker once; the memory manager's
-        # replica reduction would drop those copies again and make the
-        # workers fetch them back task by task.
-        "distributed.scheduler.active-memory-manager.start": False,
-        # The statistical profiler samples the running task's stack every
-        # 10 ms for the dashboard, which is off: a few per cent of the
-        # time of tasks that spend it in Python.
-        "distributed.worker.profile.enabled": False,
-    }
-    with dask.config.set(settings):
-        # No dashboard; but every process serves HTTP (health, metrics)
-        # all the same, on every interface unless given an address.
-        return LocalCluster(n_workers=workers, threads_per_worker=1,
-                            processes=True, host=LOOPBACK,
-                            dashboard_address=None,
-                            scheduler_kwargs={"dashboard_address":
-                                              LOOPBACK + ":0"},
-                            worker_dashboard_address=LOOPBACK + ":0")
+def _refuse_in_a_starting_worker():
+    """A worker process of a local cluster runs the main script of its
+    parent again before it is a worker (multiprocessing's spawn start, as
+    it was when the parent was being set up). A script that calls the
+    cluster outside the guard calls it here again: rather than start a
+    cluster inside the worker, this leaves word for the parent and waits
+    for its nanny to stop it (or for the parent to end). A process that
+    ended at once would be started again by its nanny, for ever."""
+    if not getattr(multiprocessing.current_process(), "_inheriting", False):
+        return
+    folder = os.environ.get(STARTING_FOLDER)
+    if folder is None:
+        raise SystemExit("tamru.cluster: " + MISSING_GUARD)
+    open(os.path.join(folder, MISSING_GUARD_FILE), "w").close()
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.1)
+    raise SystemExit(1)
+
+
+@contextlib.contextmanager
+def _local_client(workers):
+    with tempfile.TemporaryDirectory(prefix="tamru-cluster-") as folder, \
+            dask.config.set(LOCAL_SETTINGS), \
+            _environment(STARTING_FOLDER, folder), \
+            _local_cluster() as cluster, Client(cluster) as client:
+        # Scaled up after the start, so that this process waits for the
+        # workers itself and sees the word left by one.
+        cluster.scale(workers)
+        try:
+            _wait_for_workers(client, workers, folder)
+        except RuntimeError:
+            _close_starting_nannies(cluster)
+            raise
+        yield client
+
+
+def _close_starting_nannies(cluster):
+    """The nannies of workers that never started hold the cluster's lock
+    while they wait for them, and start them again when they end: closed
+    first, each stops its process for good, and the cluster can stop."""
+    async def close_all():
+        await asyncio.gather(*(nanny.close(timeout=STOP_TIMEOUT)
+                               for nanny in list(cluster._created)))
+
+    cluster.sync(close_all)
+
+
+@contextlib.contextmanager
+def _environment(name, value):
+    os.environ[name] = value
+    try:
+        yield
+    finally:
+        os.environ.pop(name, None)
+
+
+def _wait_for_workers(client, workers, folder):
+    deadline = time.monotonic() + START_TIMEOUT
+    while len(client.scheduler_info()["workers"]) < workers:
+        if os.path.exists(os.path.join(folder, MISSING_GUARD_FILE)):
+            raise RuntimeError(MISSING_GUARD)
+        if time.monotonic() > deadline:
+            raise RuntimeError("the %d workers of the local cluster did not "
+                               "start within %d s" % (workers, START_TIMEOUT))
+        time.sleep(0.05)
+
+
+# The settings of a local cluster, for its whole life (the nannies take
+# them to the workers they start).
+LOCAL_SETTINGS = {
+    # The forcing is sent to every worker once; the memory manager's
+    # replica reduction would drop those copies again and make the workers
+    # fetch them back task by task.
+    "distributed.scheduler.active-memory-manager.start": False,
+    # The statistical profiler samples the running task's stack every 10 ms
+    # for the dashboard, which is off: a few per cent of the time of tasks
+    # that spend it in Python.
+    "distributed.worker.profile.enabled": False,
+}
+
+
+def _local_cluster():
+    """A cluster on the loopback address without workers yet."""
+    # No dashboard; but every process serves HTTP (health, metrics) all
+    # the same, on every interface unless given an address.
+    return LocalCluster(n_workers=0, threads_per_worker=1, processes=True,
+                        host=LOOPBACK, dashboard_address=None,
+                        scheduler_kwargs={"dashboard_address":
+                                          LOOPBACK + ":0"},
+                        worker_dashboard_address=LOOPBACK + ":0")
 
 
 def worker_threads():

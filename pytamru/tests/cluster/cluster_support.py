@@ -14,7 +14,7 @@ TIMEOUT = 60
 # still going when a test interrupts it.
 STEPS = 600
 SEEDS = 2
-SETTINGS = dict(algorithm="dds", budget=6000, seeds=SEEDS)
+SETTINGS = dict(method="dds", budget=6000, seeds=SEEDS)
 
 
 def wait_for(condition, what, timeout=TIMEOUT):
@@ -66,10 +66,12 @@ def run_in_background(function, **arguments):
 
 
 def task_files(output):
-    """The finished tasks in a results folder."""
+    """The finished tasks in a results folder (not the temporary file of
+    one being written)."""
     tasks = output / "tasks"
     return sorted(name for name in os.listdir(tasks)
-                  if not name.startswith(".")) if tasks.exists() else []
+                  if os.path.splitext(name)[1] in (".json", ".npz")
+                  ) if tasks.exists() else []
 
 
 def assert_cf_conventions(dataset, dimensions):

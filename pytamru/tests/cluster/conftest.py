@@ -136,7 +136,7 @@ def serial_calibrations(catchments):
         for seed in range(1, SEEDS + 1):
             result = tamru.calibrate(
                 *forcing, bounds=bounds if bounds.exists() else None,
-                algorithm=SETTINGS["algorithm"], budget=SETTINGS["budget"],
+                method=SETTINGS["method"], budget=SETTINGS["budget"],
                 seed=seed, threads=1, period=(start, middle),
                 catchment=tamru.Catchment.read(catchment)
                 if catchment.exists() else None, progress=False)

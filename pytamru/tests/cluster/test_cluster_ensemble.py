@@ -2,17 +2,20 @@
 scores and prediction bounds as the runs made one by one, each batch
 exactly once."""
 
+import json
 import os
 
 import numpy
+import pandas
 import pytest
 import xarray
 
 import tamru
 from tamru.calibrate import bounds_ranges
 from tamru.cluster import (forcing_ensemble, glue_weights, latin_hypercube,
-                           parameter_ensemble, read_members,
-                           read_parameter_table, weighted_quantiles)
+                           parameter_ensemble, plot_ensemble_band,
+                           read_members, read_parameter_table,
+                           weighted_quantiles)
 from tamru.cluster.results import ResultsFolderError
 
 from cluster_support import (assert_cf_conventions, kill_a_busy_worker,
@@ -53,7 +56,9 @@ def test_parameter_ensemble_equals_serial_runs(client, forcing):
     behavioural = [k for k, r in enumerate(reports)
                    if r["kge"] is not None and r["kge"] > THRESHOLD]
     assert 0 < len(behavioural) < len(sets)
-    assert list(dataset["behavioural"].values) == behavioural
+    # Sets are counted from 1 in the results.
+    assert list(dataset["behavioural"].values) == [k + 1 for k in
+                                                    behavioural]
     numpy.testing.assert_array_equal(dataset["discharge"].values,
                                      discharge[behavioural])
     kge = numpy.array([reports[k]["kge"] for k in behavioural])
@@ -71,7 +76,7 @@ def test_weighing_score_is_kept_beside_the_headline_ones(client, forcing):
     dataset = parameter_ensemble(sets, *forcing, score="kge_inverse",
                                  threshold=-1e9, batch_size=4,
                                  client=client, progress=False).dataset
-    assert list(dataset["behavioural"].values) == list(range(8))
+    assert list(dataset["behavioural"].values) == list(range(1, 9))
     numpy.testing.assert_array_equal(
         dataset["weight"].values,
         glue_weights(dataset["kge_inverse"].values, -1e9))
@@ -260,3 +265,76 @@ def test_forcing_ensemble_command_names_a_broken_member(
                                                   "member-1.txt"]
         numpy.testing.assert_array_equal(
             written["parameter_value"].values, parameters)
+
+
+def test_a_rerun_over_other_inputs_is_refused(client, forcing, tmp_path):
+    sets = latin_hypercube(8, seed=6)
+    output = tmp_path / "results"
+    settings = dict(score="kge", threshold=-1e9, batch_size=4, output=output,
+                    client=client, progress=False)
+    parameter_ensemble(sets, *forcing, **settings)
+    other = forcing.observed * 3
+    with pytest.raises(ResultsFolderError, match=r"other inputs \(the "
+                       "forcing changed\)"):
+        parameter_ensemble(sets, forcing.precipitation,
+                           forcing.evaporation, other, **settings)
+    with pytest.raises(ResultsFolderError, match="the parameter sets "
+                       "changed"):
+        parameter_ensemble(sets[::-1], *forcing, **settings)
+    manifest = json.loads((output / "run.json").read_text())
+    assert sorted(manifest["inputs"]) == ["catchment", "forcing",
+                                          "parameter sets"]
+    assert manifest["period"] == [301, 600]
+
+
+def test_a_damaged_batch_is_named_and_run_again(client, forcing, tmp_path):
+    sets = latin_hypercube(8, seed=6)
+    output = tmp_path / "results"
+    settings = dict(score="kge", threshold=-1e9, batch_size=4, output=output,
+                    client=client, progress=False)
+    whole = parameter_ensemble(sets, *forcing, **settings).dataset
+    damaged = output / "tasks" / "runs-000000004-000000008.npz"
+    damaged.write_bytes(damaged.read_bytes()[:100])
+    with pytest.warns(UserWarning, match="runs-000000004-000000008.npz "
+                      "cannot be read"):
+        again = parameter_ensemble(sets, *forcing, **settings)
+    assert again.dataset.equals(whole)
+
+
+def test_dated_forcing_gives_a_cf_time_axis(client, forcing, tmp_path):
+    times = pandas.date_range("2021-06-01 00:00", periods=len(
+        forcing.observed), freq="h")
+    dated = [pandas.Series(values, index=times) for values in forcing]
+    output = tmp_path / "results"
+    parameter_ensemble(latin_hypercube(4, seed=2), *dated, threshold=-1e9,
+                       batch_size=2, output=output, client=client,
+                       progress=False)
+    with xarray.open_dataset(output / "ensemble.nc") as written:
+        assert written["time"].dtype.kind == "M"
+        assert written["time"].values[0] == numpy.datetime64(
+            "2021-06-01T00:00")
+        assert written["time"].values[-1] == numpy.datetime64(
+            times[-1].to_datetime64())
+        assert written["time"].encoding["units"].startswith(
+            "hours since 2021-06-01")
+        figure = plot_ensemble_band(written)
+    assert figure.axes[0].get_xlabel() == "time"
+    with xarray.open_dataset(output / "ensemble.nc",
+                             decode_times=False) as raw:
+        assert list(raw["time"].values[:3]) == [0, 1, 2]
+
+
+def test_counts_are_checked_before_a_cluster_starts(forcing):
+    for arguments, message in (
+            (dict(workers=-1), "workers must be at least 1"),
+            (dict(workers=10**6), "workers must be at most"),
+            (dict(batch_size=0), "the batch size must be at least 1")):
+        with pytest.raises(ValueError, match=message):
+            parameter_ensemble(latin_hypercube(2), *forcing, **arguments)
+    with pytest.raises(ValueError, match="the samples must be at least 1"):
+        latin_hypercube(0)
+    with pytest.raises(ValueError, match="evaporation of step 3 is NaN"):
+        evaporation = forcing.evaporation.copy()
+        evaporation[2] = numpy.nan
+        parameter_ensemble(latin_hypercube(2), forcing.precipitation,
+                           evaporation, forcing.observed)

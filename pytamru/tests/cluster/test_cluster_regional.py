@@ -2,6 +2,7 @@
 calibrations run one by one, each exactly once, whatever happens to a
 worker or to the run itself."""
 
+import dataclasses
 import json
 import re
 import shutil
@@ -13,8 +14,12 @@ import xarray
 
 import tamru
 from tamru.cluster import regional
-from tamru.cluster.regional_calibration import RegionalSettings
-from tamru.cluster.results import ResultsFolderError
+from tamru.cluster.regional_calibration import (RegionalSettings,
+                                                calibrate_catchment,
+                                                load_catchment,
+                                                regional_dataset)
+from tamru.cluster.results import (RedoneTaskWarning, ResultsFolderError,
+                                   write_netcdf)
 
 from cluster_support import (SEEDS, SETTINGS, assert_cf_conventions,
                              kill_a_busy_worker, run_command,
@@ -81,7 +86,7 @@ def test_cluster_run_equals_serial_calibrations(client, catchments, tmp_path,
 def test_netcdf_follows_cf_conventions(client, catchments, tmp_path):
     output = tmp_path / "results"
     regional(catchments, output=output, client=client, progress=False,
-             algorithm="dds", budget=50)
+             method="dds", budget=50)
     with xarray.open_dataset(output / "regional.nc") as written:
         assert_cf_conventions(written, ["catchment", "seed", "parameter",
                                         "period"])
@@ -111,7 +116,7 @@ def test_interrupted_run_resumes_where_it_stopped(
         scheduler_address, catchments, tmp_path, serial_calibrations):
     output = tmp_path / "results"
     arguments = ["regional", catchments, "--output", output, "--scheduler",
-                 scheduler_address, "--algorithm", SETTINGS["algorithm"],
+                 scheduler_address, "--method", SETTINGS["method"],
                  "--budget", SETTINGS["budget"], "--seeds", SEEDS,
                  "--no-plot"]
     first = start_command(*arguments)
@@ -148,7 +153,7 @@ def test_broken_catchments_are_named_and_skipped(
     output = tmp_path / "results"
 
     finished = run_command("regional", folder, "--output", output,
-                           "--scheduler", scheduler_address, "--algorithm",
+                           "--scheduler", scheduler_address, "--method",
                            "dds", "--budget", 50, "--quiet")
 
     assert finished.returncode == 1
@@ -173,10 +178,10 @@ def test_broken_catchments_are_named_and_skipped(
 def test_rerun_with_other_options_is_refused(client, catchments, tmp_path):
     output = tmp_path / "results"
     regional(catchments, output=output, client=client, progress=False,
-             algorithm="dds", budget=50)
+             method="dds", budget=50)
     with pytest.raises(ResultsFolderError, match="budget 50, now 60"):
         regional(catchments, output=output, client=client, progress=False,
-                 algorithm="dds", budget=60)
+                 method="dds", budget=60)
     assert json.loads((output / "run.json").read_text())["budget"] == 50
 
 
@@ -204,3 +209,97 @@ def test_default_and_chosen_periods(steps, settings, expected):
 def test_periods_that_do_not_fit(settings, message):
     with pytest.raises(ValueError, match=message):
         RegionalSettings(**settings).periods(600)
+
+
+def test_run_json_counts_steps_from_one(client, catchments, tmp_path):
+    output = tmp_path / "results"
+    regional(catchments, output=output, client=client, progress=False,
+             method="dds", budget=20, calibration=(100, 400), seeds=1)
+    manifest = json.loads((output / "run.json").read_text())
+    assert manifest["calibration"] == [101, 400]
+    assert manifest["method"] == "dds"
+    assert sorted(manifest["inputs"]) == ["alder", "birch", "cedar",
+                                          "dogwood"]
+    record = json.loads((output / "tasks" / "alder.seed-1.json")
+                        .read_text())
+    assert record["periods"] == {"calibration": [101, 400],
+                                 "validation": [401, 600]}
+    with xarray.open_dataset(output / "regional.nc") as written:
+        assert written["first_step"].sel(period="calibration",
+                                         catchment="alder").item() == 101
+        assert written["last_step"].sel(period="validation",
+                                        catchment="alder").item() == 600
+
+
+def test_rerun_redoes_changed_and_damaged_tasks(client, catchments,
+                                                tmp_path, make_forcing):
+    """A catchment whose forcing changed is calibrated again, never
+    reused; a damaged task file is named and computed again; the rest is
+    reused as it was."""
+    folder = shutil.copytree(catchments, tmp_path / "catchments")
+    output = tmp_path / "results"
+    settings = dict(output=output, client=client, progress=False,
+                    method="dds", budget=30, seeds=1)
+    first = regional(folder, **settings)
+    tasks = output / "tasks"
+    kept = (tasks / "dogwood.seed-1.json").stat().st_ino
+    (folder / "alder" / "data.txt").unlink()
+    write_catchment(tmp_path / "new-alder", make_forcing, seed=99)
+    (tmp_path / "new-alder" / "data.txt").rename(folder / "alder" /
+                                                 "data.txt")
+    (tasks / "birch.seed-1.json").write_text('{"catchment": "bir')
+    (tasks / "cedar.seed-1.json").write_bytes(b"")
+
+    with pytest.warns(UserWarning) as caught:
+        again = regional(folder, **settings)
+
+    messages = sorted(str(warning.message) for warning in caught
+                      if warning.category is RedoneTaskWarning)
+    assert len(messages) == 3
+    assert messages[0].startswith(str(tasks / "birch.seed-1.json")
+                                  + " cannot be read")
+    assert messages[1].startswith(str(tasks / "cedar.seed-1.json")
+                                  + " cannot be read")
+    assert messages[2].startswith("alder: its files changed since "
+                                  "alder.seed-1 was calibrated")
+    assert (again.computed, again.reused) == (3, 1)
+    assert (tasks / "dogwood.seed-1.json").stat().st_ino == kept
+    forcing = tamru.read_forcing(folder / "alder" / "data.txt")
+    alder = again.dataset.sel(catchment="alder", seed=1)
+    assert alder["steps"].item() == len(forcing.observed)
+    assert alder["objective_value"].item() != first.dataset.sel(
+        catchment="alder", seed=1)["objective_value"].item()
+    for name in ("birch", "cedar", "dogwood"):
+        assert list(again.dataset["parameter_value"].sel(
+            catchment=name, seed=1).values) == list(
+            first.dataset["parameter_value"].sel(catchment=name,
+                                                 seed=1).values)
+
+
+def test_a_damaged_run_json_is_named(catchments, tmp_path):
+    output = tmp_path / "results"
+    output.mkdir()
+    (output / "run.json").write_text("{")
+    with pytest.raises(ResultsFolderError, match="run.json cannot be read"):
+        regional(catchments, output=output, progress=False)
+
+
+def test_dated_forcing_gives_the_periods_times(catchments, tmp_path):
+    """A catchment whose forcing has dates: regional.nc holds each period's
+    first and last time, which xarray reads as datetimes."""
+    settings = RegionalSettings(method="dds", budget=20,
+                                calibration=(100, 400))
+    data = dataclasses.replace(
+        load_catchment(catchments / "alder", settings),
+        start="2021-06-01T00:00:00")
+    record = calibrate_catchment(data, 1, settings)
+    assert record["start"] == "2021-06-01T00:00:00"
+    write_netcdf(regional_dataset([record], range(1, 2), settings, []),
+                 tmp_path / "regional.nc")
+    with xarray.open_dataset(tmp_path / "regional.nc") as written:
+        first = written["first_time"].sel(catchment="alder")
+        last = written["last_time"].sel(catchment="alder")
+        assert first.sel(period="calibration").values == numpy.datetime64(
+            "2021-06-05T04:00")  # step 101
+        assert last.sel(period="validation").values == numpy.datetime64(
+            "2021-06-25T23:00")  # step 600

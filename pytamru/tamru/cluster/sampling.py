@@ -1,0 +1,46 @@
+"""The parameter sets of an ensemble: drawn within the search's bounds by
+a Latin hypercube, or read from a table.
+
+>>> sets = latin_hypercube(10000, bounds="bounds.txt", seed=1)
+>>> sets.shape
+(10000, 14)
+"""
+
+import numpy as np
+import pandas as pd
+from scipy.stats import qmc
+
+from .. import counts
+from ..calibrate import bounds_ranges
+from ..parameters import PARAMETER_NAMES
+
+
+def latin_hypercube(count, bounds=None, seed=1):
+    """`count` parameter sets, one a row in the order of the parameter
+    file, spread within the bounds by a Latin hypercube of the free
+    parameters (each free range cut into `count` equal strata, each
+    stratum drawn once); fixed parameters keep their value. bounds: as
+    for tamru.calibrate. The same seed gives the same sets."""
+    count = counts.samples(count)
+    ranges = np.array(bounds_ranges(bounds), dtype=float)
+    free = ranges[:, 0] < ranges[:, 1]
+    if not free.any():
+        raise ValueError("every parameter is fixed: there is nothing to "
+                         "sample")
+    sets = np.repeat(ranges[np.newaxis, :, 0], count, axis=0)
+    unit = qmc.LatinHypercube(d=int(free.sum()), seed=seed).random(count)
+    sets[:, free] = qmc.scale(unit, ranges[free, 0], ranges[free, 1])
+    return sets
+
+
+def read_parameter_table(path):
+    """Parameter sets from a CSV table with a column for each of the 14
+    parameters by its Python name (other columns are ignored), one set a
+    row."""
+    # pandas' default parser may miss the last bit; sets are run exactly
+    # as written.
+    table = pd.read_csv(path, float_precision="round_trip")
+    missing = [name for name in PARAMETER_NAMES if name not in table]
+    if missing:
+        raise ValueError("%s: no column for %s" % (path, ", ".join(missing)))
+    return table[list(PARAMETER_NAMES)].to_numpy(dtype=float)
