@@ -2,6 +2,10 @@
 // over a calibration period, writes them as a parameter file, and reports
 // their scores over that period and a validation period.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -13,6 +17,7 @@
 #include "fit/program/atomic_file.h"
 #include "fit/bounds.h"
 #include "fit/catchment_file.h"
+#include "fit/methods.h"
 #include "fit/program/commands.h"
 #include "fit/program/fit_inputs.h"
 #include "app/parameter_file.h"
@@ -62,7 +67,7 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
   const std::optional<Method> method = parseMethod(options.method);
   if (!method) {
     return usageError("unknown method \"" + options.method +
-                      "\": sceua, dds, cmaes, sade or pso");
+                      "\": " + methodKeysText());
   }
   setup.objective = *objective;
   setup.settings.method = *method;
@@ -100,10 +105,8 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
   return std::nullopt;
 }
 
-// The last line of a checkpoint file, after the search state: what must be
-// the same to resume. Last, so that the search state's own messages count
-// the file's lines.
-std::string checkpointTrailer(const Setup& setup) {
+// What a checkpoint must have been made with to resume: its inputs line.
+std::string checkpointInputs(const Setup& setup) {
   return std::string("tamru-fit calibrate checkpoint: method ") +
          describe(setup.settings.method) + ", objective " +
          objectiveName(setup.objective) + ", seed " +
@@ -111,27 +114,68 @@ std::string checkpointTrailer(const Setup& setup) {
          std::to_string(setup.settings.budget) + ", steps " +
          std::to_string(setup.inputs.forcing.steps()) + ", period " +
          std::to_string(setup.calibration.first + 1) + " to " +
-         std::to_string(setup.calibration.last + 1) + "\n";
+         std::to_string(setup.calibration.last + 1);
 }
 
-// The search state of a checkpoint file of the same calibration.
-std::optional<int> readCheckpoint(const std::string& path, const Setup& setup,
-                                  std::string& state) {
-  const std::optional<std::string> text = readTextFile(path);
-  if (!text) {
+// The checkpoint's trace rows go beside it, appended at every checkpoint.
+std::string journalPath(const std::string& checkpoint) {
+  return checkpoint + ".journal";
+}
+
+// A file's whole text, refused beyond limit bytes; a journal that is not
+// there is empty (the state says whether it should be).
+std::optional<int> readCheckpointPart(const std::string& path,
+                                      std::uint64_t limit, bool mayBeMissing,
+                                      std::string& text) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    if (mayBeMissing && errno == ENOENT) return std::nullopt;
     return usageError(path + ": cannot resume: " + std::strerror(errno));
   }
-  const std::string trailer = checkpointTrailer(setup);
-  if (text->size() < trailer.size() ||
-      text->compare(text->size() - trailer.size(), trailer.size(), trailer) !=
-          0) {
-    return usageError(path +
-                      ": cannot resume: the checkpoint is of another "
-                      "calibration; this one is \"" +
-                      trailer.substr(0, trailer.size() - 1) + "\"");
+  if (static_cast<std::uint64_t>(status.st_size) > limit) {
+    return usageError(path + ": cannot resume: larger than a checkpoint of "
+                             "this calibration can be (" +
+                      std::to_string(limit) + " bytes)");
   }
-  state = text->substr(0, text->size() - trailer.size());
+  const std::optional<std::string> read = readTextFile(path);
+  if (!read) {
+    return usageError(path + ": cannot resume: " + std::strerror(errno));
+  }
+  text = *read;
   return std::nullopt;
+}
+
+std::optional<int> readCheckpoint(const std::string& path, const Setup& setup,
+                                  Checkpoint& checkpoint) {
+  if (const std::optional<int> status = readCheckpointPart(
+          path, maxCheckpointStateBytes, false, checkpoint.state)) {
+    return status;
+  }
+  return readCheckpointPart(
+      journalPath(path),
+      maxCheckpointJournalBytes(setup.settings, parameterCount), true,
+      checkpoint.journal);
+}
+
+// Cuts the journal to `kept` bytes and appends rows, on disk before the
+// state that counts them replaces the previous one.
+bool writeJournal(const std::string& path, std::uint64_t kept,
+                  const std::string& rows) {
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (file < 0) return false;
+  bool ok = ftruncate(file, static_cast<off_t>(kept)) == 0;
+  for (std::size_t done = 0; ok && done < rows.size();) {
+    const ssize_t written =
+        pwrite(file, rows.data() + done, rows.size() - done,
+               static_cast<off_t>(kept + done));
+    ok = written > 0;
+    if (ok) done += static_cast<std::size_t>(written);
+  }
+  ok = ok && fdatasync(file) == 0;
+  const int error = errno;
+  ok = close(file) == 0 && ok;
+  if (!ok && errno == 0) errno = error;
+  return ok;
 }
 
 std::string traceCsv(const SearchResult& result, const Setup& setup) {
@@ -195,13 +239,15 @@ int runCalibrate(const CalibrateOptions& options) {
   if (const std::optional<int> status = prepare(options, setup, problems)) {
     return *status;
   }
-  std::string resumeState;
+  setup.settings.inputs = checkpointInputs(setup);
+  setup.settings.keepTrace = !options.trace.empty();
+  Checkpoint resumeFrom;
   if (options.resume) {
     if (options.checkpoint.empty()) {
       return usageError("--resume needs --checkpoint FILE");
     }
     if (const std::optional<int> status =
-            readCheckpoint(options.checkpoint, setup, resumeState)) {
+            readCheckpoint(options.checkpoint, setup, resumeFrom)) {
       return *status;
     }
   }
@@ -221,10 +267,16 @@ int runCalibrate(const CalibrateOptions& options) {
   observer.stopRequested = [] { return interruptedBy != 0; };
   bool checkpointFailed = false;
   if (!options.checkpoint.empty()) {
-    observer.checkpoint = [&, trailer = checkpointTrailer(setup)](
-                              const std::string& state) {
+    observer.checkpoint = [&](const CheckpointUpdate& update) {
+      const std::string journal = journalPath(options.checkpoint);
+      if (!writeJournal(journal, update.journalKept, update.journalRows)) {
+        std::fprintf(stderr, "%s: %s: cannot write the checkpoint: %s\n",
+                     programName, journal.c_str(), std::strerror(errno));
+        checkpointFailed = true;
+        return;
+      }
       checkpointFailed =
-          !writeOrSay(options.checkpoint, state + trailer, "the checkpoint") ||
+          !writeOrSay(options.checkpoint, update.state, "the checkpoint") ||
           checkpointFailed;
     };
   }
@@ -236,7 +288,10 @@ int runCalibrate(const CalibrateOptions& options) {
   SearchResult result;
   try {
     result = search(problem, setup.settings, observer,
-                    options.resume ? &resumeState : nullptr);
+                    options.resume ? &resumeFrom : nullptr);
+  } catch (const std::invalid_argument& error) {
+    progress.finish();
+    return usageError(error.what());
   } catch (const std::exception& error) {
     progress.finish();
     return usageError(
@@ -258,7 +313,8 @@ int runCalibrate(const CalibrateOptions& options) {
       static_cast<unsigned long long>(setup.settings.seed),
       static_cast<unsigned long long>(result.evaluations), seconds,
       seconds > 0 ? static_cast<double>(result.evaluations) / seconds : 0.0,
-      pool.threads(), pool.threads() == 1 ? "" : "s", describe(result.reason));
+      pool.threads(), pool.threads() == 1 ? "" : "s",
+      stopMessage(result).c_str());
   if (!(result.bestValue < std::numeric_limits<double>::infinity())) {
     std::fprintf(stderr,
                  "%s: no parameter set gave a defined %s; nothing is written\n",

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "fit/methods.h"
+
 namespace tamru {
 namespace fit {
 
@@ -36,12 +38,12 @@ struct ScoreOptions {
 struct CalibrateOptions {
   InputOptions input;
   std::string objective = "kge";
-  std::string method = "sceua";
+  std::string method = describe(defaultMethod);
   std::string bounds;  // empty: the defaults
   PeriodOptions period;
   std::optional<std::size_t> validationFirst;
   std::optional<std::size_t> validationLast;
-  std::uint64_t budget = 10000;
+  std::uint64_t budget = defaultBudget;
   std::uint64_t seed = 1;
   std::size_t threads = 0;  // 0: every core
   std::string output;       // empty: var-calibrated.txt in the folder

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "fit/methods.h"
 #include "fit/program/commands.h"
 #include "fit/program/fit_inputs.h"
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   calibrateCommand
       ->add_option("-m,--method", calibrate.method,
-                   "sceua, dds, cmaes, sade or pso")
+                   tamru::fit::methodKeysText())
       ->capture_default_str();
   calibrateCommand->add_option(
       "-b,--bounds", calibrate.bounds,
