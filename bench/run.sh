@@ -39,6 +39,7 @@ run "the model's powers" "$build/bench/power_repeats" "$(forcing 1000000)" \
 run "scores: cost per step" "$build/bench/scores_bench"
 run "calibration" "$build/bench/calibration_bench" "$@" "$parameters" \
   "$(forcing 17520)" "$(forcing 96360)"
+run "checkpoints and memory of calibration" env BUILD_DIR="$build" "$root/bench/checkpoint_cost.sh"
 run "python package" /usr/bin/python3 "$root/bench/python_bench.py" "$build"
 run "many catchments and ensembles on Dask" env PYTHONPATH="$build/pytamru" /usr/bin/python3 "$root/bench/cluster_bench.py"
 exit $status

@@ -25,12 +25,12 @@ def test_score_prints_the_rows_of_tamru_fit(example_folder, tamru_fit_binary):
 
 def test_calibrate_writes_what_tamru_fit_writes(tmp_path, example_folder,
                                                 tamru_fit_binary):
-    run = python_m_tamru("calibrate", example_folder, "--budget", 200,
+    run = python_m_tamru("calibrate", example_folder, "--budget", 400,
                          "--quiet")
     assert run.returncode == 0, run.stderr
-    assert "sceua on kge, seed 1: 200 evaluations" in run.stdout
+    assert "sceua on kge, seed 1: 400 evaluations" in run.stdout
     subprocess.run([tamru_fit_binary, "calibrate", "-C", example_folder,
-                    "--budget", "200", "-q", "--output",
+                    "--budget", "400", "-q", "--output",
                     tmp_path / "tamru-fit.txt"], check=True,
                    capture_output=True)
     assert ((example_folder / "var-calibrated.txt").read_bytes()

@@ -325,6 +325,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamru-fit: the validation period: the last step 5 is "
                     "outside the series of 4 steps\n",
                     2},
+        RefusalCase{"CalibrateUnknownMethod",
+                    calibrate({"-m", "simplex"}),
+                    {},
+                    "tamru-fit: unknown method \"simplex\": sceua, dds, "
+                    "cmaes, sade or pso\n",
+                    2},
+        // Below one generation of 10 particles a free parameter.
+        RefusalCase{"CalibrateBudgetBelowAGeneration",
+                    calibrate({"-m", "pso", "--budget", "129"}),
+                    {},
+                    "tamru-fit: pso needs a budget of at least 130 here\n",
+                    2},
+        RefusalCase{"ResumeEmptiedCheckpoint",
+                    calibrate({"--resume"}),
+                    {{"c.txt", ""}},
+                    "tamru-fit: c.txt: cannot resume: checkpoint line 1 is "
+                    "damaged: the text is empty\n",
+                    2},
+        RefusalCase{"ResumeCheckpointWithCrLf",
+                    calibrate({"--resume"}),
+                    {{"c.txt", "tamru-search-checkpoint 2\r\ninputs\r\n"}},
+                    "tamru-fit: c.txt: cannot resume: checkpoint line 1 is "
+                    "damaged: a carriage return: the line ends are not the "
+                    "ones it was written with\n",
+                    2},
+        RefusalCase{"ResumeCheckpointCutShort",
+                    calibrate({"--resume"}),
+                    {{"c.txt", "tamru-search-checkpoint 2\ninputs x\n"}},
+                    "tamru-fit: c.txt: cannot resume: checkpoint line 2 is "
+                    "damaged: the last line is not \"end\": cut short, or "
+                    "more after its end\n",
+                    2},
         // As tamru reports it, under this program's name.
         RefusalCase{"ScoreMissingForcingFile",
                     {"score"},
@@ -550,7 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "budget 400, steps 4, period 2 to 4")},
         // The trailer is the same; the search state tells.
         ResumeCase{"OtherBounds", changed("--bounds", "b.txt"),
-                   "tamru-fit: c.txt: cannot resume: checkpoint line 3: a "
+                   "tamru-fit: c.txt: cannot resume: checkpoint line 4: a "
                    "problem of 13 dimensions, this one has 12\n"},
         ResumeCase{"NoCheckpointFile", changed("--checkpoint", "none.txt"),
                    "tamru-fit: none.txt: cannot resume: No such file or "
