@@ -36,7 +36,7 @@ const MethodRow& methodRow(Method method);
 
 // What a calibration runs when nothing is chosen, from the measured table
 // in docs/methods.md.
-constexpr Method defaultMethod = Method::sceua;
+constexpr Method defaultMethod = Method::cmaes;
 constexpr std::uint64_t defaultBudget = 10000;
 
 // "sceua, dds, cmaes, sade or pso": the keys, for help texts and messages.

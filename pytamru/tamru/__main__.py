@@ -17,7 +17,8 @@ import sys
 
 import numpy
 
-from .calibrate import ALGORITHMS, OBJECTIVES, calibrate
+from .calibrate import (ALGORITHMS, DEFAULT_ALGORITHM, DEFAULT_BUDGET,
+                        OBJECTIVES, calibrate)
 from .cluster.commands import add_commands as add_cluster_commands
 from .forcing import read_forcing
 from .parameters import InputFileError, Parameters
@@ -123,9 +124,10 @@ def _parser():
     sub = command("calibrate", run_calibrate,
                   "search the parameters and write var-calibrated.txt")
     sub.add_argument("--objective", default="kge", choices=OBJECTIVES)
-    sub.add_argument("--algorithm", default="sceua", choices=ALGORITHMS)
+    sub.add_argument("--algorithm", default=DEFAULT_ALGORITHM,
+                     choices=ALGORITHMS)
     sub.add_argument("--bounds", help="bounds file; default: the defaults")
-    sub.add_argument("--budget", type=int, default=10000,
+    sub.add_argument("--budget", type=int, default=DEFAULT_BUDGET,
                      help="model runs at most (default: %(default)s)")
     sub.add_argument("--seed", type=int, default=1,
                      help="seed of the search (default: %(default)s)")

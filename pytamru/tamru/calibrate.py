@@ -33,6 +33,8 @@ OBJECTIVES = tuple(_tamru.objective_names())
 # bound of freeWaterCapacity is above its upper bound".
 BoundsError = _tamru.BoundsError
 ALGORITHMS = tuple(_tamru.algorithm_names())
+DEFAULT_ALGORITHM = _tamru.default_method
+DEFAULT_BUDGET = _tamru.default_budget
 
 
 def _range(name, value):
@@ -169,8 +171,8 @@ def _trace(raw, free):
 
 
 def calibrate(precipitation, evaporation, observed, bounds=None,
-              objective="kge", algorithm="sceua", seed=1, threads=0,
-              budget=10000, warmup=None, period=None, catchment=None,
+              objective="kge", algorithm=DEFAULT_ALGORITHM, seed=1, threads=0,
+              budget=DEFAULT_BUDGET, warmup=None, period=None, catchment=None,
               progress=True):
     """Searches the parameters that optimise objective over the period.
 

@@ -163,7 +163,8 @@ def test_nothing_to_search_is_refused(synthetic, example_parameters):
             zip(tamru.PARAMETER_NAMES, example_parameters)))
     with pytest.raises(ValueError,
                        match="sceua needs a budget of at least 351 here"):
-        tamru.calibrate(*synthetic, budget=350, progress=False)
+        tamru.calibrate(*synthetic, algorithm="sceua", budget=350,
+                        progress=False)
     with pytest.raises(ValueError, match="needs a budget of at least"):
         tamru.calibrate(*synthetic, budget=0, progress=False)
 

@@ -28,7 +28,7 @@ def test_calibrate_writes_what_tamru_fit_writes(tmp_path, example_folder,
     run = python_m_tamru("calibrate", example_folder, "--budget", 400,
                          "--quiet")
     assert run.returncode == 0, run.stderr
-    assert "sceua on kge, seed 1: 400 evaluations" in run.stdout
+    assert "cmaes on kge, seed 1: 396 evaluations" in run.stdout
     subprocess.run([tamru_fit_binary, "calibrate", "-C", example_folder,
                     "--budget", "400", "-q", "--output",
                     tmp_path / "tamru-fit.txt"], check=True,

@@ -566,19 +566,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedResume,
     ::testing::Values(
         ResumeCase{"AnotherSeed", changed("--seed", "2"),
-                   anotherCalibration("method sceua, objective kge, seed 2, "
+                   anotherCalibration("method cmaes, objective kge, seed 2, "
                                       "budget 400, steps 4, period 1 to 4")},
         ResumeCase{"AnotherBudget", changed("--budget", "401"),
-                   anotherCalibration("method sceua, objective kge, seed 1, "
+                   anotherCalibration("method cmaes, objective kge, seed 1, "
                                       "budget 401, steps 4, period 1 to 4")},
         ResumeCase{"AnotherMethod", changed("-m", "dds"),
                    anotherCalibration("method dds, objective kge, seed 1, "
                                       "budget 400, steps 4, period 1 to 4")},
         ResumeCase{"AnotherObjective", changed("-o", "nse"),
-                   anotherCalibration("method sceua, objective nse, seed 1, "
+                   anotherCalibration("method cmaes, objective nse, seed 1, "
                                       "budget 400, steps 4, period 1 to 4")},
         ResumeCase{"AnotherPeriod", changed("--warmup", "1"),
-                   anotherCalibration("method sceua, objective kge, seed 1, "
+                   anotherCalibration("method cmaes, objective kge, seed 1, "
                                       "budget 400, steps 4, period 2 to 4")},
         // The trailer is the same; the search state tells.
         ResumeCase{"OtherBounds", changed("--bounds", "b.txt"),

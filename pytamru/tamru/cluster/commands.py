@@ -16,7 +16,8 @@ Ctrl-C (what is done is kept, and the same command carries on from it).
 import os
 import sys
 
-from ..calibrate import ALGORITHMS, OBJECTIVES
+from ..calibrate import (ALGORITHMS, DEFAULT_ALGORITHM, DEFAULT_BUDGET,
+                         OBJECTIVES)
 
 PROGRAM = "python3 -m tamru"
 
@@ -39,8 +40,9 @@ def add_commands(commands, period):
                      help="calibrations per catchment, seeds 1 to N "
                      "(default: %(default)s)")
     sub.add_argument("--objective", default="kge", choices=OBJECTIVES)
-    sub.add_argument("--algorithm", default="sceua", choices=ALGORITHMS)
-    sub.add_argument("--budget", type=int, default=10000,
+    sub.add_argument("--algorithm", default=DEFAULT_ALGORITHM,
+                     choices=ALGORITHMS)
+    sub.add_argument("--budget", type=int, default=DEFAULT_BUDGET,
                      help="model runs per calibration at most "
                      "(default: %(default)s)")
     sub.add_argument("--warmup", type=int, help=(

@@ -28,7 +28,8 @@ import numpy as np
 import pandas as pd
 import xarray as xr
 
-from ..calibrate import bounds_ranges, calibrate
+from ..calibrate import (DEFAULT_ALGORITHM, DEFAULT_BUDGET, bounds_ranges,
+                         calibrate)
 from ..forcing import read_forcing
 from ..parameters import PARAMETER_NAMES, Parameters
 from ..scores import choose_period, scores
@@ -53,8 +54,8 @@ class RegionalSettings:
     0-based step indices, stop excluded; None takes the default split."""
 
     objective: str = "kge"
-    algorithm: str = "sceua"
-    budget: int = 10000
+    algorithm: str = DEFAULT_ALGORITHM
+    budget: int = DEFAULT_BUDGET
     warmup: int | None = None
     calibration: tuple | None = None
     validation: tuple | None = None
@@ -185,9 +186,9 @@ def task_name(catchment, seed):
 
 
 def regional(folder, output="regional-results", seeds=1, objective="kge",
-             algorithm="sceua", budget=10000, warmup=None, calibration=None,
-             validation=None, client=None, scheduler=None, workers=None,
-             progress=True):
+             algorithm=DEFAULT_ALGORITHM, budget=DEFAULT_BUDGET, warmup=None,
+             calibration=None, validation=None, client=None, scheduler=None,
+             workers=None, progress=True):
     """Calibrates every catchment folder of `folder` from seeds 1 to
     `seeds`, one Dask task each, and writes regional.nc and regional.csv
     to `output`.
