@@ -15,7 +15,7 @@ namespace {
 using case_table::CaseName;
 using case_table::NamedCase;
 
-// The defaults as the README documents them, in the parameter file's order.
+// The defaults as docs/tamru-fit.md documents them, in the parameter file's order.
 const Bounds documentedDefaults = {{
     {0, 0.1},
     {0.6, 0.6},

@@ -65,7 +65,7 @@ def scheduler_address(tmp_path_factory):
     processes = [_dask(
         ["scheduler", *loopback, "--port", "0", "--scheduler-file",
          str(scheduler_file)], log,
-        # Broadcast forcing stays on every worker (see the README).
+        # Broadcast forcing stays on every worker (see docs/cluster.md).
         DASK_DISTRIBUTED__SCHEDULER__ACTIVE_MEMORY_MANAGER__START="False")]
     try:
         wait_for(lambda: _written(scheduler_file), "the scheduler file")

@@ -1,0 +1,1 @@
+"""The families of generated cases, one module each."""
