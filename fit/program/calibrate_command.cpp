@@ -157,27 +157,6 @@ std::optional<int> readCheckpoint(const std::string& path, const Setup& setup,
       checkpoint.journal);
 }
 
-// Cuts the journal to `kept` bytes and appends rows, on disk before the
-// state that counts them replaces the previous one.
-bool writeJournal(const std::string& path, std::uint64_t kept,
-                  const std::string& rows) {
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
-  if (file < 0) return false;
-  bool ok = ftruncate(file, static_cast<off_t>(kept)) == 0;
-  for (std::size_t done = 0; ok && done < rows.size();) {
-    const ssize_t written =
-        pwrite(file, rows.data() + done, rows.size() - done,
-               static_cast<off_t>(kept + done));
-    ok = written > 0;
-    if (ok) done += static_cast<std::size_t>(written);
-  }
-  ok = ok && fdatasync(file) == 0;
-  const int error = errno;
-  ok = close(file) == 0 && ok;
-  if (!ok && errno == 0) errno = error;
-  return ok;
-}
-
 std::string traceCsv(const SearchResult& result, const Setup& setup) {
   std::string text = "evaluation,value,best";
   for (std::size_t k = 0; k < parameterCount; ++k) {
@@ -231,6 +210,72 @@ bool writeOrSay(const std::string& path, const std::string& text,
   return false;
 }
 
+// Cuts the journal to `kept` bytes and appends rows, on disk before the
+// state that counts them replaces the previous one.
+bool writeJournal(const std::string& path, std::uint64_t kept,
+                  const std::string& rows) {
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (file < 0) return false;
+  bool ok = ftruncate(file, static_cast<off_t>(kept)) == 0;
+  for (std::size_t done = 0; ok && done < rows.size();) {
+    const ssize_t written =
+        pwrite(file, rows.data() + done, rows.size() - done,
+               static_cast<off_t>(kept + done));
+    ok = written > 0;
+    if (ok) done += static_cast<std::size_t>(written);
+  }
+  ok = ok && fdatasync(file) == 0;
+  const int error = errno;
+  ok = close(file) == 0 && ok;
+  if (!ok && errno == 0) errno = error;
+  return ok;
+}
+
+// The checkpoint files, written at most once a second: the updates in
+// between wait in memory (their journal rows joined), so that a search of
+// fast loops does not spend its time waiting for the disk. The first update
+// and the last (flush) are always written.
+class CheckpointFiles {
+ public:
+  explicit CheckpointFiles(std::string path) : path_(std::move(path)) {}
+
+  // False, having said why, when a file could not be written.
+  bool update(const CheckpointUpdate& update) {
+    if (!pending_) journalKept_ = update.journalKept;
+    journalRows_ += update.journalRows;
+    state_ = update.state;
+    pending_ = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (written_ && now - lastWrite_ < std::chrono::seconds(1)) return true;
+    lastWrite_ = now;
+    written_ = true;
+    return flush();
+  }
+
+  bool flush() {
+    if (!pending_) return true;
+    pending_ = false;
+    const std::string journal = journalPath(path_);
+    const bool ok = writeJournal(journal, journalKept_, journalRows_);
+    journalRows_.clear();
+    if (!ok) {
+      std::fprintf(stderr, "%s: %s: cannot write the checkpoint: %s\n",
+                   programName, journal.c_str(), std::strerror(errno));
+      return false;
+    }
+    return writeOrSay(path_, state_, "the checkpoint");
+  }
+
+ private:
+  std::string path_;
+  std::string state_;
+  std::uint64_t journalKept_ = 0;
+  std::string journalRows_;
+  bool pending_ = false;
+  bool written_ = false;
+  std::chrono::steady_clock::time_point lastWrite_;
+};
+
 }  // namespace
 
 int runCalibrate(const CalibrateOptions& options) {
@@ -266,18 +311,10 @@ int runCalibrate(const CalibrateOptions& options) {
   };
   observer.stopRequested = [] { return interruptedBy != 0; };
   bool checkpointFailed = false;
+  CheckpointFiles checkpointFiles(options.checkpoint);
   if (!options.checkpoint.empty()) {
     observer.checkpoint = [&](const CheckpointUpdate& update) {
-      const std::string journal = journalPath(options.checkpoint);
-      if (!writeJournal(journal, update.journalKept, update.journalRows)) {
-        std::fprintf(stderr, "%s: %s: cannot write the checkpoint: %s\n",
-                     programName, journal.c_str(), std::strerror(errno));
-        checkpointFailed = true;
-        return;
-      }
-      checkpointFailed =
-          !writeOrSay(options.checkpoint, update.state, "the checkpoint") ||
-          checkpointFailed;
+      checkpointFailed = !checkpointFiles.update(update) || checkpointFailed;
     };
   }
 
@@ -298,6 +335,7 @@ int runCalibrate(const CalibrateOptions& options) {
         (options.resume ? options.checkpoint + ": cannot resume: " : "") +
         error.what());
   }
+  checkpointFailed = !checkpointFiles.flush() || checkpointFailed;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
