@@ -10,6 +10,25 @@ constexpr std::uint64_t valuesPerStep = 3;
 
 std::string toString(std::uint64_t number) { return std::to_string(number); }
 
+// Where value number `value` of the file (2 onwards, 1 being the step
+// count) sits: its step and its place in the step.
+struct ValuePlace {
+  std::uint64_t step;
+  std::uint64_t position;  // 0 precipitation, 1 evaporation, 2 observed
+};
+
+ValuePlace placeOf(std::uint64_t value) {
+  return {(value - 2) / valuesPerStep + 1, (value - 2) % valuesPerStep};
+}
+
+// "precipitation of step 3".
+std::string nameOf(ValuePlace place) {
+  static const char* const valueNames[] = {"precipitation", "evaporation",
+                                           "observed discharge"};
+  return valueNames[place.position] + std::string(" of step ") +
+         toString(place.step);
+}
+
 }  // namespace
 
 ForcingReader::ForcingReader(std::FILE* file, std::string fileName,
@@ -43,13 +62,11 @@ void ForcingReader::readStep(double& P, double& E0, double& observed) {
 // Names the forcing value that could not be read and the steps that
 // therefore run on the last precipitation and evaporation read.
 void ForcingReader::reportShortForcing() {
-  static const char* const valueNames[] = {"precipitation", "evaporation",
-                                           "observed discharge"};
   const std::uint64_t steps = static_cast<std::uint64_t>(n_);
   const std::uint64_t value = reader_.valuesRead() + 1;
-  const std::uint64_t step = (value - 2) / valuesPerStep + 1;
-  const std::uint64_t position = (value - 2) % valuesPerStep;
-  const std::uint64_t firstReusing = position == 2 ? step + 1 : step;
+  const ValuePlace place = placeOf(value);
+  const std::uint64_t firstReusing =
+      place.position == 2 ? place.step + 1 : place.step;
   std::string consequence;
   if (firstReusing > steps) {
     consequence = "every step has its own precipitation and evaporation";
@@ -64,15 +81,39 @@ void ForcingReader::reportShortForcing() {
   problems_.report(fileName_,
                    "value " + toString(value) + " of " +
                        toString(1 + valuesPerStep * steps) + " (" +
-                       valueNames[position] + " of step " + toString(step) +
-                       ") could not be read: " + describe(reader_.failure()) +
+                       nameOf(place) + ") could not be read: " + describe(reader_.failure()) +
                        "; " + consequence);
+}
+
+bool ForcingReader::checkStepCountToken() {
+  if (reader_.firstRunOnValue() != 1) {
+    return true;
+  }
+  problems_.report(fileName_,
+                   "the step count (value 1) is not a whole number standing "
+                   "alone (\"1008\", not \"1008.0\"); no step is run");
+  return false;
+}
+
+std::optional<std::string> ForcingReader::runOnWarning() const {
+  const std::uint64_t count = reader_.runOnValues();
+  if (count == 0) {
+    return std::nullopt;
+  }
+  const std::uint64_t value = reader_.firstRunOnValue();
+  return fileName_ + ": value " + toString(value) + " (" +
+         nameOf(placeOf(value)) +
+         ") runs into the next value without white space and is read as "
+         "two numbers (\"0.1-0.2\" as 0.1 and -0.2)" +
+         (count > 1 ? "; " + toString(count) + " values do so" : "");
 }
 
 Forcing readForcingFile(const std::string& path, Problems& problems) {
   std::FILE* file = openReported(path, "r", "open", "no step is run", problems);
   ForcingReader reader(file, path, problems);
-  const std::int32_t n = reader.readStepCount();
+  const std::int32_t count = reader.readStepCount();
+  const bool countStandsAlone = reader.checkStepCountToken();
+  const std::int32_t n = countStandsAlone ? count : 0;
   Forcing forcing;
   double P = 0;
   double E0 = 0;
@@ -82,6 +123,10 @@ Forcing readForcingFile(const std::string& path, Problems& problems) {
     forcing.P.push_back(P);
     forcing.E0.push_back(E0);
     forcing.observed.push_back(observed);
+  }
+  const std::optional<std::string> warning = reader.runOnWarning();
+  if (countStandsAlone && warning) {
+    forcing.warnings.push_back(*warning);
   }
   if (file) {
     std::fclose(file);

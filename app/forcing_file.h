@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ class ForcingReader {
   // is read, and the problem is reported once.
   void readStep(double& P, double& E0, double& observed);
 
+  // Checks tamru does not make, for the readers of a whole file. Whether
+  // the step count stood alone as a whole number ("1008.0" does not);
+  // reports it when it did not.
+  bool checkStepCountToken();
+  // A warning naming the first value that ran on into the next one without
+  // white space ("0.1-0.2", "10.5.5"), and how many did; nothing when none.
+  std::optional<std::string> runOnWarning() const;
+
  private:
   void reportShortForcing();
 
@@ -43,10 +52,14 @@ class ForcingReader {
 // observed discharge is missing (NaN).
 struct Forcing {
   std::vector<double> P, E0, observed;
+  std::vector<std::string> warnings;  // "<file>: <what>"
   std::size_t steps() const { return P.size(); }
 };
 
-// Reads the forcing file at path; its problems go to problems.
+// Reads the forcing file at path as tamru reads it; its problems go to
+// problems. Stricter than tamru: a step count that is not a whole-number
+// token is a problem (no step is read), values that run into each other are
+// a warning.
 Forcing readForcingFile(const std::string& path, Problems& problems);
 
 }  // namespace tamru

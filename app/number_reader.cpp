@@ -227,6 +227,9 @@ bool NumberReader::readNumber(Number& value, Scanner scan,
   value = converted;
   position_ = static_cast<std::size_t>(token.stop - buffer_.data());
   ++valuesRead_;
+  if (position_ < end_ && !isWhiteSpace(buffer_[position_])) {
+    firstRunOnValue_ = runOnValues_++ == 0 ? valuesRead_ : firstRunOnValue_;
+  }
   return true;
 }
 

@@ -33,6 +33,13 @@ class NumberReader {
   // Values read successfully so far; the failing one is valuesRead() + 1.
   std::uint64_t valuesRead() const { return valuesRead_; }
 
+  // Values read that ran on into the next one without white space ("1008.0"
+  // read as a count, "0.1-0.2" or "10.5.5" read as numbers), and the first
+  // of them (counted as valuesRead()); 0 when none did. What is read is the
+  // same either way: this only tells.
+  std::uint64_t runOnValues() const { return runOnValues_; }
+  std::uint64_t firstRunOnValue() const { return firstRunOnValue_; }
+
   // A scan takes the characters at first for as long as they can continue
   // a number, and tells where it stopped and whether they form a whole one.
   struct Scan {
@@ -64,6 +71,8 @@ class NumberReader {
   bool atEnd_ = false;
   ReadFailure failure_ = ReadFailure::none;
   std::uint64_t valuesRead_ = 0;
+  std::uint64_t runOnValues_ = 0;
+  std::uint64_t firstRunOnValue_ = 0;
 };
 
 }  // namespace tamru

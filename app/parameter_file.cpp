@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/atomic_file.h"
 #include "app/number_reader.h"
 
 namespace tamru {
@@ -56,15 +57,7 @@ std::string formatParameters(const ParameterValues& par) {
 }
 
 bool writeParameterFile(const std::string& path, const ParameterValues& par) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
-    return false;
-  }
-  const std::string text = formatParameters(par);
-  const bool written =
-      std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  return written && closed;
+  return writeFileAtomically(path, formatParameters(par));
 }
 
 }  // namespace tamru

@@ -27,8 +27,8 @@ ParameterValues readParameterFile(const std::string& path, Problems& problems);
 // as the same double.
 std::string formatParameters(const ParameterValues& par);
 
-// Writes formatParameters(par) to path. Returns false, with errno set, when
-// the file cannot be written in full.
+// Writes formatParameters(par) to path, whole or not at all (see
+// writeFileAtomically). Returns false, with errno set, when it cannot.
 bool writeParameterFile(const std::string& path, const ParameterValues& par);
 
 }  // namespace tamru

@@ -8,6 +8,7 @@
 #include "app/parameter_file.h"
 #include "app/problems.h"
 #include "app/result_writer.h"
+#include "app/same_file.h"
 
 namespace tamru {
 
@@ -19,6 +20,20 @@ static_assert(parameterFileValues == parameterCount,
 constexpr const char* forcingFileName = "data.txt";
 constexpr const char* parameterFileName = "var.txt";
 constexpr const char* resultFileName = "result.txt";
+
+// Writing the results over an input (result.txt a link to data.txt, say)
+// would destroy it before it is read.
+std::FILE* openResultFile(Problems& problems) {
+  for (const char* input : {forcingFileName, parameterFileName}) {
+    if (sameFile(resultFileName, input)) {
+      problems.report(resultFileName, std::string("the same file as ") +
+                                          input + "; the results are lost");
+      return nullptr;
+    }
+  }
+  return openReported(resultFileName, "w", "create", "the results are lost",
+                      problems);
+}
 
 void reportUnwritableResult(Problems& problems) {
   problems.report(resultFileName,
@@ -53,8 +68,7 @@ int runSimulation(std::FILE* diagnostics) {
       openReported(forcingFileName, "r", "open", "no step is run", problems);
   std::FILE* parameterFile = openReported(parameterFileName, "r", "open",
                                           "every parameter is 0", problems);
-  std::FILE* resultFile = openReported(resultFileName, "w", "create",
-                                       "the results are lost", problems);
+  std::FILE* resultFile = openResultFile(problems);
   simulate(forcingFile, parameterFile, resultFile, problems);
   if (forcingFile) {
     std::fclose(forcingFile);

@@ -298,7 +298,7 @@ void dieOutsideDefaultBounds(const tamru::Parameters& par) {
       bench::die(
           format("calibration_bench: the true %s, %g, is outside the "
                  "default bounds [%g, %g]",
-                 tamru::parameterNames[k], par[k], range.lower, range.upper));
+                 tamru::fit::parameterTable()[k].fileName, par[k], range.lower, range.upper));
     }
   }
 }

@@ -1,9 +1,6 @@
 #include "fit/bounds.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "fit/text_fields.h"
@@ -13,35 +10,43 @@ namespace fit {
 
 namespace {
 
-std::size_t parameterIndex(const std::string& name) {
-  for (std::size_t k = 0; k < parameterCount; ++k) {
-    if (name == parameterNames[k]) {
-      return k;
+std::string outsideDomain(const std::string& where, std::size_t k,
+                          double value) {
+  const ParameterRow& row = parameterTable()[k];
+  return where + ": " + row.fileName + " " + shortestText(value) +
+         " is outside its domain " + row.domain.text();
+}
+
+// The first bound of range outside parameter k's domain, if any.
+std::optional<double> boundOutsideDomain(std::size_t k, const Range& range) {
+  const Domain& domain = parameterTable()[k].domain;
+  for (double value : {range.lower, range.upper}) {
+    if (!domain.contains(value)) {
+      return value;
     }
   }
-  return parameterCount;
+  return std::nullopt;
 }
 
 }  // namespace
 
 const Bounds& defaultBounds() {
-  static const Bounds bounds = {{
-      {0, 0.1},       // imperviousFraction
-      {0.6, 0.6},     // initialMoistureRatio
-      {5, 50},        // upperTensionCapacity (mm)
-      {50, 150},      // lowerTensionCapacity (mm)
-      {10, 100},      // deepTensionCapacity (mm)
-      {0.1, 0.6},     // tensionCurveExponent
-      {0.5, 1.5},     // evaporationFactor
-      {0.05, 0.3},    // deepEvaporationFactor
-      {5, 60},        // freeWaterCapacity (mm)
-      {0.5, 2},       // freeWaterCurveExponent
-      {0.05, 0.7},    // interflowOutflowRate (per hour)
-      {0.01, 0.3},    // groundwaterOutflowRate (per hour)
-      {0.9, 0.9999},  // groundwaterRecession (per hour)
-      {0.5, 0.99},    // interflowRecession (per hour)
-  }};
+  static const Bounds bounds = [] {
+    Bounds defaults{};
+    for (std::size_t k = 0; k < parameterCount; ++k) {
+      defaults[k] = parameterTable()[k].defaultBounds;
+    }
+    return defaults;
+  }();
   return bounds;
+}
+
+void checkBoundsInDomain(const Bounds& bounds, const std::string& where) {
+  for (std::size_t k = 0; k < parameterCount; ++k) {
+    if (const std::optional<double> value = boundOutsideDomain(k, bounds[k])) {
+      throw BoundsError(outsideDomain(where, k, *value));
+    }
+  }
 }
 
 Bounds parseBounds(const std::string& text, const std::string& fileName) {
@@ -50,10 +55,11 @@ Bounds parseBounds(const std::string& text, const std::string& fileName) {
   forEachFieldLine(text, fileName, [&](const FieldLine& line) {
     const std::vector<std::string>& fields = line.fields;
     const std::string& where = line.where;
-    const std::size_t k = parameterIndex(fields[0]);
-    if (k == parameterCount) {
+    const std::optional<std::size_t> index = parameterIndex(fields[0]);
+    if (!index) {
       throw BoundsError(where + ": unknown parameter \"" + fields[0] + "\"");
     }
+    const std::size_t k = *index;
     if (namedOn[k] != 0) {
       throw BoundsError(where + ": " + fields[0] +
                         " is already given on line " +
@@ -79,27 +85,24 @@ Bounds parseBounds(const std::string& text, const std::string& fileName) {
       throw BoundsError(where + ": the lower bound of " + fields[0] +
                         " is above its upper bound");
     }
+    if (const std::optional<double> value = boundOutsideDomain(k, range)) {
+      throw BoundsError(outsideDomain(where, k, *value));
+    }
     bounds[k] = range;
   });
   return bounds;
 }
 
 Bounds readBoundsFile(const std::string& path) {
-  const std::optional<std::string> text = readTextFile(path);
-  if (!text) {
-    throw BoundsError(path + ": cannot open: " + std::strerror(errno));
-  }
-  return parseBounds(*text, path);
+  return parseBounds(readSmallFile<BoundsError>(path, maxBoundsFileSize), path);
 }
 
 std::string formatBounds(const Bounds& bounds) {
   std::string text;
   for (std::size_t k = 0; k < parameterCount; ++k) {
-    char number[64];
-    text += parameterNames[k];
+    text += parameterTable()[k].fileName;
     for (double value : {bounds[k].lower, bounds[k].upper}) {
-      *std::to_chars(number, number + sizeof number, value).ptr = '\0';
-      text += std::string(" ") + number;
+      text += " " + shortestText(value);
       if (bounds[k].fixed()) {
         break;
       }

@@ -12,21 +12,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "model/model_state.h"
+#include "fit/parameter_table.h"
 
 namespace tamru {
 namespace fit {
 
-struct Range {
-  double lower;
-  double upper;
-  bool fixed() const { return lower == upper; }
-};
-
 using Bounds = std::array<Range, parameterCount>;
 
-// Ranges usual for this model structure at an hourly step; the initial
-// moisture ratio is fixed, since the warm-up washes the start out.
+// The default bounds of the parameter table.
 const Bounds& defaultBounds();
 
 // A bounds file that cannot be used: the message names the file, the line
@@ -36,10 +29,16 @@ class BoundsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Default bounds changed by the file at path.
+// Default bounds changed by the file at path (at most maxBoundsFileSize
+// bytes).
+constexpr std::size_t maxBoundsFileSize = 1 << 20;
 Bounds readBoundsFile(const std::string& path);
 // The same from text, fileName naming it in messages.
 Bounds parseBounds(const std::string& text, const std::string& fileName);
+
+// Throws BoundsError naming the first parameter whose bounds leave its
+// domain (see the parameter table); where names the bounds in the message.
+void checkBoundsInDomain(const Bounds& bounds, const std::string& where);
 
 // The text of a bounds file that gives every parameter its bounds.
 std::string formatBounds(const Bounds& bounds);

@@ -1,7 +1,5 @@
 #include "fit/catchment_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -26,6 +24,21 @@ std::vector<double> numbersOf(const std::vector<std::string>& fields,
   return numbers;
 }
 
+// Ordinates spread the surface runoff over the following steps: a negative
+// one would take water out of the stream.
+std::vector<double> ordinatesOf(const std::vector<std::string>& fields,
+                                std::size_t from, const std::string& where) {
+  std::vector<double> ordinates = numbersOf(fields, from, where);
+  for (double ordinate : ordinates) {
+    if (ordinate < 0) {
+      throw CatchmentError(where + ": the unit-hydrograph ordinate " +
+                           shortestText(ordinate) +
+                           " is outside its domain [0, inf)");
+    }
+  }
+  return ordinates;
+}
+
 }  // namespace
 
 Catchment parseCatchment(const std::string& text, const std::string& fileName) {
@@ -36,7 +49,7 @@ Catchment parseCatchment(const std::string& text, const std::string& fileName) {
     const std::vector<std::string>& fields = line.fields;
     const std::string& where = line.where;
     if (continuingOrdinates && finiteNumber(fields[0])) {
-      for (double value : numbersOf(fields, 0, where)) {
+      for (double value : ordinatesOf(fields, 0, where)) {
         ordinates->push_back(value);
       }
       return;
@@ -49,7 +62,7 @@ Catchment parseCatchment(const std::string& text, const std::string& fileName) {
       }
       area = numbers[0];
     } else if (fields[0] == "unitHydrograph" && !ordinates) {
-      ordinates = numbersOf(fields, 1, where);
+      ordinates = ordinatesOf(fields, 1, where);
       continuingOrdinates = true;
     } else {
       throw CatchmentError(where + ": \"" + fields[0] +
@@ -66,11 +79,8 @@ Catchment parseCatchment(const std::string& text, const std::string& fileName) {
 }
 
 Catchment readCatchmentFile(const std::string& path) {
-  const std::optional<std::string> text = readTextFile(path);
-  if (!text) {
-    throw CatchmentError(path + ": cannot open: " + std::strerror(errno));
-  }
-  return parseCatchment(*text, path);
+  return parseCatchment(
+      readSmallFile<CatchmentError>(path, maxCatchmentFileSize), path);
 }
 
 }  // namespace fit

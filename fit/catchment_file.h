@@ -5,6 +5,7 @@
 //     unitHydrograph 0 460.5 140.5 67.8   # m³/s per 10 mm, lags 0, 1, …
 // The ordinates may go on over further lines that hold only numbers.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,8 @@ class CatchmentError : public std::runtime_error {
 };
 
 Catchment parseCatchment(const std::string& text, const std::string& fileName);
+// At most maxCatchmentFileSize bytes.
+constexpr std::size_t maxCatchmentFileSize = 1 << 20;
 Catchment readCatchmentFile(const std::string& path);
 
 }  // namespace fit

@@ -171,6 +171,14 @@ struct CheckpointMismatch : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A mismatch of the inputs line: recorded is the checkpoint's, from which a
+// caller may say what changed.
+struct CheckpointInputsMismatch : CheckpointMismatch {
+  CheckpointInputsMismatch(const std::string& message, std::string recorded)
+      : CheckpointMismatch(message), recorded(std::move(recorded)) {}
+  std::string recorded;
+};
+
 // Runs the method of settings on problem. With resume (a checkpoint of the
 // same method, problem and settings) the search continues from it; a
 // checkpoint that does not fit throws CheckpointMismatch, one that is

@@ -150,10 +150,12 @@ void SearchState::resume(
                     ", this program reads version " +
                     std::to_string(formatVersion));
   }
-  if (reader.line("inputs").words() != settings_.inputs) {
-    throw CheckpointMismatch(
+  const std::string inputs = reader.line("inputs").words();
+  if (inputs != settings_.inputs) {
+    throw CheckpointInputsMismatch(
         "the checkpoint is of another calibration; this one is \"" +
-        settings_.inputs + "\"");
+            settings_.inputs + "\"",
+        inputs);
   }
   const std::string method = reader.line("method").words();
   if (method != describe(settings_.method)) {

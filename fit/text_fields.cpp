@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <sstream>
 #include <utility>
 
@@ -53,24 +55,57 @@ std::optional<double> finiteNumber(const std::string& field) {
 
 // With stdio rather than a stream, whose read errors (a directory opens,
 // then fails to read) look like an empty file.
-std::optional<std::string> readTextFile(const std::string& path) {
+std::optional<std::string> readTextFile(const std::string& path,
+                                        std::size_t maxBytes) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     return std::nullopt;
   }
   std::string text;
   char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file));) {
-    text.append(buffer, got);
+  bool failed = false;
+  int error = 0;
+  try {
+    for (std::size_t got;
+         !failed && (got = std::fread(buffer, 1, sizeof buffer, file));) {
+      text.append(buffer, got);
+      if (text.size() > maxBytes) {
+        failed = true;
+        error = EFBIG;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    failed = true;
+    error = ENOMEM;
   }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
+  if (!failed && std::ferror(file) != 0) {
+    failed = true;
+    error = errno;
+  }
   std::fclose(file);
   if (failed) {
     errno = error;
     return std::nullopt;
   }
   return text;
+}
+
+std::string readFailure(std::size_t maxBytes) {
+  if (errno == EFBIG) {
+    return "larger than " + std::to_string(maxBytes) + " bytes";
+  }
+  return errno == ENOMEM ? "out of memory" : std::strerror(errno);
+}
+
+std::string unreadableFile(const std::string& path, std::size_t maxBytes) {
+  const bool opened = errno == EFBIG || errno == ENOMEM;
+  return path + (opened ? ": cannot read: " : ": cannot open: ") +
+         readFailure(maxBytes);
+}
+
+std::string shortestText(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 }  // namespace fit

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tamru {
@@ -30,8 +31,30 @@ void forEachFieldLine(const std::string& text, const std::string& fileName,
 std::optional<double> finiteNumber(const std::string& field);
 
 // The whole file at path as text; nothing when it cannot be read (errno
-// tells why).
-std::optional<std::string> readTextFile(const std::string& path);
+// tells why: EFBIG when it holds more than maxBytes, ENOMEM when memory
+// runs out).
+std::optional<std::string> readTextFile(const std::string& path,
+                                        std::size_t maxBytes);
+
+// Why readTextFile failed, from errno: the system's reason, "larger than N
+// bytes" or "out of memory".
+std::string readFailure(std::size_t maxBytes);
+// "PATH: cannot open: REASON" (or "cannot read") for a failed readTextFile.
+std::string unreadableFile(const std::string& path, std::size_t maxBytes);
+
+// The whole small file at path; throws Error saying why it cannot be read.
+template <class Error>
+std::string readSmallFile(const std::string& path, std::size_t maxBytes) {
+  std::optional<std::string> text = readTextFile(path, maxBytes);
+  if (!text) {
+    throw Error(unreadableFile(path, maxBytes));
+  }
+  return std::move(*text);
+}
+
+// The shortest text that reads back to the same double ("0.1", "1e-07",
+// "inf").
+std::string shortestText(double value);
 
 }  // namespace fit
 }  // namespace tamru

@@ -14,7 +14,8 @@ namespace fit {
 
 class WorkerPool {
  public:
-  // threads 0: one per core.
+  // threads 0: one per core. Throws std::system_error, the threads already
+  // started joined, when one cannot be started.
   explicit WorkerPool(std::size_t threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -30,6 +31,7 @@ class WorkerPool {
   void run(std::size_t count, const Task& task);
 
  private:
+  void stopWorkers();
   void work(std::size_t worker);
   void takeItems(std::size_t worker);
 

@@ -17,14 +17,6 @@ constexpr double timeStep = 1.0;  // h
 constexpr std::size_t parameterCount = 14;
 using Parameters = std::array<double, parameterCount>;
 
-// The parameters by name, in the order of the parameter file.
-constexpr std::array<const char*, parameterCount> parameterNames = {
-    "imperviousFraction",     "initialMoistureRatio",  "upperTensionCapacity",
-    "lowerTensionCapacity",   "deepTensionCapacity",   "tensionCurveExponent",
-    "evaporationFactor",      "deepEvaporationFactor", "freeWaterCapacity",
-    "freeWaterCurveExponent", "interflowOutflowRate",  "groundwaterOutflowRate",
-    "groundwaterRecession",   "interflowRecession"};
-
 struct ModelState {
   // Every value 0; the unit-hydrograph memory as long as the catchment's
   // unit hydrograph.

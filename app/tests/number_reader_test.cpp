@@ -266,3 +266,49 @@ TEST(NumberReader, ValuesAreTheNearestDoubles) {
 
 }  // namespace
 }  // namespace tamru
+
+namespace tamru {
+namespace {
+
+// Numbers that run on into the next without white space: read as before,
+// and told.
+struct RunOnCase {
+  const char* text;
+  std::vector<double> values;  // every value read, the count first
+  std::uint64_t runOnValues;
+  std::uint64_t firstRunOnValue;
+};
+
+void PrintTo(const RunOnCase& c, std::ostream* os) { *os << quoted(c.text); }
+
+class RunOn : public ::testing::TestWithParam<RunOnCase> {};
+
+TEST_P(RunOn, IsToldWithoutChangingWhatIsRead) {
+  const RunOnCase& c = GetParam();
+  MemoryFile file(c.text);
+  NumberReader reader(file.get());
+  std::int32_t count = 0;
+  ASSERT_TRUE(reader.read(count));
+  std::vector<double> values{static_cast<double>(count)};
+  for (double value = 0; reader.read(value);) {
+    values.push_back(value);
+  }
+  EXPECT_EQ(values, c.values);
+  EXPECT_EQ(reader.runOnValues(), c.runOnValues);
+  EXPECT_EQ(reader.firstRunOnValue(), c.firstRunOnValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunOn,
+    ::testing::Values(RunOnCase{"2 0.1 0.2\n", {2, 0.1, 0.2}, 0, 0},
+                      RunOnCase{"2\t0.1\r\n0.2", {2, 0.1, 0.2}, 0, 0},
+                      RunOnCase{"1008.0", {1008, 0.0}, 1, 1},
+                      RunOnCase{"3e2 1", {3}, 1, 1},
+                      RunOnCase{"1 0.1-0.2 5", {1, 0.1, -0.2, 5}, 1, 2},
+                      RunOnCase{"1 10.5.5 1+2", {1, 10.5, 0.5, 1, 2}, 2, 2},
+                      // A number cut by something that is none: told, and
+                      // the next read fails as it always did.
+                      RunOnCase{"1 7x", {1, 7}, 1, 2}));
+
+}  // namespace
+}  // namespace tamru

@@ -7,23 +7,27 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
-#include "fit/program/atomic_file.h"
+#include "app/atomic_file.h"
+#include "app/parameter_file.h"
 #include "fit/bounds.h"
 #include "fit/catchment_file.h"
+#include "fit/fingerprint.h"
 #include "fit/methods.h"
+#include "fit/output_files.h"
+#include "fit/periods.h"
 #include "fit/program/commands.h"
 #include "fit/program/fit_inputs.h"
-#include "app/parameter_file.h"
-#include "fit/periods.h"
 #include "fit/program/progress.h"
 #include "fit/program/score_report.h"
+#include "fit/provenance.h"
+#include "fit/request_checks.h"
 #include "fit/text_fields.h"
 
 namespace tamru {
@@ -40,13 +44,9 @@ extern "C" void askToStop(int signal) {
   std::signal(signal, SIG_DFL);
 }
 
-std::string exact(double value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 // Everything a calibration is set up with before its first run.
 struct Setup {
+  FolderFiles files;
   FitInputs inputs;
   Bounds bounds;
   Objective objective;
@@ -54,7 +54,20 @@ struct Setup {
   std::optional<Period> validation;
   SearchSettings settings;
   std::string output;
+  std::string provenance;
 };
+
+// No output over an input or another output.
+std::optional<std::string> outputProblem(const CalibrateOptions& options,
+                                         const Setup& setup) {
+  return outputClash({{"the forcing file", setup.files.forcing},
+                      {"the catchment file", setup.files.catchment},
+                      {"the bounds file", setup.files.bounds}},
+                     {{"--output", setup.output},
+                      {"the provenance file", setup.provenance},
+                      {"--trace", options.trace},
+                      {"--checkpoint", options.checkpoint}});
+}
 
 // Fills setup from the options; returns an exit status when it cannot.
 std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
@@ -73,13 +86,21 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
   setup.settings.method = *method;
   setup.settings.seed = options.seed;
   setup.settings.budget = options.budget;
+  setup.files = inputFiles(options.input);
   setup.output = options.output.empty()
                      ? inFolder(options.input.folder, "var-calibrated.txt")
                      : options.output;
+  setup.provenance = provenancePath(setup.output);
+  if (const std::optional<std::string> clash = outputProblem(options, setup)) {
+    return usageError(*clash);
+  }
   try {
-    setup.bounds = options.bounds.empty() ? defaultBounds()
-                                          : readBoundsFile(options.bounds);
-    setup.inputs = readFitInputs(options.input, problems);
+    checkBudget(options.budget);
+    if (options.threads) {
+      checkThreadCount(*options.threads);
+    }
+    setup.bounds = boundsAt(setup.files.bounds);
+    setup.inputs = readFitInputs(setup.files, problems);
     if (problems.found()) {
       std::fprintf(stderr,
                    "%s: the forcing file has problems; nothing is "
@@ -87,6 +108,7 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
                    programName);
       return exitInputProblem;
     }
+    checkForcing(setup.inputs.record());
     const std::size_t steps = setup.inputs.forcing.steps();
     setup.calibration = periodOf(options.period, steps);
     if (options.validationFirst || options.validationLast) {
@@ -101,12 +123,15 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
     }
   } catch (const std::runtime_error& error) {
     return usageError(error.what());
+  } catch (const RequestError& error) {
+    return usageError(error.what());
   }
   return std::nullopt;
 }
 
-// What a checkpoint must have been made with to resume: its inputs line.
-std::string checkpointInputs(const Setup& setup) {
+// What a checkpoint must have been made with to resume, the options and the
+// data: the search records it as its inputs line.
+std::string checkpointOptions(const Setup& setup) {
   return std::string("tamru-fit calibrate checkpoint: method ") +
          describe(setup.settings.method) + ", objective " +
          objectiveName(setup.objective) + ", seed " +
@@ -115,6 +140,60 @@ std::string checkpointInputs(const Setup& setup) {
          std::to_string(setup.inputs.forcing.steps()) + ", period " +
          std::to_string(setup.calibration.first + 1) + " to " +
          std::to_string(setup.calibration.last + 1);
+}
+
+struct DataPart {
+  const char* name;
+  std::string fingerprint;
+};
+
+std::vector<DataPart> dataParts(const Setup& setup) {
+  return {{"forcing", forcingFingerprint(setup.inputs.record()).text()},
+          {"catchment", catchmentFingerprint(setup.inputs.catchment).text()},
+          {"bounds", boundsFingerprint(setup.bounds).text()}};
+}
+
+std::string checkpointData(const Setup& setup) {
+  std::string line = "tamru-fit calibrate data:";
+  for (const DataPart& part : dataParts(setup)) {
+    line += std::string(" ") + part.name + " " + part.fingerprint;
+  }
+  return line;
+}
+
+constexpr const char* inputsSeparator = "; ";
+
+std::string checkpointInputs(const Setup& setup) {
+  return checkpointOptions(setup) + inputsSeparator + checkpointData(setup);
+}
+
+// "the forcing and the bounds" that dataLine gives other fingerprints than
+// this calibration's.
+std::string changedData(const std::string& dataLine, const Setup& setup) {
+  std::vector<std::string> changed;
+  for (const DataPart& part : dataParts(setup)) {
+    if (dataLine.find(std::string(" ") + part.name + " " + part.fingerprint) ==
+        std::string::npos) {
+      changed.push_back(std::string("the ") + part.name);
+    }
+  }
+  std::string text;
+  for (std::size_t k = 0; k < changed.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == changed.size() ? " and " : ", ") +
+            changed[k];
+  }
+  return text;
+}
+
+// Why a checkpoint recorded other inputs: other options, or other data.
+std::string inputsChange(const std::string& recorded, const Setup& setup) {
+  const std::string options = checkpointOptions(setup) + inputsSeparator;
+  if (recorded.compare(0, options.size(), options) != 0) {
+    return "the checkpoint is of another calibration; this one is \"" +
+           checkpointOptions(setup) + "\"";
+  }
+  return changedData(recorded.substr(options.size()), setup) +
+         " changed since the checkpoint was written";
 }
 
 // The checkpoint's trace rows go beside it, appended at every checkpoint.
@@ -127,21 +206,12 @@ std::string journalPath(const std::string& checkpoint) {
 std::optional<int> readCheckpointPart(const std::string& path,
                                       std::uint64_t limit, bool mayBeMissing,
                                       std::string& text) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) {
-    if (mayBeMissing && errno == ENOENT) return std::nullopt;
-    return usageError(path + ": cannot resume: " + std::strerror(errno));
-  }
-  if (static_cast<std::uint64_t>(status.st_size) > limit) {
-    return usageError(path + ": cannot resume: larger than a checkpoint of "
-                             "this calibration can be (" +
-                      std::to_string(limit) + " bytes)");
-  }
-  const std::optional<std::string> read = readTextFile(path);
+  std::optional<std::string> read = readTextFile(path, limit);
   if (!read) {
-    return usageError(path + ": cannot resume: " + std::strerror(errno));
+    if (mayBeMissing && errno == ENOENT) return std::nullopt;
+    return usageError(path + ": cannot resume: " + readFailure(limit));
   }
-  text = *read;
+  text = std::move(*read);
   return std::nullopt;
 }
 
@@ -161,16 +231,16 @@ std::string traceCsv(const SearchResult& result, const Setup& setup) {
   std::string text = "evaluation,value,best";
   for (std::size_t k = 0; k < parameterCount; ++k) {
     if (!setup.bounds[k].fixed()) {
-      text += std::string(",") + parameterNames[k];
+      text += std::string(",") + parameterTable()[k].fileName;
     }
   }
   text += '\n';
   for (const TraceRow& row : result.trace) {
     text += std::to_string(row.evaluation) + "," +
-            exact(scoreFromObjective(setup.objective, row.value)) + "," +
-            exact(scoreFromObjective(setup.objective, row.best));
+            shortestText(scoreFromObjective(setup.objective, row.value)) + "," +
+            shortestText(scoreFromObjective(setup.objective, row.best));
     for (double value : row.point) {
-      text += "," + exact(value);
+      text += "," + shortestText(value);
     }
     text += '\n';
   }
@@ -179,12 +249,13 @@ std::string traceCsv(const SearchResult& result, const Setup& setup) {
 
 void printParameters(const Parameters& par, const Bounds& bounds) {
   for (std::size_t k = 0; k < parameterCount; ++k) {
-    std::printf("  %-24s %-24s", parameterNames[k], exact(par[k]).c_str());
+    std::printf("  %-24s %-24s", parameterTable()[k].fileName,
+                shortestText(par[k]).c_str());
     if (bounds[k].fixed()) {
       std::printf("fixed\n");
     } else {
-      std::printf("[%s, %s]\n", exact(bounds[k].lower).c_str(),
-                  exact(bounds[k].upper).c_str());
+      std::printf("[%s, %s]\n", shortestText(bounds[k].lower).c_str(),
+                  shortestText(bounds[k].upper).c_str());
     }
   }
 }
@@ -200,9 +271,30 @@ void printScores(const char* name, const Period& period, const Parameters& par,
   printScoreReport(stdout, report);
 }
 
+Provenance provenanceOf(const Setup& setup, const SearchResult& result,
+                        std::chrono::system_clock::time_point start) {
+  Provenance provenance;
+  provenance.method = describe(setup.settings.method);
+  provenance.objective = objectiveName(setup.objective);
+  provenance.seed = setup.settings.seed;
+  provenance.budget = setup.settings.budget;
+  provenance.calibration = setup.calibration;
+  provenance.validation = setup.validation;
+  provenance.bounds = setup.bounds;
+  provenance.evaluations = result.evaluations;
+  provenance.stopReason = describe(result.reason);
+  provenance.bestValue = scoreFromObjective(setup.objective, result.bestValue);
+  provenance.start = start;
+  provenance.forcingFingerprint =
+      forcingFingerprint(setup.inputs.record()).text();
+  provenance.catchmentFingerprint =
+      catchmentFingerprint(setup.inputs.catchment).text();
+  return provenance;
+}
+
 bool writeOrSay(const std::string& path, const std::string& text,
                 const char* what) {
-  if (replaceFile(path, text)) {
+  if (writeFileAtomically(path, text)) {
     return true;
   }
   std::fprintf(stderr, "%s: %s: cannot write %s: %s\n", programName,
@@ -297,12 +389,23 @@ int runCalibrate(const CalibrateOptions& options) {
     }
   }
 
-  WorkerPool pool(options.threads);
+  std::optional<WorkerPool> startedPool;
+  try {
+    startedPool.emplace(options.threads.value_or(0));
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "%s: cannot start %llu threads: %s\n", programName,
+                 static_cast<unsigned long long>(options.threads.value_or(0)),
+                 error.what());
+    return exitInputProblem;
+  }
+  WorkerPool& pool = *startedPool;
   CalibrationProblem problem(setup.inputs.record(), setup.inputs.catchment,
                              setup.bounds, setup.calibration, setup.objective,
                              pool);
-  if (problem.scorer().presentObservations() == 0) {
-    return usageError("the calibration period has no observed discharge");
+  try {
+    checkCalibrationProblem(problem);
+  } catch (const RequestError& error) {
+    return usageError(error.what());
   }
   Progress progress(stderr, setup.settings.budget, options.quiet);
   Observer observer;
@@ -321,6 +424,7 @@ int runCalibrate(const CalibrateOptions& options) {
   interruptedBy = 0;
   std::signal(SIGINT, askToStop);
   std::signal(SIGTERM, askToStop);
+  const auto startTime = std::chrono::system_clock::now();
   const auto start = std::chrono::steady_clock::now();
   SearchResult result;
   try {
@@ -329,6 +433,10 @@ int runCalibrate(const CalibrateOptions& options) {
   } catch (const std::invalid_argument& error) {
     progress.finish();
     return usageError(error.what());
+  } catch (const CheckpointInputsMismatch& mismatch) {
+    progress.finish();
+    return usageError(options.checkpoint + ": cannot resume: " +
+                      inputsChange(mismatch.recorded, setup));
   } catch (const std::exception& error) {
     progress.finish();
     return usageError(
@@ -360,15 +468,22 @@ int runCalibrate(const CalibrateOptions& options) {
     return exitInputProblem;
   }
   const Parameters best = problem.parametersOf(result.best);
-  bool written =
+  const bool written =
       writeOrSay(setup.output, formatParameters(best), "the best parameters");
+  bool othersWritten =
+      written && (setup.provenance.empty() ||
+                  writeOrSay(setup.provenance,
+                            provenanceJson(
+                                provenanceOf(setup, result, startTime)),
+                            "the provenance"));
   if (!options.trace.empty()) {
-    written = writeOrSay(options.trace, traceCsv(result, setup), "the trace") &&
-              written;
+    othersWritten =
+        writeOrSay(options.trace, traceCsv(result, setup), "the trace") &&
+        othersWritten;
   }
   std::printf(
       "best %s %s; parameters%s %s:\n", objective,
-      exact(scoreFromObjective(setup.objective, result.bestValue)).c_str(),
+      shortestText(scoreFromObjective(setup.objective, result.bestValue)).c_str(),
       result.reason == StopReason::interrupted ? " found so far" : "",
       written ? ("written to " + setup.output).c_str() : "(not written)");
   printParameters(best, setup.bounds);
@@ -388,7 +503,8 @@ int runCalibrate(const CalibrateOptions& options) {
                      : "; --resume continues from the checkpoint");
     return 128 + interruptedBy;
   }
-  return written && !checkpointFailed ? exitClean : exitInputProblem;
+  return written && othersWritten && !checkpointFailed ? exitClean
+                                                      : exitInputProblem;
 }
 
 }  // namespace fit

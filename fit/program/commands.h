@@ -23,14 +23,16 @@ struct PeriodOptions {
   std::optional<std::size_t> last;
 };
 
+// Files given by options; empty: the folder's (see folderFiles).
 struct InputOptions {
-  std::string folder;     // empty: the working directory
-  std::string catchment;  // empty: catchment.txt in the folder, if any
+  std::string folder;      // empty: the working directory
+  std::string catchment;   // empty: catchment.txt in the folder, if any
+  std::string parameters;  // empty: var.txt in the folder
+  std::string bounds;      // empty: bounds.txt in the folder, if any
 };
 
 struct ScoreOptions {
   InputOptions input;
-  std::string parameters;  // empty: var.txt in the folder
   PeriodOptions period;
   bool csv = false;
 };
@@ -39,13 +41,12 @@ struct CalibrateOptions {
   InputOptions input;
   std::string objective = "kge";
   std::string method = describe(defaultMethod);
-  std::string bounds;  // empty: the defaults
   PeriodOptions period;
   std::optional<std::size_t> validationFirst;
   std::optional<std::size_t> validationLast;
   std::uint64_t budget = defaultBudget;
   std::uint64_t seed = 1;
-  std::size_t threads = 0;  // 0: every core
+  std::optional<std::uint64_t> threads;  // none: every core
   std::string output;       // empty: var-calibrated.txt in the folder
   std::string trace;        // empty: no trace
   std::string checkpoint;   // empty: none

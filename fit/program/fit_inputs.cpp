@@ -1,29 +1,25 @@
 #include "fit/program/fit_inputs.h"
 
 #include <cstdio>
-#include <filesystem>
 
-#include "fit/catchment_file.h"
 #include "fit/periods.h"
 
 namespace tamru {
 namespace fit {
 
-std::string inFolder(const std::string& folder, const char* name) {
-  return folder.empty() ? name
-                        : (std::filesystem::path(folder) / name).string();
+FolderFiles inputFiles(const InputOptions& options) {
+  return folderFiles(options.folder,
+                     {"", options.parameters, options.catchment,
+                      options.bounds});
 }
 
-FitInputs readFitInputs(const InputOptions& options, Problems& problems) {
+FitInputs readFitInputs(const FolderFiles& files, Problems& problems) {
   FitInputs inputs;
-  const std::string catchmentPath =
-      options.catchment.empty() ? inFolder(options.folder, "catchment.txt")
-                                : options.catchment;
-  if (!options.catchment.empty() || std::filesystem::exists(catchmentPath)) {
-    inputs.catchment = readCatchmentFile(catchmentPath);
+  inputs.catchment = catchmentAt(files.catchment);
+  inputs.forcing = readForcingFile(files.forcing, problems);
+  for (const std::string& warning : inputs.forcing.warnings) {
+    std::fprintf(stderr, "%s: warning: %s\n", programName, warning.c_str());
   }
-  inputs.forcing =
-      readForcingFile(inFolder(options.folder, "data.txt"), problems);
   return inputs;
 }
 

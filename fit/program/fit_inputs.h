@@ -1,22 +1,19 @@
 #pragma once
 // What both subcommands read from a catchment's folder: the forcing with
-// its observations, the catchment, and the parameters.
+// its observations, and the catchment.
 
 #include <string>
 
-#include "fit/calibration.h"
-#include "fit/program/commands.h"
 #include "app/forcing_file.h"
 #include "app/problems.h"
+#include "fit/calibration.h"
+#include "fit/catchment_folder.h"
+#include "fit/program/commands.h"
 
 namespace tamru {
 namespace fit {
 
 constexpr const char* programName = "tamru-fit";
-
-// The path of a file in the folder ("data.txt" itself for the working
-// directory, so that messages read as tamru's).
-std::string inFolder(const std::string& folder, const char* name);
 
 struct FitInputs {
   Forcing forcing;
@@ -27,9 +24,12 @@ struct FitInputs {
   }
 };
 
-// Reads the forcing file with tamru's reader and rules (problems reported
-// as tamru reports them) and the catchment. Throws CatchmentError.
-FitInputs readFitInputs(const InputOptions& options, Problems& problems);
+// The folder's files, with the options' choices.
+FolderFiles inputFiles(const InputOptions& options);
+
+// Reads the forcing file with tamru's reader (problems reported as tamru
+// reports them, warnings printed) and the catchment. Throws CatchmentError.
+FitInputs readFitInputs(const FolderFiles& files, Problems& problems);
 
 // The period chosen by options; throws PeriodError.
 Period periodOf(const PeriodOptions& options, std::size_t steps);

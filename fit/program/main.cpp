@@ -56,6 +56,17 @@ std::optional<std::string> readRangeOption(const char* option,
   return std::string(option) + " needs FIRST:LAST, not \"" + text + "\"";
 }
 
+// Counts are checked as text: CLI11 would wrap "-1" round to 2^64 - 1.
+const CLI::Validator wholeNumber(
+    [](std::string& text) -> std::string {
+      if (text.empty() || text.size() > 19 ||
+          text.find_first_not_of("0123456789") != std::string::npos) {
+        return "needs a whole number, 0 or more, not \"" + text + "\"";
+      }
+      return "";
+    },
+    "COUNT");
+
 void addInputOptions(CLI::App& command, tamru::fit::InputOptions& input) {
   command.add_option("-C,--folder", input.folder,
                      "folder with data.txt (and var.txt, catchment.txt); "
@@ -68,10 +79,12 @@ void addInputOptions(CLI::App& command, tamru::fit::InputOptions& input) {
 
 void addPeriodOptions(CLI::App& command, PeriodOptions& period,
                       std::string& range, const char* what) {
-  command.add_option("--warmup", period.warmup,
+  command
+      .add_option("--warmup", period.warmup,
                      std::string("steps before the ") + what +
-                         " period; default: 8760 (a year of hours), or half "
-                         "the series when it is shorter than two years");
+                          " period; default: 8760 (a year of hours), or half "
+                          "the series when it is shorter than two years")
+      ->check(wholeNumber);
   command.add_option("--period", range,
                      std::string("the ") + what +
                          " period FIRST:LAST, steps counted from 1 (either "
@@ -95,7 +108,7 @@ int main(int argc, char** argv) {
       "run the model on data.txt and var.txt and print every score over the "
       "period");
   addInputOptions(*scoreCommand, score.input);
-  scoreCommand->add_option("-p,--parameters", score.parameters,
+  scoreCommand->add_option("-p,--parameters", score.input.parameters,
                            "parameter file; default: var.txt in the folder");
   addPeriodOptions(*scoreCommand, score.period, scoreRange, "scored");
   scoreCommand->add_flag("--csv", score.csv,
@@ -124,19 +137,24 @@ int main(int argc, char** argv) {
                    tamru::fit::methodKeysText())
       ->capture_default_str();
   calibrateCommand->add_option(
-      "-b,--bounds", calibrate.bounds,
-      "bounds file: one line per parameter, NAME LOWER UPPER or NAME VALUE");
+      "-b,--bounds", calibrate.input.bounds,
+      "bounds file: one line per parameter, NAME LOWER UPPER or NAME VALUE; "
+      "default: bounds.txt in the folder if there is one, else the default "
+      "bounds");
   calibrateCommand
       ->add_option("--budget", calibrate.budget, "evaluations at most")
+      ->check(wholeNumber)
       ->capture_default_str();
   calibrateCommand
       ->add_option("--seed", calibrate.seed,
                    "seed of the search; the same seed gives the same result "
                    "whatever the threads")
+      ->check(wholeNumber)
       ->capture_default_str();
-  calibrateCommand->add_option("-j,--threads", calibrate.threads,
-                               "threads that run the model; default: every "
-                               "core");
+  calibrateCommand
+      ->add_option("-j,--threads", calibrate.threads,
+                   "threads that run the model; default: every core")
+      ->check(wholeNumber);
   calibrateCommand->add_option(
       "--output", calibrate.output,
       "where the best parameters go; default: var-calibrated.txt in the "

@@ -2,37 +2,37 @@
 
 #include <cstdio>
 
+#include "app/parameter_file.h"
 #include "fit/catchment_file.h"
+#include "fit/periods.h"
 #include "fit/program/commands.h"
 #include "fit/program/fit_inputs.h"
-#include "app/parameter_file.h"
-#include "fit/periods.h"
 #include "fit/program/score_report.h"
+#include "fit/request_checks.h"
 
 namespace tamru {
 namespace fit {
 
 int runScore(const ScoreOptions& options) {
   Problems problems(programName, stderr);
+  const FolderFiles files = inputFiles(options.input);
   FitInputs inputs;
   Period period{};
   try {
-    inputs = readFitInputs(options.input, problems);
+    inputs = readFitInputs(files, problems);
     // No step read because of a problem already reported, as tamru does:
     // the period has nothing to add.
     if (inputs.forcing.steps() == 0 && problems.found()) {
       return exitInputProblem;
     }
+    checkForcing(inputs.record());
     period = periodOf(options.period, inputs.forcing.steps());
-  } catch (const CatchmentError& error) {
+  } catch (const std::runtime_error& error) {
     return usageError(error.what());
-  } catch (const PeriodError& error) {
+  } catch (const RequestError& error) {
     return usageError(error.what());
   }
-  const std::string parameterPath =
-      options.parameters.empty() ? inFolder(options.input.folder, "var.txt")
-                                 : options.parameters;
-  const Parameters par = readParameterFile(parameterPath, problems);
+  const Parameters par = readParameterFile(files.parameters, problems);
   const Record record = inputs.record();
   const std::vector<double> discharge =
       simulateRecord(par, record, inputs.catchment);

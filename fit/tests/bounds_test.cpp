@@ -35,8 +35,8 @@ const Bounds documentedDefaults = {{
 
 void expectBounds(const Bounds& actual, const Bounds& expected) {
   for (std::size_t k = 0; k < parameterCount; ++k) {
-    EXPECT_EQ(actual[k].lower, expected[k].lower) << parameterNames[k];
-    EXPECT_EQ(actual[k].upper, expected[k].upper) << parameterNames[k];
+    EXPECT_EQ(actual[k].lower, expected[k].lower) << parameterTable()[k].fileName;
+    EXPECT_EQ(actual[k].upper, expected[k].upper) << parameterTable()[k].fileName;
   }
 }
 
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{9, 0.5, 2}}},
         // No range is imposed on a parameter, as in the parameter file.
         GoodCase{
-            {"NegativeBounds"}, "imperviousFraction -0.1 -0", {{0, -0.1, 0}}},
+            {"NegativeZero"}, "imperviousFraction -0 0.05", {{0, -0.0, 0.05}}},
         GoodCase{
             {"TabsCarriageReturnsAndCommentAgainstANumber"},
             "deepTensionCapacity\t10\t90#wide\r\ninterflowRecession 0.7\r\n",
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Bounds, OnlyTheInitialMoistureRatioIsFixedByDefault) {
   for (std::size_t k = 0; k < parameterCount; ++k) {
-    EXPECT_EQ(defaultBounds()[k].fixed(), k == 1) << parameterNames[k];
+    EXPECT_EQ(defaultBounds()[k].fixed(), k == 1) << parameterTable()[k].fileName;
   }
 }
 
@@ -194,10 +194,56 @@ INSTANTIATE_TEST_SUITE_P(
                 "\n\nupperTensionCapacity # 10 40",
                 "b.txt: line 3: upperTensionCapacity needs a lower and an "
                 "upper bound, or one fixed value"},
+        // The domains of the parameter table, each kind of end.
+        BadCase{{"NegativeShare"},
+                "imperviousFraction -0.1 0",
+                "b.txt: line 1: imperviousFraction -0.1 is outside its "
+                "domain [0, 1)"},
+        BadCase{{"AllImpervious"},
+                "imperviousFraction 0.5 1",
+                "b.txt: line 1: imperviousFraction 1 is outside its domain "
+                "[0, 1)"},
+        BadCase{{"ShareAboveOne"},
+                "deepEvaporationFactor 1.0000000000000002",
+                "b.txt: line 1: deepEvaporationFactor 1.0000000000000002 is "
+                "outside its domain [0, 1]"},
+        BadCase{{"ZeroCapacity"},
+                "freeWaterCapacity 0 60",
+                "b.txt: line 1: freeWaterCapacity 0 is outside its domain "
+                "(0, inf)"},
+        BadCase{{"NegativeExponent"},
+                "tensionCurveExponent -0.5 0.5",
+                "b.txt: line 1: tensionCurveExponent -0.5 is outside its "
+                "domain [0, inf)"},
+        BadCase{{"RecessionOfOne"},
+                "groundwaterRecession 0.9 1",
+                "b.txt: line 1: groundwaterRecession 1 is outside its domain "
+                "(0, 1)"},
+        BadCase{{"RecessionOfZero"},
+                "interflowRecession 0",
+                "b.txt: line 1: interflowRecession 0 is outside its domain "
+                "(0, 1)"},
         BadCase{{"LinesCountedAcrossCarriageReturns"},
                 "upperTensionCapacity 10 40\r\n\r\nfoo 1\r\n",
                 "b.txt: line 3: unknown parameter \"foo\""}),
     CaseName());
+
+TEST(Bounds, DefaultsLieInTheirDomains) {
+  EXPECT_NO_THROW(checkBoundsInDomain(defaultBounds(), "the defaults"));
+}
+
+TEST(Bounds, GivenBoundsOutsideADomainAreNamed) {
+  Bounds bounds = defaultBounds();
+  bounds[11] = {0.5, 1.5};
+  try {
+    checkBoundsInDomain(bounds, "the bounds");
+    ADD_FAILURE() << "no error";
+  } catch (const BoundsError& error) {
+    EXPECT_STREQ(error.what(),
+                 "the bounds: groundwaterOutflowRate 1.5 is outside its "
+                 "domain [0, 1]");
+  }
+}
 
 // --- Reading the file ---
 
@@ -229,6 +275,22 @@ TEST_P(UnreadableBoundsFile, IsRefusedWithTheSystemsReason) {
   }
 }
 
+TEST(BoundsFile, LargerThanTheLimitIsRefusedBeforeItIsAllRead) {
+  const std::string path = ::testing::TempDir() + "bounds_test_large.txt";
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  const std::string spaces(maxBoundsFileSize + 1, ' ');
+  std::fwrite(spaces.data(), 1, spaces.size(), file);
+  std::fclose(file);
+  try {
+    readBoundsFile(path);
+    ADD_FAILURE() << "no error";
+  } catch (const BoundsError& error) {
+    EXPECT_EQ(error.what(), path + ": cannot read: larger than 1048576 bytes");
+  }
+  std::remove(path.c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, UnreadableBoundsFile,
     ::testing::Values(
@@ -245,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Bounds, FormattedBoundsReadBackToTheSameDoubles) {
   Bounds bounds = documentedDefaults;
   bounds[0] = {0.1 + 0.2, 1.0 / 3};  // need 17 digits
-  bounds[5] = {-1e-300, 5e-324};
+  bounds[5] = {5e-324, 1e-300};
   bounds[8] = {12.5, 12.5};  // written as one value
   const std::string text = formatBounds(bounds);
   EXPECT_NE(text.find("freeWaterCapacity 12.5\n"), std::string::npos) << text;

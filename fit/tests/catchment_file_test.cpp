@@ -98,6 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "Area 1\nunitHydrograph 1",
                 "c.txt: line 1: \"Area\" is not expected here: give area and "
                 "unitHydrograph once each"},
+        BadCase{{"NegativeOrdinate"},
+                "area 1\nunitHydrograph 0 5 -0.5",
+                "c.txt: line 2: the unit-hydrograph ordinate -0.5 is outside "
+                "its domain [0, inf)"},
+        BadCase{{"NegativeOrdinateOnAContinuationLine"},
+                "area 1\nunitHydrograph 0 5\n# more\n2 -1e-300",
+                "c.txt: line 4: the unit-hydrograph ordinate -1e-300 is "
+                "outside its domain [0, inf)"},
         BadCase{{"NumbersAfterTheArea"},
                 "area 1\n2 3\nunitHydrograph 1",
                 "c.txt: line 2: \"2\" is not expected here: give area and "

@@ -10,6 +10,7 @@
 #include "fit/bounds.h"
 #include "fit/calibration.h"
 #include "fit/methods.h"
+#include "fit/request_checks.h"
 #include "fit/scores.h"
 #include "fit/search.h"
 #include "fit/worker_pool.h"
@@ -97,7 +98,14 @@ tamru::fit::Bounds boundsOf(const std::vector<Range>& ranges) {
   }
   for (std::size_t k = 0; k < bounds.size(); ++k) {
     bounds[k] = {ranges[k].first, ranges[k].second};
+    if (!(bounds[k].lower <= bounds[k].upper)) {
+      throw std::invalid_argument(
+          std::string("the lower bound of ") +
+          tamru::fit::parameterTable()[k].fileName +
+          " is above its upper bound");
+    }
   }
+  tamru::fit::checkBoundsInDomain(bounds, "the bounds");
   return bounds;
 }
 
@@ -194,17 +202,16 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
   settings.seed = seed;
   settings.budget = budget;
   const tamru::Catchment catchment = catchmentOf(catchmentValue);
-  tamru::fit::WorkerPool pool(threads);
   const tamru::fit::Bounds bounds = boundsOf(ranges);
+  tamru::fit::checkBudget(budget);
+  if (threads != 0) {  // 0: every core
+    tamru::fit::checkThreadCount(threads);
+  }
+  tamru::fit::checkForcing(record);
+  tamru::fit::WorkerPool pool(threads);
   tamru::fit::CalibrationProblem problem(record, catchment, bounds,
                                          {first, last}, objective, pool);
-  if (problem.scorer().presentObservations() == 0) {
-    throw std::invalid_argument(
-        "the calibration period has no observed discharge");
-  }
-  if (problem.dimension() == 0) {
-    throw std::invalid_argument("every parameter is fixed: nothing to search");
-  }
+  tamru::fit::checkCalibrationProblem(problem);
   PythonObserver observer(objective, std::move(hook));
   tamru::fit::SearchResult result;
   {

@@ -6,11 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "app/atomic_file.h"
 #include "app/forcing_file.h"
 #include "app/number_format.h"
 #include "app/parameter_file.h"
 #include "fit/catchment_file.h"
-#include "model/model_state.h"
+#include "fit/catchment_folder.h"
+#include "fit/parameter_table.h"
 
 namespace tamru_python {
 
@@ -19,7 +21,62 @@ using namespace py::literals;
 namespace {
 
 std::vector<std::string> parameterNames() {
-  return {tamru::parameterNames.begin(), tamru::parameterNames.end()};
+  std::vector<std::string> names;
+  for (const tamru::fit::ParameterRow& row : tamru::fit::parameterTable()) {
+    names.push_back(row.fileName);
+  }
+  return names;
+}
+
+py::dict domainOf(const tamru::fit::Domain& domain) {
+  return py::dict("lower"_a = domain.lower, "upper"_a = domain.upper,
+                  "lower_included"_a = domain.lowerIncluded,
+                  "upper_included"_a = domain.upperIncluded,
+                  "text"_a = domain.text());
+}
+
+py::list parameterTable() {
+  py::list rows;
+  for (const tamru::fit::ParameterRow& row : tamru::fit::parameterTable()) {
+    rows.append(py::dict(
+        "file_name"_a = row.fileName, "python_name"_a = row.pythonName,
+        "unit"_a = row.unit,
+        "default_bounds"_a = py::make_tuple(row.defaultBounds.lower,
+                                            row.defaultBounds.upper),
+        "domain"_a = domainOf(row.domain),
+        "description"_a = row.description));
+  }
+  return rows;
+}
+
+void raiseOsError(const std::string& path) {
+  PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+  throw py::error_already_set();
+}
+
+void writeFileAtomically(const std::string& path, const std::string& text) {
+  bool written = false;
+  {
+    py::gil_scoped_release release;
+    written = tamru::writeFileAtomically(path, text);
+  }
+  if (!written) {
+    raiseOsError(path);
+  }
+}
+
+py::dict folderFiles(const std::string& folder, const std::string& forcing,
+                     const std::string& parameters,
+                     const std::string& catchment, const std::string& bounds) {
+  const tamru::fit::FolderFiles files =
+      tamru::fit::folderFiles(folder, {forcing, parameters, catchment, bounds});
+  const auto orNone = [](const std::string& path) {
+    return path.empty() ? py::none() : py::cast(path);
+  };
+  return py::dict("forcing"_a = files.forcing,
+                  "parameters"_a = files.parameters,
+                  "catchment"_a = orNone(files.catchment),
+                  "bounds"_a = orNone(files.bounds));
 }
 
 py::tuple readParameterFile(const std::string& path) {
@@ -32,8 +89,7 @@ py::tuple readParameterFile(const std::string& path) {
 void writeParameterFile(const std::string& path,
                         const tamru::ParameterValues& values) {
   if (!tamru::writeParameterFile(path, values)) {
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-    throw py::error_already_set();
+    raiseOsError(path);
   }
 }
 
@@ -43,6 +99,11 @@ py::tuple readForcingFile(const std::string& path) {
   {
     py::gil_scoped_release release;
     forcing = tamru::readForcingFile(path, problems);
+  }
+  for (const std::string& warning : forcing.warnings) {
+    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
+      throw py::error_already_set();
+    }
   }
   return py::make_tuple(arrayOf(std::move(forcing.P)),
                         arrayOf(std::move(forcing.E0)),
@@ -56,6 +117,19 @@ void registerFiles(py::module_& m) {
                                                      PyExc_ValueError);
   m.def("parameter_names", &parameterNames,
         "The 14 parameter names of the parameter file, in its order.");
+  m.def("parameter_table", &parameterTable,
+        "The parameters in the parameter file's order, one dict each: "
+        "file_name, python_name, unit, default_bounds (lower, upper), domain "
+        "(lower, upper, lower_included, upper_included, text), description.");
+  m.def("write_file_atomically", &writeFileAtomically, "path"_a, "text"_a,
+        "Writes text to path whole or not at all (temporary file, then "
+        "rename), following links and keeping an existing file's mode; "
+        "OSError when it cannot.");
+  m.def("folder_files", &folderFiles, "folder"_a, "forcing"_a = "",
+        "parameters"_a = "", "catchment"_a = "", "bounds"_a = "",
+        "The files of a catchment's folder (data.txt, var.txt, and "
+        "catchment.txt and bounds.txt when there, else None), each given "
+        "path taking the folder's file's place.");
   m.def("read_parameter_file", &readParameterFile, "path"_a,
         "(14 values, problem lines) of a parameter file, read as tamru does.");
   m.def("format_parameters", &tamru::formatParameters, "values"_a,
@@ -64,7 +138,8 @@ void registerFiles(py::module_& m) {
         "Writes a parameter file; OSError when it cannot.");
   m.def("read_forcing_file", &readForcingFile, "path"_a,
         "(P, E0, observed, problem lines) of a forcing file, read as tamru "
-        "does.");
+        "does; a step count that is not a whole-number token is a problem, "
+        "values running into each other a UserWarning.");
   m.def(
       "built_in_catchment", [] { return pairOf(tamru::builtInCatchment()); },
       "(area, unit-hydrograph ordinates) of the built-in catchment.");

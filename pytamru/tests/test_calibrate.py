@@ -165,7 +165,7 @@ def test_nothing_to_search_is_refused(synthetic, example_parameters):
                        match="sceua needs a budget of at least 351 here"):
         tamru.calibrate(*synthetic, algorithm="sceua", budget=350,
                         progress=False)
-    with pytest.raises(ValueError, match="needs a budget of at least"):
+    with pytest.raises(ValueError, match="the budget must be from 1 to"):
         tamru.calibrate(*synthetic, budget=0, progress=False)
 
 

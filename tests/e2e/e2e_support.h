@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temporary_folder.h"
+
 namespace tamru {
 namespace e2e {
 
@@ -40,16 +42,10 @@ inline void writeFile(const fs::path& path, const std::string& text) {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "tamru-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    out_ = dir_.string() + ".out";
-    err_ = dir_.string() + ".err";
-  }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    fs::remove(out_);
-    fs::remove(err_);
+    dir_ = folder_.path() / "work";
+    ASSERT_TRUE(fs::create_directory(dir_));
+    out_ = (folder_.path() / "out").string();
+    err_ = (folder_.path() / "err").string();
   }
 
   void write(const std::string& name, const std::string& text) {
@@ -94,6 +90,7 @@ class ProgramTest : public ::testing::Test {
   fs::path dir_;
 
  private:
+  test_support::TemporaryFolder folder_;
   std::string out_;
   std::string err_;
 };

@@ -334,6 +334,60 @@ INSTANTIATE_TEST_SUITE_P(
             "results are incomplete\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A result file that is an input under another name is not opened, so the
+// input stays whole; the run goes on and reports it.
+struct ResultIsAnInputCase {
+  const char* name;
+  void (*prepare)(const fs::path& dir);
+  const char* err;
+};
+
+void PrintTo(const ResultIsAnInputCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultIsAnInput
+    : public Tamru,
+      public ::testing::WithParamInterface<ResultIsAnInputCase> {};
+
+TEST_P(ResultIsAnInput, IsRefusedAndTheInputsStayAsTheyWere) {
+  write("data.txt", threeDryHours);
+  write("var.txt", parameters);
+  GetParam().prepare(dir_);
+  const Outcome r = run(TAMRU_BINARY, {});
+  EXPECT_EQ(r.err, GetParam().err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read("data.txt"), threeDryHours);
+  EXPECT_EQ(read("var.txt"), parameters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResultIsAnInput,
+    ::testing::Values(
+        ResultIsAnInputCase{
+            "LinkToTheForcing",
+            [](const fs::path& dir) {
+              fs::create_symlink("data.txt", dir / "result.txt");
+            },
+            "tamru: result.txt: the same file as data.txt; the results are "
+            "lost\n"},
+        ResultIsAnInputCase{
+            "HardLinkToTheParameters",
+            [](const fs::path& dir) {
+              fs::create_hard_link(dir / "var.txt", dir / "result.txt");
+            },
+            "tamru: result.txt: the same file as var.txt; the results are "
+            "lost\n"},
+        ResultIsAnInputCase{
+            "LinkThroughAnotherFolder",
+            [](const fs::path& dir) {
+              fs::create_directory(dir / "sub");
+              fs::create_symlink("../data.txt", dir / "sub" / "forcing");
+              fs::create_symlink("sub/forcing", dir / "result.txt");
+            },
+            "tamru: result.txt: the same file as data.txt; the results are "
+            "lost\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Longer than the 1599 steps of the smallest series: every step runs, and
 // the free water keeps draining by a quarter an hour.
 TEST_F(Tamru, RunLongerThanTheSmallestSeriesRunsInFull) {

@@ -221,6 +221,19 @@ TEST_F(HandCase, ScoreCsv) {
   EXPECT_EQ(r.status, 0);
 }
 
+// Values that run into each other are read as tamru reads them, with a
+// warning naming the first.
+TEST_F(HandCase, ValuesRunningIntoEachOtherAreReadAsTamruReadsThemWithAWarning) {
+  write("data.txt", "4\n0 0 16\n0 0 8\n0 0-999\n0 0 2\n");
+  const Outcome r = fit({"score", "--warmup", "0"});
+  EXPECT_EQ(r.out, handReport);
+  EXPECT_EQ(r.err,
+            "tamru-fit: warning: data.txt: value 9 (evaporation of step 3) "
+            "runs into the next value without white space and is read as two "
+            "numbers (\"0.1-0.2\" as 0.1 and -0.2)\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 struct RefusalCase {
   const char* name;
   Arguments arguments;
@@ -228,6 +241,8 @@ struct RefusalCase {
   std::vector<std::pair<const char*, const char*>> files;
   const char* err;
   int status;
+  // Symbolic links made before the run (name, target).
+  std::vector<std::pair<const char*, const char*>> links = {};
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -246,13 +261,28 @@ TEST_P(Refusal, SaysWhyAndWritesNothing) {
       fs::remove(dir_ / name);
     }
   }
+  for (const auto& [name, target] : c.links) {
+    fs::create_symlink(target, dir_ / name);
+  }
   const std::set<std::string> before = files();
+  const std::string forcing = read("data.txt");
   const Outcome r = fit(c.arguments);
+  EXPECT_EQ(read("data.txt"), forcing);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(files(), before);
 }
+
+// Every parameter fixed at the hand case's value.
+const char* const fixedBounds =
+    "imperviousFraction 0\ninitialMoistureRatio 1\nupperTensionCapacity 8\n"
+    "lowerTensionCapacity 16\ndeepTensionCapacity 8\n"
+    "tensionCurveExponent 1\nevaporationFactor 0.9\n"
+    "deepEvaporationFactor 0.1\nfreeWaterCapacity 16\n"
+    "freeWaterCurveExponent 1\ninterflowOutflowRate 0.5\n"
+    "groundwaterOutflowRate 0.25\ngroundwaterRecession 0.5\n"
+    "interflowRecession 0.5\n";
 
 // Calibrations that would write every file they can.
 Arguments calibrate(const Arguments& more) {
@@ -333,25 +363,25 @@ INSTANTIATE_TEST_SUITE_P(
                     2},
         // Below one generation of 10 particles a free parameter.
         RefusalCase{"CalibrateBudgetBelowAGeneration",
-                    calibrate({"-m", "pso", "--budget", "129"}),
+                    calibrate({"--warmup", "0", "-m", "pso", "--budget", "129"}),
                     {},
                     "tamru-fit: pso needs a budget of at least 130 here\n",
                     2},
         RefusalCase{"ResumeEmptiedCheckpoint",
-                    calibrate({"--resume"}),
+                    calibrate({"--warmup", "0", "--resume"}),
                     {{"c.txt", ""}},
                     "tamru-fit: c.txt: cannot resume: checkpoint line 1 is "
                     "damaged: the text is empty\n",
                     2},
         RefusalCase{"ResumeCheckpointWithCrLf",
-                    calibrate({"--resume"}),
+                    calibrate({"--warmup", "0", "--resume"}),
                     {{"c.txt", "tamru-search-checkpoint 2\r\ninputs\r\n"}},
                     "tamru-fit: c.txt: cannot resume: checkpoint line 1 is "
                     "damaged: a carriage return: the line ends are not the "
                     "ones it was written with\n",
                     2},
         RefusalCase{"ResumeCheckpointCutShort",
-                    calibrate({"--resume"}),
+                    calibrate({"--warmup", "0", "--resume"}),
                     {{"c.txt", "tamru-search-checkpoint 2\ninputs x\n"}},
                     "tamru-fit: c.txt: cannot resume: checkpoint line 2 is "
                     "damaged: the last line is not \"end\": cut short, or "
@@ -372,6 +402,142 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamru-fit: the forcing file has problems; nothing is "
                     "calibrated\n",
                     1},
+        // Outputs over inputs or over each other.
+        RefusalCase{"OutputIsTheForcing",
+                    calibrate({"--output", "data.txt"}),
+                    {},
+                    "tamru-fit: --output data.txt is the same file as the "
+                    "forcing file data.txt: it would be overwritten\n",
+                    2},
+        RefusalCase{"CheckpointIsTheForcing",
+                    {"calibrate", "--checkpoint", "./data.txt"},
+                    {},
+                    "tamru-fit: --checkpoint ./data.txt is the same file as "
+                    "the forcing file data.txt: it would be overwritten\n",
+                    2},
+        RefusalCase{"TraceIsTheOutput",
+                    {"calibrate", "--trace", "x.txt", "--output", "x.txt"},
+                    {},
+                    "tamru-fit: --trace x.txt is the same file as --output "
+                    "x.txt: it would be overwritten\n",
+                    2},
+        RefusalCase{"TraceThroughADanglingLinkIsTheCheckpoint",
+                    {"calibrate", "--trace", "t-link", "--checkpoint",
+                     "c.txt"},
+                    {},
+                    "tamru-fit: --checkpoint c.txt is the same file as "
+                    "--trace t-link: it would be overwritten\n",
+                    2,
+                    {{"t-link", "c.txt"}}},
+        RefusalCase{"OutputIsTheFoldersBounds",
+                    calibrate({"--output", "bounds.txt"}),
+                    {{"bounds.txt", "imperviousFraction 0.02\n"}},
+                    "tamru-fit: --output bounds.txt is the same file as the "
+                    "bounds file bounds.txt: it would be overwritten\n",
+                    2},
+        RefusalCase{"ProvenanceIsTheCatchment",
+                    calibrate({"--output", "out.txt"}),
+                    {},
+                    "tamru-fit: the provenance file out.json is the same file "
+                    "as the catchment file catchment.txt: it would be "
+                    "overwritten\n",
+                    2,
+                    {{"out.json", "catchment.txt"}}},
+        // Bad input.
+        RefusalCase{"DanglingCatchmentLink",
+                    {"score"},
+                    {{"catchment.txt", nullptr}},
+                    "tamru-fit: catchment.txt: cannot open: No such file or "
+                    "directory\n",
+                    2,
+                    {{"catchment.txt", "gone.txt"}}},
+        RefusalCase{"NegativeOrdinate",
+                    {"score"},
+                    {{"catchment.txt", "area 3.6\nunitHydrograph 1 -1\n"}},
+                    "tamru-fit: catchment.txt: line 2: the unit-hydrograph "
+                    "ordinate -1 is outside its domain [0, inf)\n",
+                    2},
+        RefusalCase{"FoldersBoundsOutsideTheDomain",
+                    calibrate({}),
+                    {{"bounds.txt", "\nfreeWaterCapacity 0 60\n"}},
+                    "tamru-fit: bounds.txt: line 2: freeWaterCapacity 0 is "
+                    "outside its domain (0, inf)\n",
+                    2},
+        RefusalCase{"StepCountWithAFraction",
+                    {"score"},
+                    {{"data.txt", "4.0\n0 0 16\n0 0 8\n0 0 -999\n0 0 2\n"}},
+                    "tamru-fit: data.txt: the step count (value 1) is not a "
+                    "whole number standing alone (\"1008\", not \"1008.0\"); "
+                    "no step is run\n",
+                    1},
+        RefusalCase{"NegativePrecipitation",
+                    {"score"},
+                    {{"data.txt", "4\n0 0 16\n0 0 8\n-0.5 0 -999\n0 0 2\n"}},
+                    "tamru-fit: the precipitation of step 3 is -0.5: it must "
+                    "be a finite depth, 0 or more\n",
+                    2},
+        RefusalCase{"NegativeEvaporation",
+                    calibrate({}),
+                    {{"data.txt", "4\n0 0 16\n0 -1e-9 8\n0 0 -999\n0 0 2\n"}},
+                    "tamru-fit: the evaporation of step 2 is -1e-09: it must "
+                    "be a finite depth, 0 or more\n",
+                    2},
+        RefusalCase{"ConstantObservations",
+                    calibrate({"--warmup", "0"}),
+                    {{"data.txt", "4\n0 0 5\n0 0 5\n0 0 -999\n0 0 5\n"}},
+                    "tamru-fit: the objective kge is undefined for every "
+                    "parameter set over the calibration period: the "
+                    "observations are constant\n",
+                    2},
+        RefusalCase{"OneStep",
+                    calibrate({"--period", "4:4", "-o", "nse"}),
+                    {},
+                    "tamru-fit: the objective nse is undefined for every "
+                    "parameter set over the calibration period: the "
+                    "observations are constant\n",
+                    2},
+        RefusalCase{"EveryParameterFixed",
+                    calibrate({"--warmup", "0", "-b", "b.txt"}),
+                    {{"b.txt", fixedBounds}},
+                    "tamru-fit: every parameter is fixed: nothing to search\n",
+                    2},
+        // Counts.
+        RefusalCase{"NegativeThreads",
+                    calibrate({"-j", "-1"}),
+                    {},
+                    "--threads: needs a whole number, 0 or more, not \"-1\"\n"
+                    "Run with --help for more information.\n",
+                    2},
+        RefusalCase{"ZeroThreads",
+                    calibrate({"-j", "0"}),
+                    {},
+                    "tamru-fit: the number of threads must be from 1 to 1024, "
+                    "not 0\n",
+                    2},
+        RefusalCase{"AbsurdThreads",
+                    calibrate({"--threads", "100000"}),
+                    {},
+                    "tamru-fit: the number of threads must be from 1 to 1024, "
+                    "not 100000\n",
+                    2},
+        RefusalCase{"NegativeWarmup",
+                    calibrate({"--warmup", "-5"}),
+                    {},
+                    "--warmup: needs a whole number, 0 or more, not \"-5\"\n"
+                    "Run with --help for more information.\n",
+                    2},
+        RefusalCase{"ZeroBudget",
+                    calibrate({"--budget", "0"}),
+                    {},
+                    "tamru-fit: the budget must be from 1 to 1000000000, not "
+                    "0\n",
+                    2},
+        RefusalCase{"NegativeSeed",
+                    calibrate({"--seed", "-3"}),
+                    {},
+                    "--seed: needs a whole number, 0 or more, not \"-3\"\n"
+                    "Run with --help for more information.\n",
+                    2},
         RefusalCase{"NoSubcommand",
                     {},
                     {},
@@ -418,6 +584,85 @@ TEST_F(TamruFit, CalibrationRecoversTheParametersOfASyntheticRecord) {
   EXPECT_EQ(tamru.err, "");
   const Outcome scored = fit({"score", "--warmup", "0", "--csv"});
   EXPECT_GT(csvScore(scored.out, "NSE"), 0.999) << scored.out;
+}
+
+// bounds.txt in the folder is honoured; -b points elsewhere.
+TEST_F(HandCase, TheFoldersBoundsAreHonouredUnlessAnotherFileIsGiven) {
+  write("bounds.txt", "imperviousFraction 0.05\n");
+  write("other.txt", "imperviousFraction 0.07\n");
+  const Arguments calibration = {"calibrate", "--warmup", "0", "--budget",
+                                 "60",        "-m",       "dds", "-q"};
+  ASSERT_EQ(fit(calibration).status, 0);
+  EXPECT_EQ(read("var-calibrated.txt").substr(0, 5), "0.05\n");
+  ASSERT_EQ(fit(calibration + Arguments{"-b", "other.txt"}).status, 0);
+  EXPECT_EQ(read("var-calibrated.txt").substr(0, 5), "0.07\n");
+}
+
+// Beside the parameters, where they come from: steps counted from 1.
+TEST_F(HandCase, ProvenanceIsWrittenBesideTheParameters) {
+  write("bounds.txt", "imperviousFraction 0.05\n");
+  const Outcome r = fit({"calibrate", "--period", "2:4", "--validation",
+                         "1:3", "--budget", "60", "-m", "dds", "--seed", "5",
+                         "-q", "--output", "v.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string json = read("v.json");
+  const std::regex expected(
+      "\\{\n"
+      "  \"program\": \"tamru-fit\",\n"
+      "  \"version\": \"[0-9]+\\.[0-9]+\\.[0-9]+\",\n"
+      "  \"start_time\": \"20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:"
+      "[0-5][0-9]:[0-6][0-9]Z\",\n"
+      "  \"method\": \"dds\",\n"
+      "  \"objective\": \"kge\",\n"
+      "  \"seed\": 5,\n"
+      "  \"budget\": 60,\n"
+      "  \"calibration_period\": \\{\"first\": 2, \"last\": 4\\},\n"
+      "  \"validation_period\": \\{\"first\": 1, \"last\": 3\\},\n"
+      "  \"bounds\": \\{\n"
+      "    \"imperviousFraction\": \\[0\\.05, 0\\.05\\],\n"
+      "    \"initialMoistureRatio\": \\[0\\.6, 0\\.6\\],\n"
+      "(    \"[A-Za-z]+\": \\[[0-9.e-]+, [0-9.e-]+\\],?\n){12}"
+      "  \\},\n"
+      "  \"evaluations\": 60,\n"
+      "  \"stop_reason\": \"the evaluation budget is spent\",\n"
+      "  \"best_value\": -?[0-9.e-]+,\n"
+      "  \"forcing_fingerprint\": \"fnv1a64:[0-9a-f]{16}\",\n"
+      "  \"catchment_fingerprint\": \"fnv1a64:[0-9a-f]{16}\"\n"
+      "\\}\n");
+  EXPECT_TRUE(std::regex_match(json, expected)) << json;
+  EXPECT_NE(r.out.find("parameters written to v.txt:"), std::string::npos);
+}
+
+// The parameters go where a link points, with the mode the file had.
+TEST_F(HandCase, OutputThroughALinkReplacesItsTargetAndKeepsItsMode) {
+  write("kept.txt", "old\n");
+  fs::permissions(dir_ / "kept.txt", fs::perms::owner_read |
+                                         fs::perms::owner_write);
+  fs::create_symlink("kept.txt", dir_ / "link.txt");
+  const Outcome r = fit({"calibrate", "--warmup", "0", "--budget", "60",
+                         "-q", "--output", "link.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+  EXPECT_EQ(fs::status(dir_ / "kept.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  const std::string parameters = read("kept.txt");
+  EXPECT_EQ(std::count(parameters.begin(), parameters.end(), '\n'), 14);
+  EXPECT_TRUE(has("link.json"));
+  const std::set<std::string> written = files();
+  EXPECT_TRUE(std::none_of(written.begin(), written.end(),
+                           [](const std::string& name) {
+                             return name.find("partial") != std::string::npos;
+                           }));
+}
+
+// A device is written straight through, and has no provenance beside it.
+TEST_F(HandCase, OutputToADeviceIsWrittenThrough) {
+  const Outcome r = fit({"calibrate", "--warmup", "0", "--budget", "60",
+                         "-q", "--output", "/dev/null", "--trace",
+                         "/dev/null"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_FALSE(fs::exists("/dev/null.json"));
 }
 
 class SameSeed : public TamruFit,
@@ -516,6 +761,8 @@ struct ResumeCase {
   const char* name;
   Arguments arguments;  // after "calibrate"
   std::string err;
+  // Files changed after the checkpoint (name, text).
+  std::vector<std::pair<const char*, const char*>> files = {};
 };
 
 void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
@@ -542,9 +789,13 @@ TEST_P(RefusedResume, SaysWhyAndLeavesEverythingAsItWas) {
       fit(Arguments{"calibrate"} + checkpointed + quietWithTrace);
   ASSERT_EQ(first.status, 0) << first.err;
   fs::remove(dir_ / "var-calibrated.txt");
+  fs::remove(dir_ / "var-calibrated.json");
   fs::remove(dir_ / "t.csv");
   const std::string checkpoint = read("c.txt");
   write("b.txt", "imperviousFraction 0.02\n");
+  for (const auto& [name, text] : GetParam().files) {
+    write(name, text);
+  }
 
   const Outcome r = fit(Arguments{"calibrate"} + GetParam().arguments +
                         quietWithTrace + Arguments{"--resume"});
@@ -552,6 +803,7 @@ TEST_P(RefusedResume, SaysWhyAndLeavesEverythingAsItWas) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 2);
   EXPECT_FALSE(has("var-calibrated.txt"));
+  EXPECT_FALSE(has("var-calibrated.json"));
   EXPECT_FALSE(has("t.csv"));
   EXPECT_EQ(read("c.txt"), checkpoint);
 }
@@ -580,10 +832,20 @@ INSTANTIATE_TEST_SUITE_P(
         ResumeCase{"AnotherPeriod", changed("--warmup", "1"),
                    anotherCalibration("method cmaes, objective kge, seed 1, "
                                       "budget 400, steps 4, period 2 to 4")},
-        // The trailer is the same; the search state tells.
+        // The options are the same; the data's fingerprints tell.
         ResumeCase{"OtherBounds", changed("--bounds", "b.txt"),
-                   "tamru-fit: c.txt: cannot resume: checkpoint line 4: a "
-                   "problem of 13 dimensions, this one has 12\n"},
+                   "tamru-fit: c.txt: cannot resume: the bounds changed "
+                   "since the checkpoint was written\n"},
+        ResumeCase{"ObservationsTimesThree",
+                   checkpointed,
+                   "tamru-fit: c.txt: cannot resume: the forcing changed "
+                   "since the checkpoint was written\n",
+                   {{"data.txt", "4\n0 0 48\n0 0 24\n0 0 -999\n0 0 6\n"}}},
+        ResumeCase{"OtherCatchmentAndBounds",
+                   changed("--bounds", "b.txt"),
+                   "tamru-fit: c.txt: cannot resume: the catchment and the "
+                   "bounds changed since the checkpoint was written\n",
+                   {{"catchment.txt", "area 7.2\nunitHydrograph 0\n"}}},
         ResumeCase{"NoCheckpointFile", changed("--checkpoint", "none.txt"),
                    "tamru-fit: none.txt: cannot resume: No such file or "
                    "directory\n"},

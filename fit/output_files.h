@@ -1,0 +1,24 @@
+#pragma once
+// The files a request reads and writes, checked before any work: no output
+// may be written over an input or over another output.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamru {
+namespace fit {
+
+struct NamedFile {
+  std::string role;  // "the forcing", "--trace"
+  std::string path;  // empty: none
+};
+
+// The first output that is the same file as an input or an earlier output
+// (see sameFile), as a message naming both; nothing when every output has
+// a place of its own.
+std::optional<std::string> outputClash(const std::vector<NamedFile>& inputs,
+                                       const std::vector<NamedFile>& outputs);
+
+}  // namespace fit
+}  // namespace tamru

@@ -1,0 +1,83 @@
+#include "fit/provenance.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "tests/support/case_table.h"
+
+namespace tamru {
+namespace fit {
+namespace {
+
+struct PathCase : case_table::NamedCase {
+  const char* parameters;
+  const char* provenance;
+};
+
+class ProvenancePath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(ProvenancePath, SitsBesideTheParameters) {
+  EXPECT_EQ(provenancePath(GetParam().parameters), GetParam().provenance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProvenancePath,
+    ::testing::Values(
+        PathCase{{"Text"}, "var-calibrated.txt", "var-calibrated.json"},
+        PathCase{{"NoExtension"}, "out/params", "out/params.json"},
+        PathCase{{"DotInTheFolder"}, "run.1/v", "run.1/v.json"},
+        PathCase{{"Device"}, "/dev/null", ""}),
+    case_table::CaseName());
+
+TEST(Provenance, JsonIsWrittenByteForByte) {
+  Provenance p;
+  p.method = "dds";
+  p.objective = "kge";
+  p.seed = 7;
+  p.budget = 500;
+  p.calibration = {8760, 17519};
+  p.bounds = defaultBounds();
+  p.bounds[0] = {0.1 + 0.2, 0.5};
+  p.evaluations = 499;
+  p.stopReason = "interrupted";
+  p.bestValue = -std::numeric_limits<double>::infinity();
+  p.start = std::chrono::system_clock::from_time_t(86400 + 3661);
+  p.forcingFingerprint = "fnv1a64:0000000000000001";
+  p.catchmentFingerprint = "fnv1a64:0000000000000002";
+  const std::string json = provenanceJson(p);
+  const std::string head = std::string(
+                               "{\n"
+                               "  \"program\": \"tamru-fit\",\n"
+                               "  \"version\": \"") +
+                           programVersion() +
+                           "\",\n"
+                           "  \"start_time\": \"1970-01-02T01:01:01Z\",\n"
+                           "  \"method\": \"dds\",\n"
+                           "  \"objective\": \"kge\",\n"
+                           "  \"seed\": 7,\n"
+                           "  \"budget\": 500,\n"
+                           "  \"calibration_period\": {\"first\": 8761, "
+                           "\"last\": 17520},\n"
+                           "  \"validation_period\": null,\n"
+                           "  \"bounds\": {\n"
+                           "    \"imperviousFraction\": [0.30000000000000004, "
+                           "0.5],\n"
+                           "    \"initialMoistureRatio\": [0.6, 0.6],\n";
+  const std::string tail =
+      "    \"interflowRecession\": [0.5, 0.99]\n"
+      "  },\n"
+      "  \"evaluations\": 499,\n"
+      "  \"stop_reason\": \"interrupted\",\n"
+      "  \"best_value\": null,\n"
+      "  \"forcing_fingerprint\": \"fnv1a64:0000000000000001\",\n"
+      "  \"catchment_fingerprint\": \"fnv1a64:0000000000000002\"\n"
+      "}\n";
+  EXPECT_EQ(json.substr(0, head.size()), head);
+  ASSERT_GE(json.size(), tail.size());
+  EXPECT_EQ(json.substr(json.size() - tail.size()), tail);
+}
+
+}  // namespace
+}  // namespace fit
+}  // namespace tamru
