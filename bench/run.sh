@@ -66,6 +66,7 @@ run "dated forcing: CSV against data.txt" "$build/bench/dated_forcing_bench" \
 run "calibration" "$build/bench/calibration_bench" \
   ${calibration_arguments[@]+"${calibration_arguments[@]}"} "$parameters" \
   "$(forcing 17520)" "$(forcing 96360)"
+run "checkpoints and memory of calibration" env BUILD_DIR="$build" "$root/bench/checkpoint_cost.sh"
 run "python package" /usr/bin/python3 "$root/bench/python_bench.py" "$build"
 run "many catchments and ensembles on Dask" env PYTHONPATH="$build/pytamru" /usr/bin/python3 "$root/bench/cluster_bench.py"
 if [[ -n $baseline ]]; then

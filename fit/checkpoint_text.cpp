@@ -1,8 +1,12 @@
 #include "fit/checkpoint_text.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <stdexcept>
 #include <system_error>
+
+#include "fit/search.h"
 
 namespace tamru {
 namespace fit {
@@ -27,6 +31,9 @@ void appendField(std::string& text, T value) {
 }
 
 bool endsField(char c) { return c == ' ' || c == '\n'; }
+
+constexpr const char* carriageReturnFound =
+    "a carriage return: the line ends are not the ones it was written with";
 
 }  // namespace
 
@@ -66,11 +73,44 @@ CheckpointWriter& CheckpointWriter::words(const std::string& text) {
   return *this;
 }
 
-CheckpointReader::CheckpointReader(std::string text) : text_(std::move(text)) {}
+CheckpointReader::CheckpointReader(std::string_view text, std::string name)
+    : text_(text), name_(std::move(name)) {}
 
 void CheckpointReader::fail(const std::string& why) const {
-  throw std::runtime_error("checkpoint line " + std::to_string(lineNumber_) +
+  failAt(lineNumber_, why);
+}
+
+void CheckpointReader::failAt(std::size_t line, const std::string& why) const {
+  throw std::runtime_error(name_ + " line " + std::to_string(line) +
+                           " is damaged: " + why);
+}
+
+void CheckpointReader::mismatch(const std::string& why) const {
+  throw CheckpointMismatch(name_ + " line " + std::to_string(lineNumber_) +
                            ": " + why);
+}
+
+void CheckpointReader::expectWhole(const char* lastKey) const {
+  const auto lineOf = [&](std::size_t position) {
+    return static_cast<std::size_t>(
+               std::count(text_.begin(), text_.begin() + position, '\n')) +
+           1;
+  };
+  if (text_.empty()) failAt(1, "the text is empty");
+  const std::size_t carriageReturn = text_.find('\r');
+  if (carriageReturn != std::string_view::npos) {
+    failAt(lineOf(carriageReturn), carriageReturnFound);
+  }
+  std::string_view body = text_;
+  if (body.back() == '\n') body.remove_suffix(1);
+  const std::size_t lastBreak = body.rfind('\n');
+  const std::string_view last =
+      lastBreak == std::string_view::npos ? body : body.substr(lastBreak + 1);
+  if (last != lastKey) {
+    failAt(lineOf(body.size()), std::string("the last line is not \"") +
+                                    lastKey +
+                                    "\": cut short, or more after its end");
+  }
 }
 
 void CheckpointReader::expectLineEnd() const {
@@ -83,13 +123,18 @@ CheckpointReader& CheckpointReader::line(const char* key) {
   expectLineEnd();
   if (lineNumber_ > 0) ++position_;  // the line break
   ++lineNumber_;
+  if (text_.empty()) fail("the text is empty");
   if (position_ >= text_.size())
     fail(std::string("\"") + key + "\" expected, the text has ended");
   const std::size_t start = position_;
+  const std::size_t lineEnd = std::min(text_.find('\n', start), text_.size());
+  if (text_.find('\r', start) < lineEnd) {
+    fail(carriageReturnFound);
+  }
   while (position_ < text_.size() && !endsField(text_[position_])) {
     ++position_;
   }
-  const std::string found = text_.substr(start, position_ - start);
+  const std::string found(text_.substr(start, position_ - start));
   if (found != key)
     fail(std::string("\"") + key + "\" expected, found \"" + found + "\"");
   return *this;
@@ -103,7 +148,7 @@ std::string CheckpointReader::field(const char* what) {
   while (position_ < text_.size() && !endsField(text_[position_])) {
     ++position_;
   }
-  return text_.substr(start, position_ - start);
+  return std::string(text_.substr(start, position_ - start));
 }
 
 namespace {
@@ -146,7 +191,7 @@ std::string CheckpointReader::words() {
   const std::size_t end = lineEnd == std::string::npos ? text_.size() : lineEnd;
   const std::size_t start = position_ < end ? position_ + 1 : end;
   position_ = end;
-  return text_.substr(start, end - start);
+  return std::string(text_.substr(start, end - start));
 }
 
 void CheckpointReader::end() {

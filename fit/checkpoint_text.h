@@ -4,11 +4,13 @@
 // form that reads back to the same bits (std::to_chars, whatever the
 // locale), so that a resumed search continues bit for bit. The reader
 // expects the lines in the order the writer wrote them and says, with the
-// line number, where a text departs from it.
+// line number, where a text departs from it: a text it cannot read is
+// damaged; one it reads, but of another search, does not fit.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tamru {
@@ -27,18 +29,22 @@ class CheckpointWriter {
   // Words of a line of their own making (no line break).
   CheckpointWriter& words(const std::string& text);
 
-  // The lines written, each ended by a line break.
-  std::string text() const { return text_ + '\n'; }
+  // The lines written, each ended by a line break; empty when none is.
+  std::string text() const { return text_.empty() ? text_ : text_ + '\n'; }
+  void clear() { text_.clear(); }
 
  private:
   std::string text_;
 };
 
-// Every read throws std::runtime_error, "checkpoint line N: ...", when the
-// text does not hold what is asked for.
+// Every read throws std::runtime_error, "<name> line N is damaged: ...",
+// when the text does not hold what is asked for.
 class CheckpointReader {
  public:
-  explicit CheckpointReader(std::string text);
+  // name: how messages call the text ("checkpoint").
+  // Keeps a reference to text, which must outlive the reader.
+  CheckpointReader(std::string_view text, std::string name);
+  CheckpointReader(std::string&& text, std::string name) = delete;
 
   // Moves to the next line, which must start with key; the current line
   // must have been read to its end.
@@ -51,14 +57,24 @@ class CheckpointReader {
   // The current line is read to its end and no line follows.
   void end();
 
-  // A failure at the current line, for the caller's own checks.
+  // The whole text holds no carriage return and ends with a line of
+  // lastKey alone, so that a text cut short anywhere is told from one of
+  // another search; the reading goes on where it was.
+  void expectWhole(const char* lastKey) const;
+
+  // The current line is damaged: "<name> line N is damaged: why".
   [[noreturn]] void fail(const std::string& why) const;
+  [[noreturn]] void failAt(std::size_t line, const std::string& why) const;
+  // The current line is read well but does not fit the search: throws
+  // CheckpointMismatch, "<name> line N: why".
+  [[noreturn]] void mismatch(const std::string& why) const;
 
  private:
   std::string field(const char* what);
   void expectLineEnd() const;
 
-  std::string text_;
+  std::string_view text_;
+  std::string name_;
   std::size_t position_ = 0;
   std::size_t lineNumber_ = 0;
 };

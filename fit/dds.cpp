@@ -41,9 +41,11 @@ void checkSettings(const SearchSettings& settings) {
   }
 }
 
-// Cut to the budget by evaluate().
+constexpr std::uint64_t smallestStartingSample = 5;
+
+// Never beyond a budget of at least smallestStartingSample.
 std::uint64_t startingSampleSize(std::uint64_t budget) {
-  return std::max<std::uint64_t>(5, (budget + 199) / 200);
+  return std::max<std::uint64_t>(smallestStartingSample, (budget + 199) / 200);
 }
 
 std::vector<std::size_t> dimensionsWithWidth(const SearchState& state) {
@@ -102,7 +104,7 @@ Point neighbour(SearchState& state, const Point& from,
   return next;
 }
 
-void offerCheckpoint(const SearchState& state, const Current& current) {
+void offerCheckpoint(SearchState& state, const Current& current) {
   state.checkpoint([&](CheckpointWriter& writer) {
     writer.line("current").number(current.value).numbers(current.point);
   });
@@ -115,14 +117,19 @@ Current readCurrent(CheckpointReader& reader, std::size_t dimension) {
 
 }  // namespace
 
+std::uint64_t ddsFirstSample(const SearchSettings& settings, std::size_t) {
+  checkSettings(settings);
+  return smallestStartingSample;
+}
+
 SearchResult searchWithDds(Problem& problem, const SearchSettings& settings,
                            const Observer& observer,
-                           const std::string* resumeState) {
+                           const Checkpoint* resume) {
   checkSettings(settings);
   SearchState state(problem, settings, observer);
   Current current;
-  if (resumeState) {
-    state.resume(*resumeState, [&](CheckpointReader& reader) {
+  if (resume) {
+    state.resume(*resume, [&](CheckpointReader& reader) {
       current = readCurrent(reader, state.dimension());
     });
   } else {

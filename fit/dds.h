@@ -1,7 +1,8 @@
 #pragma once
 // Dynamically dimensioned search (DDS) of Tolson and Shoemaker.
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
 
 #include "fit/search.h"
 
@@ -10,7 +11,11 @@ namespace fit {
 
 SearchResult searchWithDds(Problem& problem, const SearchSettings& settings,
                            const Observer& observer,
-                           const std::string* resumeState);
+                           const Checkpoint* resume);
+
+// The random points it starts from, at their fewest.
+std::uint64_t ddsFirstSample(const SearchSettings& settings,
+                             std::size_t dimension);
 
 }  // namespace fit
 }  // namespace tamru

@@ -4,15 +4,22 @@
 // its particle swarms leave out their velocities and their memory flag, and
 // a text archive cannot read an infinite value back. Every algorithm here is
 // deterministic given its seeds and the values it is handed, so a checkpoint
-// holds instead the two seeds, the population size and every value handed
-// to pagmo so far; resume rebuilds the population and the algorithm from the
-// seeds and replays those values, without evaluating, up to the checkpoint.
+// holds instead the run's two seeds, its population size and where in the
+// trace it started; resume rebuilds the population and the algorithm from
+// the seeds and replays the run's values from the checkpoint's journal,
+// without evaluating, up to the checkpoint.
+//
+// Restarts (IPOP). When CMA-ES meets its tolerances with budget left, a new
+// run starts from new seeds with twice the population, as Auger and Hansen
+// (2005) propose: a larger population searches more globally. The first run
+// is the one a search without restarts makes.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <pagmo/algorithm.hpp>
 #include <pagmo/algorithms/cmaes.hpp>
 #include <pagmo/algorithms/pso_gen.hpp>
@@ -50,14 +57,15 @@ bool sameBits(const Point& a, const pagmo::vector_double& b) {
 class FitnessFeed {
  public:
   FitnessFeed(SearchState& state, std::vector<double> replayed)
-      : state_(state), values_(std::move(replayed)) {}
+      : state_(state), replay_(std::move(replayed)) {}
 
   const SearchState& state() const { return state_; }
-  // Every value handed out so far (and, while replaying, those to come).
-  const std::vector<double>& values() const { return values_; }
+  // Values handed out in the current run.
   std::uint64_t handedOut() const { return handedOut_; }
   // Whether the last batch was evaluated rather than replayed.
   bool lastBatchEvaluated() const { return lastBatchEvaluated_; }
+  // A restart: the next value handed out is its first.
+  void startRun() { handedOut_ = 0; }
 
   std::vector<double> batch(const std::vector<Point>& points);
 
@@ -71,7 +79,8 @@ class FitnessFeed {
 
  private:
   SearchState& state_;
-  std::vector<double> values_;
+  std::vector<double> replay_;
+  std::size_t replayed_ = 0;
   std::uint64_t handedOut_ = 0;
   bool lastBatchEvaluated_ = false;
 
@@ -83,20 +92,28 @@ class FitnessFeed {
 
 std::vector<double> FitnessFeed::batch(const std::vector<Point>& points) {
   if (points.empty()) return {};
-  const std::uint64_t first = handedOut_;
-  lastBatchEvaluated_ = first == values_.size();
+  lastBatchEvaluated_ = replayed_ == replay_.size();
   if (lastBatchEvaluated_) {
-    const std::vector<double> evaluated = state_.evaluate(points, Batch::whole);
+    std::vector<double> evaluated = state_.evaluate(points, Batch::whole);
     if (evaluated.size() < points.size()) throw SearchEnded{};
-    values_.insert(values_.end(), evaluated.begin(), evaluated.end());
-  } else if (values_.size() - first < points.size()) {
+    handedOut_ += points.size();
+    return evaluated;
+  }
+  if (replay_.size() - replayed_ < points.size()) {
     throw std::runtime_error(
-        "checkpoint: its values end inside a generation of " +
+        "the checkpoint journal ends inside a generation of " +
         std::to_string(points.size()));
   }
+  const auto first = replay_.begin() + static_cast<std::ptrdiff_t>(replayed_);
+  std::vector<double> values(first, first + static_cast<std::ptrdiff_t>(
+                                                 points.size()));
+  replayed_ += points.size();
   handedOut_ += points.size();
-  return std::vector<double>(values_.begin() + first,
-                             values_.begin() + handedOut_);
+  if (replayed_ == replay_.size()) {
+    replay_ = {};  // memory that does not grow with the evaluations
+    replayed_ = 0;
+  }
+  return values;
 }
 
 void FitnessFeed::startRehearsal() {
@@ -190,8 +207,13 @@ std::size_t usualPopulation(Method method, std::size_t dimension) {
   return 10 * dimension;
 }
 
-std::size_t populationSize(const SearchSettings& settings,
-                           std::size_t dimension) {
+}  // namespace
+
+std::uint64_t pagmoFirstGeneration(const SearchSettings& settings,
+                                   std::size_t dimension) {
+  if (dimension == 0) {
+    throw std::invalid_argument("the search has no free dimension");
+  }
   const std::size_t minimum = pagmoMethod(settings.method).minimumPopulation;
   if (settings.populationSize == 0) {
     return std::max(minimum, usualPopulation(settings.method, dimension));
@@ -204,6 +226,8 @@ std::size_t populationSize(const SearchSettings& settings,
   }
   return settings.populationSize;
 }
+
+namespace {
 
 // One generation per evolve, with memory: what the algorithm adapts (CMA-ES's
 // mean, step size and covariance, SADE's F and CR, the swarm's velocities)
@@ -265,11 +289,23 @@ PagmoSeeds drawSeeds(RandomSource& random) {
   return {population, algorithm};
 }
 
-void writePagmoState(CheckpointWriter& writer, const PagmoSeeds& seeds,
-                     std::size_t size, const std::vector<double>& values) {
-  writer.line("seeds").count(seeds.population).count(seeds.algorithm);
-  writer.line("population").count(size);
-  writer.line("values").count(values.size()).numbers(values);
+// One run of the algorithm: the first, or a restart.
+struct Run {
+  PagmoSeeds seeds;
+  std::size_t size;
+  std::uint64_t restarts = 0;
+  std::uint64_t firstRow = 0;  // evaluations before the run
+};
+
+Run restartAfter(const Run& run, SearchState& state) {
+  return Run{drawSeeds(state.random()), 2 * run.size, run.restarts + 1,
+             state.evaluations()};
+}
+
+void writeRun(CheckpointWriter& writer, const Run& run) {
+  writer.line("seeds").count(run.seeds.population).count(run.seeds.algorithm);
+  writer.line("population").count(run.size);
+  writer.line("restarts").count(run.restarts).count(run.firstRow);
 }
 
 unsigned readSeed(CheckpointReader& reader) {
@@ -280,66 +316,118 @@ unsigned readSeed(CheckpointReader& reader) {
   return static_cast<unsigned>(seed);
 }
 
-// Restores the state from a checkpoint: the seeds and the values to replay.
-void resumePagmoState(SearchState& state, const std::string& text,
-                      std::size_t size, PagmoSeeds& seeds,
-                      std::vector<double>& values) {
-  state.resume(text, [&](CheckpointReader& reader) {
-    reader.line("seeds");
-    seeds.population = readSeed(reader);
-    seeds.algorithm = readSeed(reader);
-    const std::uint64_t population = reader.line("population").count();
-    if (population != size) {
-      reader.fail("a population of " + std::to_string(population) +
-                  ", the settings give " + std::to_string(size));
-    }
-    const std::uint64_t count = reader.line("values").count();
-    if (count > state.settings().budget) {
-      reader.fail(std::to_string(count) +
-                  " evaluations, beyond the budget of " +
-                  std::to_string(state.settings().budget));
-    }
-    values = reader.numbers(count);
-  });
-  if (state.evaluations() != values.size()) {
+// The population of a run after `restarts` doublings; nothing beyond what a
+// size_t holds.
+std::optional<std::size_t> grownPopulation(std::size_t size,
+                                           std::uint64_t restarts) {
+  for (std::uint64_t k = 0; k < restarts; ++k) {
+    if (size > std::numeric_limits<std::size_t>::max() / 2) return std::nullopt;
+    size *= 2;
+  }
+  return size;
+}
+
+// Restores the run from a checkpoint, and the values to replay: those of
+// its journal rows from the run's first.
+void resumeRun(SearchState& state, const Checkpoint& checkpoint, Run& run,
+               std::vector<double>& replayed) {
+  const std::size_t firstSize = run.size;
+  std::uint64_t row = 0;
+  state.resume(
+      checkpoint,
+      [&](CheckpointReader& reader) {
+        reader.line("seeds");
+        run.seeds.population = readSeed(reader);
+        run.seeds.algorithm = readSeed(reader);
+        const std::uint64_t population = reader.line("population").count();
+        run.restarts = reader.line("restarts").count();
+        run.firstRow = reader.count();
+        const std::optional<std::size_t> expected =
+            grownPopulation(firstSize, run.restarts);
+        if (!expected) reader.fail("more restarts than a population can grow");
+        if (population != *expected) {
+          reader.mismatch("a population of " + std::to_string(population) +
+                          " after " + std::to_string(run.restarts) +
+                          " restarts, the settings give " +
+                          std::to_string(*expected));
+        }
+        run.size = *expected;
+      },
+      [&](double value) {
+        if (row++ >= run.firstRow) replayed.push_back(value);
+      });
+  if (run.firstRow > state.evaluations()) {
     throw std::runtime_error(
-        "checkpoint: a trace of " + std::to_string(state.evaluations()) +
-        " rows for " + std::to_string(values.size()) + " values");
+        "the checkpoint is damaged: its run starts after evaluation " +
+        std::to_string(run.firstRow) + " of a journal of " +
+        std::to_string(state.evaluations()));
   }
 }
 
-SearchResult evolveByGenerations(SearchState& state, FitnessFeed& feed,
-                                 const PagmoSeeds& seeds, std::size_t size) {
+enum class RunEnd { budget, converged };
+
+// Evolves one run, generation by generation, until the next generation
+// would pass the budget or the algorithm meets its tolerances.
+RunEnd evolveRun(SearchState& state, FitnessFeed& feed, const Run& run) {
   const SearchSettings& settings = state.settings();
   const bool rehearsed = !pagmoMethod(settings.method).evaluatesBatches;
   // A generation is evaluated whole or not at all.
   const auto nextFitsBudget = [&] {
-    return feed.handedOut() + size <= settings.budget;
+    return run.firstRow + feed.handedOut() + run.size <= settings.budget;
   };
+  if (!nextFitsBudget()) return RunEnd::budget;
+  pagmo::population population(pagmo::problem{PagmoProblem{feed}},
+                               pagmo::bfe{pagmo::member_bfe{}}, run.size,
+                               run.seeds.population);
+  const pagmo::algorithm algorithm =
+      makeAlgorithm(settings.method, run.seeds.algorithm);
+  for (;;) {
+    if (feed.lastBatchEvaluated()) {
+      state.checkpoint(
+          [&](CheckpointWriter& writer) { writeRun(writer, run); });
+    }
+    if (!nextFitsBudget()) return RunEnd::budget;
+    const std::uint64_t before = feed.handedOut();
+    population = rehearsed ? evolveRehearsed(algorithm, population, feed)
+                           : algorithm.evolve(population);
+    // Only CMA-ES ends a generation unevaluated: its tolerances are met.
+    if (feed.handedOut() == before) return RunEnd::converged;
+  }
+}
+
+std::string restartsText(const Run& run) {
+  if (run.restarts == 0) return "";
+  return std::to_string(run.restarts) + " restart" +
+         (run.restarts == 1 ? "" : "s") +
+         " with a doubled population, the last of " +
+         std::to_string(run.size) + " points";
+}
+
+// After convergence, a restart that does not fit the budget ends the
+// search as converged, saying so.
+std::string noRoomText(const Run& run, const SearchState& state) {
+  const std::string restarts = restartsText(run);
+  return (restarts.empty() ? "" : restarts + "; ") + "a restart of " +
+         std::to_string(2 * run.size) + " points would pass the budget (" +
+         std::to_string(state.settings().budget - state.evaluations()) +
+         " evaluations left)";
+}
+
+SearchResult evolveWithRestarts(SearchState& state, FitnessFeed& feed,
+                                Run run) {
   try {
-    if (!nextFitsBudget()) return state.finish(StopReason::budget);
-    pagmo::population population(pagmo::problem{PagmoProblem{feed}},
-                                 pagmo::bfe{pagmo::member_bfe{}}, size,
-                                 seeds.population);
-    const pagmo::algorithm algorithm =
-        makeAlgorithm(settings.method, seeds.algorithm);
     for (;;) {
-      if (feed.lastBatchEvaluated()) {
-        state.checkpoint([&](CheckpointWriter& writer) {
-          writePagmoState(writer, seeds, size, feed.values());
-        });
+      if (evolveRun(state, feed, run) == RunEnd::budget) {
+        return state.finish(StopReason::budget, restartsText(run));
       }
-      if (!nextFitsBudget()) return state.finish(StopReason::budget);
-      const std::uint64_t before = feed.handedOut();
-      population = rehearsed ? evolveRehearsed(algorithm, population, feed)
-                             : algorithm.evolve(population);
-      // Only CMA-ES ends a generation unevaluated: its tolerances are met.
-      if (feed.handedOut() == before) {
-        return state.finish(StopReason::convergence);
+      if (state.evaluations() + 2 * run.size > state.settings().budget) {
+        return state.finish(StopReason::convergence, noRoomText(run, state));
       }
+      run = restartAfter(run, state);
+      feed.startRun();
     }
   } catch (const SearchEnded&) {
-    return state.finish(*state.stopReason());
+    return state.finish(*state.stopReason(), restartsText(run));
   }
 }
 
@@ -347,19 +435,14 @@ SearchResult evolveByGenerations(SearchState& state, FitnessFeed& feed,
 
 SearchResult searchWithPagmo(Problem& problem, const SearchSettings& settings,
                              const Observer& observer,
-                             const std::string* resumeState) {
+                             const Checkpoint* resume) {
+  const std::size_t size = pagmoFirstGeneration(settings, problem.dimension());
   SearchState state(problem, settings, observer);
-  if (state.dimension() == 0) {
-    throw std::invalid_argument("the search has no free dimension");
-  }
-  const std::size_t size = populationSize(settings, state.dimension());
-  PagmoSeeds seeds = drawSeeds(state.random());
+  Run run{drawSeeds(state.random()), size};
   std::vector<double> replayed;
-  if (resumeState) {
-    resumePagmoState(state, *resumeState, size, seeds, replayed);
-  }
+  if (resume) resumeRun(state, *resume, run, replayed);
   FitnessFeed feed(state, std::move(replayed));
-  return evolveByGenerations(state, feed, seeds, size);
+  return evolveWithRestarts(state, feed, run);
 }
 
 }  // namespace fit

@@ -14,12 +14,14 @@
 //   pso    10 n, at least 5
 // A size given below these minimums throws std::invalid_argument.
 //
-// Stopping: the budget (a generation that would pass it is not started),
-// an interruption, and for CMA-ES its own tolerances (the step of a sampled
-// point or the spread of the generation's values below 1e-6), reported as
-// StopReason::convergence.
+// Stopping: the budget (a generation that would pass it is not started) and
+// an interruption. CMA-ES meeting its own tolerances (the step of a sampled
+// point or the spread of the generation's values below 1e-6) restarts with
+// twice the population and new seeds while the budget holds the restart's
+// first generation, and else ends with StopReason::convergence.
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
 
 #include "fit/search.h"
 
@@ -30,7 +32,13 @@ namespace fit {
 // std::invalid_argument.
 SearchResult searchWithPagmo(Problem& problem, const SearchSettings& settings,
                              const Observer& observer,
-                             const std::string* resumeState);
+                             const Checkpoint* resume);
+
+// The size of the first generation (the initial population). Throws
+// std::invalid_argument for a method outside pagmo, no free dimension or
+// a population below the method's minimum.
+std::uint64_t pagmoFirstGeneration(const SearchSettings& settings,
+                                   std::size_t dimension);
 
 }  // namespace fit
 }  // namespace tamru

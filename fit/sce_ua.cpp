@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -126,10 +127,11 @@ double normalisedRange(const Members& population, const Box& bounds) {
 }
 
 // The change of the best value over the last `loops` loops, relative to the
-// mean magnitude of the best values over them.
-bool improvementStalled(const std::vector<double>& loopBests, std::size_t loops,
-                        double improvement) {
-  if (loops == 0 || loopBests.size() <= loops) return false;
+// mean magnitude of the best values over them; nothing before that many
+// loops have run, or with loops 0 (the rule is off).
+std::optional<double> relativeImprovement(const std::vector<double>& loopBests,
+                                          std::size_t loops) {
+  if (loops == 0 || loopBests.size() <= loops) return std::nullopt;
   const std::size_t last = loopBests.size() - 1;
   const std::size_t first = last - loops;
   double magnitude = 0;
@@ -137,22 +139,63 @@ bool improvementStalled(const std::vector<double>& loopBests, std::size_t loops,
     magnitude += std::fabs(loopBests[i]);
   }
   magnitude /= static_cast<double>(loops + 1);
-  return std::fabs(loopBests[first] - loopBests[last]) / magnitude <
-         improvement;
+  return std::fabs(loopBests[first] - loopBests[last]) / magnitude;
 }
 
-std::optional<StopReason> ruleThatEnds(const Evolution& evolution,
-                                       const Box& bounds,
-                                       const SearchSettings& settings) {
+std::string figure(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", value);
+  return text;
+}
+
+std::string improvementText(const Evolution& evolution,
+                            const SearchSettings& settings) {
+  if (settings.loops == 0) return "the improvement rule is off";
+  const std::optional<double> change =
+      relativeImprovement(evolution.loopBests, settings.loops);
+  const std::string over =
+      " over the last " + std::to_string(settings.loops) + " loops";
+  if (!change) {
+    return std::to_string(evolution.loopBests.size() - 1) + " loops ran, " +
+           "too few to judge the improvement" + over;
+  }
+  return "the best value improved by " + figure(*change) + " (relative)" +
+         over + ", the rule ends below " + figure(settings.improvement);
+}
+
+std::string rangeText(double range, const SearchSettings& settings) {
+  return "the population's normalised range is " + figure(range) +
+         ", the rule ends below " + figure(settings.convergence);
+}
+
+struct Ending {
+  StopReason reason;
+  std::string detail;
+};
+
+std::optional<Ending> ruleThatEnds(const Evolution& evolution,
+                                   const Box& bounds,
+                                   const SearchSettings& settings) {
   const double range = normalisedRange(evolution.population, bounds);
   if (range == 0 || range < settings.convergence) {
-    return StopReason::convergence;
+    return Ending{StopReason::convergence, rangeText(range, settings)};
   }
-  if (improvementStalled(evolution.loopBests, settings.loops,
-                         settings.improvement)) {
-    return StopReason::improvement;
+  const std::optional<double> change =
+      relativeImprovement(evolution.loopBests, settings.loops);
+  if (change && *change < settings.improvement) {
+    return Ending{StopReason::improvement, improvementText(evolution, settings)};
   }
   return std::nullopt;
+}
+
+// Why the budget, not the method's own rules, ended the search: their
+// figures at the end of the last whole loop.
+std::string rulesNotMetText(const Evolution& evolution, const Box& bounds,
+                            const SearchSettings& settings) {
+  if (evolution.population.empty()) return "";
+  return "its own rules had not ended it: " +
+         improvementText(evolution, settings) + "; " +
+         rangeText(normalisedRange(evolution.population, bounds), settings);
 }
 
 // --- Competitive complex evolution ---
@@ -332,6 +375,8 @@ bool evolveOneLoop(SearchState& state, Evolution& evolution, const Shape& shape,
   return true;
 }
 
+// False when the search must end; the population is there unless the
+// search was interrupted within it.
 bool sampleInitialPopulation(SearchState& state, const Shape& shape,
                              const Box& bounds, Evolution& evolution) {
   std::vector<Point> points;
@@ -339,13 +384,13 @@ bool sampleInitialPopulation(SearchState& state, const Shape& shape,
     points.push_back(randomPointIn(state.random(), bounds));
   }
   const std::vector<double> values = state.evaluate(points);
-  if (state.stopReason()) return false;
+  if (values.size() < points.size()) return false;
   for (std::size_t i = 0; i < points.size(); ++i) {
     evolution.population.push_back(Member{std::move(points[i]), values[i]});
   }
   sortByValue(evolution.population);
   evolution.loopBests.push_back(evolution.population.front().value);
-  return true;
+  return !state.stopReason();
 }
 
 // --- Checkpoint ---
@@ -367,7 +412,7 @@ Evolution readEvolution(CheckpointReader& reader, const Shape& shape,
   const std::uint64_t complexes = reader.count();
   const std::uint64_t points = reader.count();
   if (complexes != shape.complexes || points != shape.pointsPerComplex) {
-    reader.fail(std::to_string(complexes) + " complexes of " +
+    reader.mismatch(std::to_string(complexes) + " complexes of " +
                 std::to_string(points) + " points, the search has " +
                 std::to_string(shape.complexes) + " of " +
                 std::to_string(shape.pointsPerComplex));
@@ -382,39 +427,55 @@ Evolution readEvolution(CheckpointReader& reader, const Shape& shape,
   return evolution;
 }
 
-void offerCheckpoint(const SearchState& state, const Shape& shape,
+void offerCheckpoint(SearchState& state, const Shape& shape,
                      const Evolution& evolution) {
   state.checkpoint([&](CheckpointWriter& writer) {
     writeEvolution(writer, shape, evolution);
   });
 }
 
+// The search ended by the budget or an interruption.
+SearchResult endedWithin(SearchState& state, const Evolution& evolution,
+                         const Box& bounds) {
+  const StopReason reason = *state.stopReason();
+  return state.finish(reason, reason == StopReason::budget
+                                  ? rulesNotMetText(evolution, bounds,
+                                                    state.settings())
+                                  : "");
+}
+
 }  // namespace
+
+std::uint64_t sceUaFirstSample(const SearchSettings& settings,
+                               std::size_t dimension) {
+  const Shape shape = shapeFor(dimension, settings);
+  return shape.complexes * shape.pointsPerComplex;
+}
 
 SearchResult searchWithSceUa(Problem& problem, const SearchSettings& settings,
                              const Observer& observer,
-                             const std::string* resumeState) {
+                             const Checkpoint* resume) {
   SearchState state(problem, settings, observer);
   const Shape shape = shapeFor(state.dimension(), settings);
   const Box bounds{state.lower(), state.upper()};
   Evolution evolution;
-  if (resumeState) {
-    state.resume(*resumeState, [&](CheckpointReader& reader) {
+  if (resume) {
+    state.resume(*resume, [&](CheckpointReader& reader) {
       evolution = readEvolution(reader, shape, state.dimension());
     });
   } else {
     if (!sampleInitialPopulation(state, shape, bounds, evolution)) {
-      return state.finish(*state.stopReason());
+      return endedWithin(state, evolution, bounds);
     }
     offerCheckpoint(state, shape, evolution);
   }
   for (;;) {
-    if (const std::optional<StopReason> rule =
+    if (const std::optional<Ending> rule =
             ruleThatEnds(evolution, bounds, settings)) {
-      return state.finish(*rule);
+      return state.finish(rule->reason, rule->detail);
     }
     if (!evolveOneLoop(state, evolution, shape, bounds)) {
-      return state.finish(*state.stopReason());
+      return endedWithin(state, evolution, bounds);
     }
     offerCheckpoint(state, shape, evolution);
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Shuffled complex evolution (SCE-UA) of Duan, Sorooshian and Gupta.
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
 
 #include "fit/search.h"
 
@@ -10,7 +11,11 @@ namespace fit {
 
 SearchResult searchWithSceUa(Problem& problem, const SearchSettings& settings,
                              const Observer& observer,
-                             const std::string* resumeState);
+                             const Checkpoint* resume);
+
+// The points of its initial population: complexes times points a complex.
+std::uint64_t sceUaFirstSample(const SearchSettings& settings,
+                               std::size_t dimension);
 
 }  // namespace fit
 }  // namespace tamru

@@ -1,42 +1,11 @@
 #include "fit/search.h"
 
-#include "fit/dds.h"
-#include "fit/pagmo_search.h"
-#include "fit/sce_ua.h"
+#include <limits>
+
+#include "fit/methods.h"
 
 namespace tamru {
 namespace fit {
-
-const char* describe(Method method) {
-  switch (method) {
-    case Method::sceua:
-      return "sceua";
-    case Method::dds:
-      return "dds";
-    case Method::cmaes:
-      return "cmaes";
-    case Method::sade:
-      return "sade";
-    case Method::pso:
-      return "pso";
-  }
-  return "unknown";
-}
-
-std::optional<Method> parseMethod(const std::string& name) {
-  for (Method method : allMethods()) {
-    if (name == describe(method)) {
-      return method;
-    }
-  }
-  return std::nullopt;
-}
-
-const std::vector<Method>& allMethods() {
-  static const std::vector<Method> all = {
-      Method::sceua, Method::dds, Method::cmaes, Method::sade, Method::pso};
-  return all;
-}
 
 const char* describe(StopReason reason) {
   switch (reason) {
@@ -52,19 +21,27 @@ const char* describe(StopReason reason) {
   return "unknown";
 }
 
+std::string stopMessage(const SearchResult& result) {
+  std::string message = describe(result.reason);
+  if (!result.detail.empty()) message += "; " + result.detail;
+  return message;
+}
+
+std::uint64_t maxCheckpointJournalBytes(const SearchSettings& settings,
+                                        std::size_t dimension) {
+  // A row: its key, then the value and the point, each number at most 24
+  // characters and a blank, and the line break.
+  constexpr std::uint64_t rowKeyBytes = 4;
+  constexpr std::uint64_t numberBytes = 25;
+  const std::uint64_t rowBytes = rowKeyBytes + numberBytes * (dimension + 1) + 1;
+  const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  return settings.budget > most / rowBytes ? most : settings.budget * rowBytes;
+}
+
 SearchResult search(Problem& problem, const SearchSettings& settings,
-                    const Observer& observer, const std::string* resumeState) {
-  switch (settings.method) {
-    case Method::sceua:
-      return searchWithSceUa(problem, settings, observer, resumeState);
-    case Method::dds:
-      return searchWithDds(problem, settings, observer, resumeState);
-    case Method::cmaes:
-    case Method::sade:
-    case Method::pso:
-      break;
-  }
-  return searchWithPagmo(problem, settings, observer, resumeState);
+                    const Observer& observer, const Checkpoint* resume) {
+  checkBudget(settings, problem.dimension());
+  return methodRow(settings.method).run(problem, settings, observer, resume);
 }
 
 }  // namespace fit

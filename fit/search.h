@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,15 @@ class Problem {
                         std::vector<double>& values) = 0;
 };
 
+// The methods; their names, properties and defaults are in the method
+// table (fit/methods.h).
 enum class Method { sceua, dds, cmaes, sade, pso };
 
-// The method's name: "sceua", "dds", "cmaes", "sade", "pso".
+// The method's key in the method table: "sceua", "dds", ...
 const char* describe(Method method);
-// The method of one of the names above; nothing for any other text.
+// The method of one of those keys; nothing for any other text.
 std::optional<Method> parseMethod(const std::string& name);
-// Every method, in the order of the enum.
+// Every method, in the order of the method table.
 const std::vector<Method>& allMethods();
 
 struct SearchSettings {
@@ -50,6 +53,8 @@ struct SearchSettings {
   std::uint64_t seed = 1;
   // Evaluations at most (a method may end its current batch past it only
   // when a batch cannot be split; it never starts a batch beyond it).
+  // Below the evaluations of the method's first sample or generation, the
+  // search is refused (see minimumBudget in fit/methods.h).
   std::uint64_t budget = 10000;
 
   // SCE-UA. complexes 0: as many as free dimensions (at least 2).
@@ -66,14 +71,23 @@ struct SearchSettings {
 
   // DDS: neighbourhood perturbation size (share of the bound width, > 0),
   // and the evaluations of a DDS loop, after which a checkpoint is offered
-  // (at least 1; DDS evaluates one point at a time, and a checkpoint holds
-  // the whole trace, so one after every point would cost more than it saves).
+  // (at least 1; DDS evaluates one point at a time, and writing a state
+  // after every point would cost more than the point).
   double perturbation = 0.2;
   std::uint64_t ddsLoop = 100;
 
   // pagmo2 methods: population size (0: the method's usual size for the
-  // dimension).
+  // dimension); CMA-ES doubles it at each restart.
   std::size_t populationSize = 0;
+
+  // Whether SearchResult::trace holds every evaluation. Without it memory
+  // stays the same however many evaluations run.
+  bool keepTrace = true;
+
+  // What the caller's checkpoint is of besides the search (its data, its
+  // objective, ...), one line of its own making. A checkpoint records it and
+  // a resume with another text is refused as of another calibration.
+  std::string inputs;
 };
 
 // One row of the trace per evaluation, in the order the method asked for
@@ -96,15 +110,46 @@ enum class StopReason {
 const char* describe(StopReason reason);
 
 // best is empty, and bestValue +inf, when the search ended before its first
-// evaluation (a budget of 0, or interrupted at once). A NaN value counts as
-// +inf for the best, and stays NaN in the trace.
+// evaluation (interrupted at once). A NaN value counts as +inf for the best,
+// and stays NaN in the trace. trace is empty unless settings.keepTrace.
 struct SearchResult {
   Point best;
   double bestValue;
   std::uint64_t evaluations;
   StopReason reason;
+  // What the method adds to the reason, with its figures: the state of its
+  // own stopping rules, its restarts; may be empty.
+  std::string detail;
   std::vector<TraceRow> trace;
 };
+
+// The reason and its detail, as every door prints it.
+std::string stopMessage(const SearchResult& result);
+
+// A checkpoint has two parts. The state is small (the method's population,
+// the random state) and replaced as a whole each time; the journal holds the
+// trace, one line an evaluation, and only grows: each checkpoint appends the
+// rows evaluated since the previous one. The state records how much of the
+// journal belongs to it, so a journal that grew further (rows appended, then
+// the program stopped before the state was replaced) resumes as well.
+struct Checkpoint {
+  std::string state;
+  std::string journal;
+};
+
+// One checkpoint as the observer receives it: replace the state, cut the
+// journal to journalKept bytes and append journalRows to it.
+struct CheckpointUpdate {
+  const std::string& state;
+  std::uint64_t journalKept;
+  const std::string& journalRows;
+};
+
+// Checkpoint texts larger than these are not checkpoints of this search:
+// a caller refuses to read them whole.
+constexpr std::uint64_t maxCheckpointStateBytes = std::uint64_t{64} << 20;
+std::uint64_t maxCheckpointJournalBytes(const SearchSettings& settings,
+                                        std::size_t dimension);
 
 // What the caller sees while a search runs. Every call comes from the
 // thread that called search().
@@ -112,22 +157,38 @@ struct Observer {
   // After every batch: evaluations so far and the best value so far.
   std::function<void(std::uint64_t evaluations, double best)> progress;
   // After every loop (a shuffling loop, a generation, a DDS loop): the
-  // whole state of the search as text, from which resume continues to the
-  // result an uninterrupted run gives.
-  std::function<void(const std::string& state)> checkpoint;
+  // state of the search and the journal's new rows, from which resume
+  // continues to the result an uninterrupted run gives.
+  std::function<void(const CheckpointUpdate& update)> checkpoint;
   // Asked before every batch; true ends the search with
   // StopReason::interrupted and the best point found so far.
   std::function<bool()> stopRequested;
 };
 
-// Runs the method of settings on problem. With resumeState (a checkpoint
-// text of the same method, problem and settings) the search continues from
-// it; a state that does not fit throws std::runtime_error with a message
-// that says why. Bounds that are not a box (lower > upper, not finite) or
-// settings out of range throw std::invalid_argument.
+// Thrown by a resume whose checkpoint is whole but of another search:
+// another method, problem, settings or inputs.
+struct CheckpointMismatch : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A mismatch of the inputs line: recorded is the checkpoint's, from which a
+// caller may say what changed.
+struct CheckpointInputsMismatch : CheckpointMismatch {
+  CheckpointInputsMismatch(const std::string& message, std::string recorded)
+      : CheckpointMismatch(message), recorded(std::move(recorded)) {}
+  std::string recorded;
+};
+
+// Runs the method of settings on problem. With resume (a checkpoint of the
+// same method, problem and settings) the search continues from it; a
+// checkpoint that does not fit throws CheckpointMismatch, one that is
+// damaged (cut short, emptied, other line ends, junk) std::runtime_error,
+// each naming the line. Bounds that are not a box (lower > upper, not
+// finite), a budget below the method's minimum or settings out of range
+// throw std::invalid_argument before anything is evaluated.
 SearchResult search(Problem& problem, const SearchSettings& settings,
                     const Observer& observer = {},
-                    const std::string* resumeState = nullptr);
+                    const Checkpoint* resume = nullptr);
 
 }  // namespace fit
 }  // namespace tamru

@@ -11,7 +11,7 @@ namespace fit {
 namespace {
 
 constexpr const char* formatKey = "tamru-search-checkpoint";
-constexpr std::uint64_t formatVersion = 1;
+constexpr std::uint64_t formatVersion = 2;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
@@ -50,6 +50,9 @@ SearchState::SearchState(Problem& problem, const SearchSettings& settings,
       random_(settings.seed),
       bestValue_(infinity) {
   checkBox(lower_, upper_);
+  if (settings.inputs.find('\n') != std::string::npos) {
+    throw std::invalid_argument("the checkpoint inputs hold a line break");
+  }
 }
 
 void SearchState::record(const Point& point, double value) {
@@ -59,7 +62,9 @@ void SearchState::record(const Point& point, double value) {
     best_ = point;
     bestValue_ = usable;
   }
-  trace_.push_back(TraceRow{evaluations_, value, bestValue_, point});
+  if (settings_.keepTrace) {
+    trace_.push_back(TraceRow{evaluations_, value, bestValue_, point});
+  }
 }
 
 std::vector<double> SearchState::evaluate(const std::vector<Point>& points,
@@ -90,6 +95,9 @@ std::vector<double> SearchState::evaluate(const std::vector<Point>& points,
   }
   for (std::size_t k = 0; k < asked.size(); ++k) {
     record(asked[k], values[k]);
+    if (observer_.checkpoint) {
+      journalRows_.line("row").number(values[k]).numbers(asked[k]);
+    }
     values[k] = orderable(values[k]);
   }
   if (evaluations_ >= settings_.budget) stopReason_ = StopReason::budget;
@@ -98,21 +106,23 @@ std::vector<double> SearchState::evaluate(const std::vector<Point>& points,
 }
 
 void SearchState::checkpoint(
-    const std::function<void(CheckpointWriter&)>& writeMethodState) const {
+    const std::function<void(CheckpointWriter&)>& writeMethodState) {
   if (!observer_.checkpoint) return;
   CheckpointWriter writer;
   writer.line(formatKey).count(formatVersion);
+  writer.line("inputs").words(settings_.inputs);
   writer.line("method").words(describe(settings_.method));
   writer.line("dimension").count(dimension());
   writer.line("lower").numbers(lower_);
   writer.line("upper").numbers(upper_);
   writeMethodState(writer);
   writer.line("random").words(random_.state());
-  writer.line("trace").count(trace_.size());
-  for (const TraceRow& row : trace_) {
-    writer.line("row").number(row.value).numbers(row.point);
-  }
-  observer_.checkpoint(writer.text());
+  const std::string rows = journalRows_.text();
+  writer.line("journal").count(evaluations_).count(journalKept_ + rows.size());
+  writer.line("end");
+  observer_.checkpoint(CheckpointUpdate{writer.text(), journalKept_, rows});
+  journalKept_ += rows.size();
+  journalRows_.clear();
 }
 
 void SearchState::readBounds(CheckpointReader& reader, const char* key,
@@ -121,7 +131,7 @@ void SearchState::readBounds(CheckpointReader& reader, const char* key,
   for (std::size_t k = 0; k < expected.size(); ++k) {
     // Compared as bits: the text holds them exactly.
     if (!(found[k] == expected[k])) {
-      reader.fail(std::string(key) + " bound " + ordinal(k) + " is " +
+      reader.mismatch(std::string(key) + " bound " + ordinal(k) + " is " +
                   exactText(found[k]) + ", the problem's is " +
                   exactText(expected[k]));
     }
@@ -129,24 +139,33 @@ void SearchState::readBounds(CheckpointReader& reader, const char* key,
 }
 
 void SearchState::resume(
-    const std::string& state,
-    const std::function<void(CheckpointReader&)>& readMethodState) {
-  CheckpointReader reader(state);
+    const Checkpoint& checkpoint,
+    const std::function<void(CheckpointReader&)>& readMethodState,
+    const std::function<void(double)>& onRow) {
+  CheckpointReader reader(checkpoint.state, "checkpoint");
   const std::uint64_t version = reader.line(formatKey).count();
+  reader.expectWhole("end");
   if (version != formatVersion) {
-    reader.fail("format version " + std::to_string(version) +
-                ", this program reads version " +
-                std::to_string(formatVersion));
+    reader.mismatch("format version " + std::to_string(version) +
+                    ", this program reads version " +
+                    std::to_string(formatVersion));
+  }
+  const std::string inputs = reader.line("inputs").words();
+  if (inputs != settings_.inputs) {
+    throw CheckpointInputsMismatch(
+        "the checkpoint is of another calibration; this one is \"" +
+            settings_.inputs + "\"",
+        inputs);
   }
   const std::string method = reader.line("method").words();
   if (method != describe(settings_.method)) {
-    reader.fail("a checkpoint of method " + method + ", the search is " +
-                describe(settings_.method));
+    reader.mismatch("a checkpoint of method " + method + ", the search is " +
+                    describe(settings_.method));
   }
   const std::uint64_t size = reader.line("dimension").count();
   if (size != dimension()) {
-    reader.fail("a problem of " + std::to_string(size) +
-                " dimensions, this one has " + std::to_string(dimension()));
+    reader.mismatch("a problem of " + std::to_string(size) +
+                    " dimensions, this one has " + std::to_string(dimension()));
   }
   readBounds(reader, "lower", lower_);
   readBounds(reader, "upper", upper_);
@@ -156,17 +175,39 @@ void SearchState::resume(
   } catch (const std::runtime_error& error) {
     reader.fail(error.what());
   }
-  const std::uint64_t rows = reader.line("trace").count();
+  const std::uint64_t rows = reader.line("journal").count();
+  const std::uint64_t bytes = reader.count();
+  if (rows > settings_.budget) {
+    reader.mismatch(std::to_string(rows) +
+                    " evaluations, beyond the budget of " +
+                    std::to_string(settings_.budget));
+  }
+  if (bytes > checkpoint.journal.size()) {
+    reader.fail("its journal should hold " + std::to_string(bytes) +
+                " bytes, it holds " +
+                std::to_string(checkpoint.journal.size()));
+  }
+  reader.line("end");
+  reader.end();
+  readJournal(std::string_view(checkpoint.journal).substr(0, bytes), rows,
+              onRow);
+  journalKept_ = bytes;
+}
+
+void SearchState::readJournal(std::string_view journal, std::uint64_t rows,
+                              const std::function<void(double)>& onRow) {
+  CheckpointReader reader(journal, "checkpoint journal");
   for (std::uint64_t k = 0; k < rows; ++k) {
     const double value = reader.line("row").number();
     record(reader.numbers(dimension()), value);
+    if (onRow) onRow(orderable(value));
   }
   reader.end();
 }
 
-SearchResult SearchState::finish(StopReason reason) {
-  return SearchResult{best_, bestValue_, evaluations_, reason,
-                      std::move(trace_)};
+SearchResult SearchState::finish(StopReason reason, std::string detail) {
+  return SearchResult{best_,  bestValue_,         evaluations_,
+                      reason, std::move(detail), std::move(trace_)};
 }
 
 }  // namespace fit

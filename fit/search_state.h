@@ -6,12 +6,16 @@
 // A method draws every random number from random() on the calling thread,
 // hands each batch to evaluate(), ends when stopReason() says so or a rule
 // of its own fires, and returns finish(reason). After every loop it offers
-// checkpoint() its own state; resume() reads it back.
+// checkpoint() its own state; resume() reads it back. A checkpoint's state
+// holds the common part and the method's lines; the trace rows go to its
+// journal, appended at each checkpoint, so a checkpoint costs what the
+// state costs however long the search has run.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fit/checkpoint_text.h"
@@ -27,8 +31,9 @@ enum class Batch { splittable, whole };
 
 class SearchState {
  public:
-  // Throws std::invalid_argument when the bounds are not a box: sizes that
-  // differ, a bound that is not finite, lower > upper.
+  // Throws std::invalid_argument when the bounds are not a box (sizes that
+  // differ, a bound that is not finite, lower > upper) or the settings'
+  // inputs hold a line break.
   SearchState(Problem& problem, const SearchSettings& settings,
               const Observer& observer);
 
@@ -55,25 +60,31 @@ class SearchState {
   // Set once the search must end: the budget is spent, or interrupted.
   const std::optional<StopReason>& stopReason() const { return stopReason_; }
 
-  // Hands the observer the whole state as text: the common part (format
-  // version, method, bounds, random state, trace) around the lines that
-  // writeMethodState adds. Nothing is built when nobody observes.
+  // Hands the observer the state as text, the common part (format
+  // version, inputs, method, bounds, random state, journal length) around
+  // the lines that writeMethodState adds, and the journal rows since the
+  // last checkpoint. Nothing is built when nobody observes.
   void checkpoint(
-      const std::function<void(CheckpointWriter&)>& writeMethodState) const;
-  // Restores the common part from a checkpoint text, readMethodState reading
-  // the method's lines. Throws std::runtime_error, naming the line, when the
-  // text is of another format version, method, dimension or bounds, or is
-  // not a checkpoint at all.
-  void resume(const std::string& state,
-              const std::function<void(CheckpointReader&)>& readMethodState);
+      const std::function<void(CheckpointWriter&)>& writeMethodState);
+  // Restores the common part from a checkpoint, readMethodState reading the
+  // method's lines, then every journal row, which onRow (if any) receives
+  // as the value evaluate() returned for it. Throws CheckpointMismatch when
+  // the checkpoint is of other inputs, another format version, method,
+  // dimension or bounds; std::runtime_error, naming the line, when it is
+  // damaged.
+  void resume(const Checkpoint& checkpoint,
+              const std::function<void(CheckpointReader&)>& readMethodState,
+              const std::function<void(double)>& onRow = {});
 
   // The result, taking the trace along.
-  SearchResult finish(StopReason reason);
+  SearchResult finish(StopReason reason, std::string detail = {});
 
  private:
   void record(const Point& point, double value);
   void readBounds(CheckpointReader& reader, const char* key,
                   const std::vector<double>& expected) const;
+  void readJournal(std::string_view journal, std::uint64_t rows,
+                   const std::function<void(double)>& onRow);
 
   Problem& problem_;
   SearchSettings settings_;
@@ -86,6 +97,10 @@ class SearchState {
   double bestValue_;
   std::vector<TraceRow> trace_;
   std::optional<StopReason> stopReason_;
+  // The journal rows since the last checkpoint, and the journal's length
+  // up to them.
+  CheckpointWriter journalRows_;
+  std::uint64_t journalKept_ = 0;
 };
 
 }  // namespace fit

@@ -2,6 +2,10 @@
 // over a calibration period, writes them as a parameter file, and reports
 // their scores over that period and a validation period.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +19,7 @@
 #include "fit/bounds.h"
 #include "fit/catchment_file.h"
 #include "fit/fingerprint.h"
+#include "fit/methods.h"
 #include "fit/output_files.h"
 #include "fit/periods.h"
 #include "fit/program/commands.h"
@@ -40,9 +45,6 @@ extern "C" void askToStop(int signal) {
   interruptedBy = signal;
   std::signal(signal, SIG_DFL);
 }
-
-// A checkpoint file holds at most this: the search state is small.
-constexpr std::size_t maxCheckpointFileSize = 64 << 20;
 
 // Everything a calibration is set up with before its first run.
 struct Setup {
@@ -80,7 +82,7 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
   const std::optional<Method> method = parseMethod(options.method);
   if (!method) {
     return usageError("unknown method \"" + options.method +
-                      "\": sceua, dds, cmaes, sade or pso");
+                      "\": " + methodKeysText());
   }
   setup.objective = *objective;
   setup.settings.method = *method;
@@ -131,9 +133,8 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
   return std::nullopt;
 }
 
-// The last two lines of a checkpoint file, after the search state: what
-// must be the same to resume, the options and the data. Last, so that the
-// search state's own messages count the file's lines.
+// What a checkpoint must have been made with to resume, the options and the
+// data: the search records it as its inputs line.
 std::string checkpointOptions(const Setup& setup) {
   return std::string("tamru-fit calibrate checkpoint: method ") +
          describe(setup.settings.method) + ", objective " +
@@ -142,7 +143,7 @@ std::string checkpointOptions(const Setup& setup) {
          std::to_string(setup.settings.budget) + ", steps " +
          std::to_string(setup.inputs.forcing.steps()) + ", period " +
          std::to_string(setup.calibration.first + 1) + " to " +
-         std::to_string(setup.calibration.last + 1) + "\n";
+         std::to_string(setup.calibration.last + 1);
 }
 
 struct DataPart {
@@ -161,11 +162,13 @@ std::string checkpointData(const Setup& setup) {
   for (const DataPart& part : dataParts(setup)) {
     line += std::string(" ") + part.name + " " + part.fingerprint;
   }
-  return line + "\n";
+  return line;
 }
 
-std::string checkpointTrailer(const Setup& setup) {
-  return checkpointOptions(setup) + checkpointData(setup);
+constexpr const char* inputsSeparator = "; ";
+
+std::string checkpointInputs(const Setup& setup) {
+  return checkpointOptions(setup) + inputsSeparator + checkpointData(setup);
 }
 
 // "the forcing and the bounds" that dataLine gives other fingerprints than
@@ -186,35 +189,46 @@ std::string changedData(const std::string& dataLine, const Setup& setup) {
   return text;
 }
 
-// The search state of a checkpoint file of the same calibration on the
-// same data.
-std::optional<int> readCheckpoint(const std::string& path, const Setup& setup,
-                                  std::string& state) {
-  const std::optional<std::string> text =
-      readTextFile(path, maxCheckpointFileSize);
-  if (!text) {
-    return usageError(path + ": cannot resume: " +
-                      readFailure(maxCheckpointFileSize));
+// Why a checkpoint recorded other inputs: other options, or other data.
+std::string inputsChange(const std::string& recorded, const Setup& setup) {
+  const std::string options = checkpointOptions(setup) + inputsSeparator;
+  if (recorded.compare(0, options.size(), options) != 0) {
+    return "the checkpoint is of another calibration; this one is \"" +
+           checkpointOptions(setup) + "\"";
   }
-  const std::size_t dataStart =
-      text->size() < 2 ? 0 : text->rfind('\n', text->size() - 2) + 1;
-  const std::string options = checkpointOptions(setup);
-  if (dataStart < options.size() ||
-      text->compare(dataStart - options.size(), options.size(), options) !=
-          0) {
-    return usageError(path +
-                      ": cannot resume: the checkpoint is of another "
-                      "calibration; this one is \"" +
-                      options.substr(0, options.size() - 1) + "\"");
+  return changedData(recorded.substr(options.size()), setup) +
+         " changed since the checkpoint was written";
+}
+
+// The checkpoint's trace rows go beside it, appended at every checkpoint.
+std::string journalPath(const std::string& checkpoint) {
+  return checkpoint + ".journal";
+}
+
+// A file's whole text, refused beyond limit bytes; a journal that is not
+// there is empty (the state says whether it should be).
+std::optional<int> readCheckpointPart(const std::string& path,
+                                      std::uint64_t limit, bool mayBeMissing,
+                                      std::string& text) {
+  std::optional<std::string> read = readTextFile(path, limit);
+  if (!read) {
+    if (mayBeMissing && errno == ENOENT) return std::nullopt;
+    return usageError(path + ": cannot resume: " + readFailure(limit));
   }
-  const std::string dataLine = text->substr(dataStart);
-  if (dataLine != checkpointData(setup)) {
-    return usageError(path + ": cannot resume: " +
-                      changedData(dataLine, setup) +
-                      " changed since the checkpoint was written");
-  }
-  state = text->substr(0, dataStart - options.size());
+  text = std::move(*read);
   return std::nullopt;
+}
+
+std::optional<int> readCheckpoint(const std::string& path, const Setup& setup,
+                                  Checkpoint& checkpoint) {
+  if (const std::optional<int> status = readCheckpointPart(
+          path, maxCheckpointStateBytes, false, checkpoint.state)) {
+    return status;
+  }
+  return readCheckpointPart(
+      journalPath(path),
+      maxCheckpointJournalBytes(setup.settings, parameterCount), true,
+      checkpoint.journal);
 }
 
 std::string traceCsv(const SearchResult& result, const Setup& setup) {
@@ -293,6 +307,72 @@ bool writeOrSay(const std::string& path, const std::string& text,
   return false;
 }
 
+// Cuts the journal to `kept` bytes and appends rows, on disk before the
+// state that counts them replaces the previous one.
+bool writeJournal(const std::string& path, std::uint64_t kept,
+                  const std::string& rows) {
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (file < 0) return false;
+  bool ok = ftruncate(file, static_cast<off_t>(kept)) == 0;
+  for (std::size_t done = 0; ok && done < rows.size();) {
+    const ssize_t written =
+        pwrite(file, rows.data() + done, rows.size() - done,
+               static_cast<off_t>(kept + done));
+    ok = written > 0;
+    if (ok) done += static_cast<std::size_t>(written);
+  }
+  ok = ok && fdatasync(file) == 0;
+  const int error = errno;
+  ok = close(file) == 0 && ok;
+  if (!ok && errno == 0) errno = error;
+  return ok;
+}
+
+// The checkpoint files, written at most once a second: the updates in
+// between wait in memory (their journal rows joined), so that a search of
+// fast loops does not spend its time waiting for the disk. The first update
+// and the last (flush) are always written.
+class CheckpointFiles {
+ public:
+  explicit CheckpointFiles(std::string path) : path_(std::move(path)) {}
+
+  // False, having said why, when a file could not be written.
+  bool update(const CheckpointUpdate& update) {
+    if (!pending_) journalKept_ = update.journalKept;
+    journalRows_ += update.journalRows;
+    state_ = update.state;
+    pending_ = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (written_ && now - lastWrite_ < std::chrono::seconds(1)) return true;
+    lastWrite_ = now;
+    written_ = true;
+    return flush();
+  }
+
+  bool flush() {
+    if (!pending_) return true;
+    pending_ = false;
+    const std::string journal = journalPath(path_);
+    const bool ok = writeJournal(journal, journalKept_, journalRows_);
+    journalRows_.clear();
+    if (!ok) {
+      std::fprintf(stderr, "%s: %s: cannot write the checkpoint: %s\n",
+                   programName, journal.c_str(), std::strerror(errno));
+      return false;
+    }
+    return writeOrSay(path_, state_, "the checkpoint");
+  }
+
+ private:
+  std::string path_;
+  std::string state_;
+  std::uint64_t journalKept_ = 0;
+  std::string journalRows_;
+  bool pending_ = false;
+  bool written_ = false;
+  std::chrono::steady_clock::time_point lastWrite_;
+};
+
 }  // namespace
 
 int runCalibrate(const CalibrateOptions& options) {
@@ -301,13 +381,15 @@ int runCalibrate(const CalibrateOptions& options) {
   if (const std::optional<int> status = prepare(options, setup, problems)) {
     return *status;
   }
-  std::string resumeState;
+  setup.settings.inputs = checkpointInputs(setup);
+  setup.settings.keepTrace = !options.trace.empty();
+  Checkpoint resumeFrom;
   if (options.resume) {
     if (options.checkpoint.empty()) {
       return usageError("--resume needs --checkpoint FILE");
     }
     if (const std::optional<int> status =
-            readCheckpoint(options.checkpoint, setup, resumeState)) {
+            readCheckpoint(options.checkpoint, setup, resumeFrom)) {
       return *status;
     }
   }
@@ -337,12 +419,10 @@ int runCalibrate(const CalibrateOptions& options) {
   };
   observer.stopRequested = [] { return interruptedBy != 0; };
   bool checkpointFailed = false;
+  CheckpointFiles checkpointFiles(options.checkpoint);
   if (!options.checkpoint.empty()) {
-    observer.checkpoint = [&, trailer = checkpointTrailer(setup)](
-                              const std::string& state) {
-      checkpointFailed =
-          !writeOrSay(options.checkpoint, state + trailer, "the checkpoint") ||
-          checkpointFailed;
+    observer.checkpoint = [&](const CheckpointUpdate& update) {
+      checkpointFailed = !checkpointFiles.update(update) || checkpointFailed;
     };
   }
 
@@ -354,13 +434,21 @@ int runCalibrate(const CalibrateOptions& options) {
   SearchResult result;
   try {
     result = search(problem, setup.settings, observer,
-                    options.resume ? &resumeState : nullptr);
+                    options.resume ? &resumeFrom : nullptr);
+  } catch (const std::invalid_argument& error) {
+    progress.finish();
+    return usageError(error.what());
+  } catch (const CheckpointInputsMismatch& mismatch) {
+    progress.finish();
+    return usageError(options.checkpoint + ": cannot resume: " +
+                      inputsChange(mismatch.recorded, setup));
   } catch (const std::exception& error) {
     progress.finish();
     return usageError(
         (options.resume ? options.checkpoint + ": cannot resume: " : "") +
         error.what());
   }
+  checkpointFailed = !checkpointFiles.flush() || checkpointFailed;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
@@ -376,7 +464,8 @@ int runCalibrate(const CalibrateOptions& options) {
       static_cast<unsigned long long>(setup.settings.seed),
       static_cast<unsigned long long>(result.evaluations), seconds,
       seconds > 0 ? static_cast<double>(result.evaluations) / seconds : 0.0,
-      pool.threads(), pool.threads() == 1 ? "" : "s", describe(result.reason));
+      pool.threads(), pool.threads() == 1 ? "" : "s",
+      stopMessage(result).c_str());
   if (!(result.bestValue < std::numeric_limits<double>::infinity())) {
     std::fprintf(stderr,
                  "%s: no parameter set gave a defined %s; nothing is written\n",

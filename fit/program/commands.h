@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "fit/methods.h"
+
 namespace tamru {
 namespace fit {
 
@@ -42,10 +44,10 @@ struct ScoreOptions {
 struct CalibrateOptions {
   InputOptions input;
   std::string objective = "kge";
-  std::string method = "sceua";
+  std::string method = describe(defaultMethod);
   PeriodOptions period;
   std::string validation;  // empty: none; FIRST:LAST or dates
-  std::uint64_t budget = 10000;
+  std::uint64_t budget = defaultBudget;
   std::uint64_t seed = 1;
   std::optional<std::uint64_t> threads;  // none: every core
   std::string output;       // empty: var-calibrated.txt in the folder

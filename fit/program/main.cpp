@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "fit/methods.h"
 #include "fit/program/commands.h"
 #include "fit/objectives.h"
 #include "fit/program/fit_inputs.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   calibrateCommand
       ->add_option("-m,--method", calibrate.method,
-                   "sceua, dds, cmaes, sade or pso")
+                   tamru::fit::methodKeysText())
       ->capture_default_str();
   calibrateCommand->add_option(
       "-b,--bounds", calibrate.input.bounds,

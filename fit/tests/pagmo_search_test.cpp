@@ -40,13 +40,13 @@ FunctionProblem sphereProblem(std::size_t threads = 1) {
 struct Watch {
   std::size_t batches = 0;
   std::size_t stopAfter = std::numeric_limits<std::size_t>::max();
-  std::vector<std::string> checkpoints;
+  search_test::CheckpointLog log;
+  const std::vector<Checkpoint>& checkpoints = log.held;
 
   Observer observer() {
-    return Observer{
-        [this](std::uint64_t, double) { ++batches; },
-        [this](const std::string& state) { checkpoints.push_back(state); },
-        [this] { return batches >= stopAfter; }};
+    return Observer{[this](std::uint64_t, double) { ++batches; },
+                    [this](const CheckpointUpdate& update) { log(update); },
+                    [this] { return batches >= stopAfter; }};
   }
 };
 
@@ -71,8 +71,10 @@ class PagmoSearch : public ::testing::TestWithParam<MethodCase> {
     return s;
   }
 
+  // A resumed run's watch starts from the checkpoint it resumes.
   SearchResult run(Problem& problem, const SearchSettings& s, Watch& watch,
-                   const std::string* resume = nullptr) {
+                   const Checkpoint* resume = nullptr) {
+    if (resume) watch.log = search_test::CheckpointLog(*resume);
     const Observer observer = watch.observer();
     return searchWithPagmo(problem, s, observer, resume);
   }
@@ -180,14 +182,15 @@ TEST_P(PagmoSearch, InterruptedReturnsTheBestSoFarAndResumesExactly) {
     EXPECT_EQ(interrupted.bestValue, uninterrupted.trace[evaluated - 1].best);
 
     ASSERT_EQ(interruptedWatch.checkpoints.size(), k);
-    EXPECT_EQ(interruptedWatch.checkpoints.back(), whole.checkpoints[k - 1]);
+    EXPECT_TRUE(interruptedWatch.checkpoints.back() ==
+                whole.checkpoints[k - 1]);
     Watch resumedWatch;
     const SearchResult resumed = run(problem, settings(10), resumedWatch,
                                      &interruptedWatch.checkpoints.back());
     expectSameResult(uninterrupted, resumed);
     // Replaying offers no checkpoint again; the next one is the same text.
     ASSERT_FALSE(resumedWatch.checkpoints.empty());
-    EXPECT_EQ(resumedWatch.checkpoints.front(), whole.checkpoints[k]);
+    EXPECT_TRUE(resumedWatch.checkpoints.front() == whole.checkpoints[k]);
   }
 }
 
@@ -223,7 +226,7 @@ TEST_P(PagmoSearch, RefusesACheckpointOfAnotherMethodOrPopulation) {
   FunctionProblem problem = sphereProblem();
   Watch watch;
   run(problem, settings(2), watch);
-  const std::string& checkpoint = watch.checkpoints.back();
+  const Checkpoint& checkpoint = watch.checkpoints.back();
 
   SearchSettings otherMethod = settings(4);
   otherMethod.method =
@@ -306,15 +309,109 @@ TEST(PagmoSearchSettings, RefusesAMethodOutsidePagmo) {
                std::invalid_argument);
 }
 
-TEST(PagmoCmaes, StopsWhenItsTolerancesAreMet) {
-  FunctionProblem problem = sphereProblem();
+// CMA-ES settings whose first run converges well within the budget on the
+// sphere: a population of 7, then restarts of 14, 28, ...
+SearchSettings restartingCmaes(std::uint64_t budget) {
   SearchSettings s;
   s.method = Method::cmaes;
-  s.budget = 100000;
-  const SearchResult result = searchWithPagmo(problem, s, Observer{}, nullptr);
-  EXPECT_EQ(result.reason, StopReason::convergence);
-  EXPECT_LT(result.evaluations, s.budget);
-  EXPECT_EQ(result.evaluations % 7, 0u);
+  s.seed = 5;
+  s.budget = budget;
+  return s;
+}
+
+// The batches of one run have one size; each restart doubles it.
+std::vector<std::size_t> runSizes(const std::vector<std::size_t>& batches) {
+  std::vector<std::size_t> sizes;
+  for (std::size_t size : batches) {
+    if (sizes.empty() || sizes.back() != size) sizes.push_back(size);
+  }
+  return sizes;
+}
+
+TEST(PagmoCmaes, RestartsWithADoubledPopulationWhenItConverges) {
+  FunctionProblem problem = sphereProblem();
+  const SearchResult result =
+      searchWithPagmo(problem, restartingCmaes(5000), Observer{}, nullptr);
+  const std::vector<std::size_t> sizes = runSizes(problem.batchSizes);
+  ASSERT_GE(sizes.size(), 3u);
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    EXPECT_EQ(sizes[k], std::size_t{7} << k);
+  }
+  EXPECT_LE(result.evaluations, 5000u);
+  EXPECT_GT(result.evaluations + 2 * sizes.back(), 5000u) << "budget left";
+  EXPECT_NE(result.detail.find(std::to_string(sizes.size() - 1) +
+                               " restarts with a doubled population, the "
+                               "last of " +
+                               std::to_string(sizes.back()) + " points"),
+            std::string::npos)
+      << result.detail;
+}
+
+// The first run is the search without restarts: with a budget that ends
+// when it converges, the search stops there, as converged, and its trace
+// is the start of the trace of a longer budget.
+TEST(PagmoCmaes, FirstRunIsTheSearchWithoutRestarts) {
+  FunctionProblem long_ = sphereProblem();
+  const SearchResult restarted =
+      searchWithPagmo(long_, restartingCmaes(5000), Observer{}, nullptr);
+  std::uint64_t firstRun = 0;
+  for (std::size_t size : long_.batchSizes) {
+    if (size != 7) break;
+    firstRun += size;
+  }
+  FunctionProblem short_ = sphereProblem();
+  const SearchResult first = searchWithPagmo(
+      short_, restartingCmaes(firstRun + 13), Observer{}, nullptr);
+  EXPECT_EQ(first.reason, StopReason::convergence);
+  EXPECT_EQ(first.detail,
+            "a restart of 14 points would pass the budget (13 evaluations "
+            "left)");
+  ASSERT_EQ(first.evaluations, firstRun);
+  SearchResult prefix = restarted;
+  prefix.trace.resize(firstRun);
+  for (std::size_t i = 0; i < firstRun; ++i) {
+    ASSERT_EQ(bitsOf(prefix.trace[i].point), bitsOf(first.trace[i].point));
+    ASSERT_EQ(bitsOf(prefix.trace[i].value), bitsOf(first.trace[i].value));
+  }
+}
+
+// Interrupted after a restart, resumed from the checkpoint of a restarted
+// run, on another number of threads: the uninterrupted result.
+TEST(PagmoCmaes, ResumesAfterARestartExactly) {
+  FunctionProblem oneThread = sphereProblem(1);
+  search_test::CheckpointLog log;
+  Observer observer;
+  observer.checkpoint = [&](const CheckpointUpdate& update) { log(update); };
+  const SearchResult whole =
+      searchWithPagmo(oneThread, restartingCmaes(3000), observer, nullptr);
+  // The last checkpoint of a run of 28 points.
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < log.held.size(); ++i) {
+    if (log.held[i].state.find("\npopulation 28\n") != std::string::npos) {
+      taken = i;
+    }
+  }
+  ASSERT_GT(taken, 0u) << "no second restart";
+  ASSERT_LT(taken + 1, log.held.size());
+
+  FunctionProblem twoThreads = sphereProblem(2);
+  search_test::CheckpointLog resumedLog(log.held[taken]);
+  Observer resumedObserver;
+  resumedObserver.checkpoint = [&](const CheckpointUpdate& update) {
+    resumedLog(update);
+  };
+  const SearchResult resumed = searchWithPagmo(
+      twoThreads, restartingCmaes(3000), resumedObserver, &log.held[taken]);
+  search_test::expectSameResult(whole, resumed);
+  ASSERT_EQ(resumedLog.held.size(), log.held.size() - taken - 1);
+  EXPECT_TRUE(resumedLog.held.back() == log.held.back());
+  // The rows of the checkpoint's journal were replayed, not evaluated.
+  const std::string& journal = log.held[taken].journal;
+  const auto replayed = static_cast<std::uint64_t>(
+      std::count(journal.begin(), journal.end(), '\n'));
+  std::uint64_t evaluated = 0;
+  for (std::size_t size : twoThreads.batchSizes) evaluated += size;
+  EXPECT_EQ(evaluated, whole.evaluations - replayed);
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ TEST_P(ExactNumber, IsWrittenShortestAndReadBackToItsBits) {
   EXPECT_EQ(writer.text(), std::string("x ") + c.text + "\n");
   EXPECT_EQ(exactText(c.value), c.text);
 
-  CheckpointReader reader(writer.text());
+  const std::string text = writer.text();
+  CheckpointReader reader(text, "checkpoint");
   const double read = reader.line("x").number();
   reader.end();
   EXPECT_EQ(bitsOf(read), bitsOf(c.value));
@@ -74,7 +75,8 @@ TEST(CheckpointText, LinesOfCountsNumbersAndWords) {
   writer.line("c");
   EXPECT_EQ(writer.text(), "a 18446744073709551615 0.5 -2\nb x y  z\nc\n");
 
-  CheckpointReader reader(writer.text());
+  const std::string text = writer.text();
+  CheckpointReader reader(text, "checkpoint");
   EXPECT_EQ(reader.line("a").count(), 18446744073709551615u);
   EXPECT_EQ(reader.numbers(2), (std::vector<double>{0.5, -2}));
   EXPECT_EQ(reader.line("b").words(), "x y  z");
@@ -98,7 +100,7 @@ class FaultyText : public ::testing::TestWithParam<ReadingCase> {};
 
 TEST_P(FaultyText, NamesTheLineAndTheFault) {
   const ReadingCase& c = GetParam();
-  CheckpointReader reader(c.text);
+  CheckpointReader reader(std::string_view(c.text), "checkpoint");
   try {
     c.reads(reader);
     FAIL() << "no exception";
@@ -112,56 +114,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadingCase{"OtherKey", "a 1\n",
                     [](CheckpointReader& r) { r.line("b"); },
-                    "checkpoint line 1: \"b\" expected, found \"a\""},
+                    "checkpoint line 1 is damaged: \"b\" expected, found \"a\""},
         ReadingCase{"KeyPrefix", "ab 1\n",
                     [](CheckpointReader& r) { r.line("a"); },
-                    "checkpoint line 1: \"a\" expected, found \"ab\""},
+                    "checkpoint line 1 is damaged: \"a\" expected, found \"ab\""},
         ReadingCase{"Empty", "", [](CheckpointReader& r) { r.line("a"); },
-                    "checkpoint line 1: \"a\" expected, the text has ended"},
+                    "checkpoint line 1 is damaged: the text is empty"},
         ReadingCase{"TextEnded", "a 1\n",
                     [](CheckpointReader& r) {
                       r.line("a").number();
                       r.line("b");
                     },
-                    "checkpoint line 2: \"b\" expected, the text has ended"},
+                    "checkpoint line 2 is damaged: \"b\" expected, the text has ended"},
         ReadingCase{"NotANumber", "a 1 x\n",
                     [](CheckpointReader& r) { r.line("a").numbers(2); },
-                    "checkpoint line 1: a number expected, found \"x\""},
+                    "checkpoint line 1 is damaged: a number expected, found \"x\""},
         ReadingCase{"Hexadecimal", "a 0x10\n",
                     [](CheckpointReader& r) { r.line("a").number(); },
-                    "checkpoint line 1: a number expected, found \"0x10\""},
+                    "checkpoint line 1 is damaged: a number expected, found \"0x10\""},
         ReadingCase{"TwoBlanks", "a  1\n",
                     [](CheckpointReader& r) { r.line("a").number(); },
-                    "checkpoint line 1: a number expected, found \"\""},
+                    "checkpoint line 1 is damaged: a number expected, found \"\""},
         ReadingCase{"NegativeCount", "a -1\n",
                     [](CheckpointReader& r) { r.line("a").count(); },
-                    "checkpoint line 1: a count expected, found \"-1\""},
+                    "checkpoint line 1 is damaged: a count expected, found \"-1\""},
         ReadingCase{"CountBeyond64Bits", "a 18446744073709551616\n",
                     [](CheckpointReader& r) { r.line("a").count(); },
-                    "checkpoint line 1: a count expected, found "
+                    "checkpoint line 1 is damaged: a count expected, found "
                     "\"18446744073709551616\""},
         ReadingCase{"LineEnded", "a 1\nb 2\n",
                     [](CheckpointReader& r) { r.line("a").numbers(2); },
-                    "checkpoint line 1: a number expected, the line has "
+                    "checkpoint line 1 is damaged: a number expected, the line has "
                     "ended"},
         ReadingCase{"MoreValues", "a 1 2\nb 3\n",
                     [](CheckpointReader& r) {
                       r.line("a").number();
                       r.line("b");
                     },
-                    "checkpoint line 1: more values than expected"},
+                    "checkpoint line 1 is damaged: more values than expected"},
         ReadingCase{"MoreValuesAtTheEnd", "a 1 2\n",
                     [](CheckpointReader& r) {
                       r.line("a").number();
                       r.end();
                     },
-                    "checkpoint line 1: more values than expected"},
+                    "checkpoint line 1 is damaged: more values than expected"},
+        ReadingCase{"CarriageReturn", "a 1\r\n",
+                    [](CheckpointReader& r) { r.line("a"); },
+                    "checkpoint line 1 is damaged: a carriage return: the "
+                    "line ends are not the ones it was written with"},
         ReadingCase{"GoesOn", "a 1\nb 2\n",
                     [](CheckpointReader& r) {
                       r.line("a").number();
                       r.end();
                     },
-                    "checkpoint line 2: the text goes on after its end"}),
+                    "checkpoint line 2 is damaged: the text goes on after its end"}),
     CaseName());
 
 // --- Random source ---

@@ -4,6 +4,8 @@
 // interruption.
 
 #include "fit/search.h"
+#include "fit/checkpoint_text.h"
+#include "fit/methods.h"
 
 #include <gtest/gtest.h>
 
@@ -345,7 +347,7 @@ class Budget : public ::testing::TestWithParam<BudgetCase> {};
 
 // A batch that would pass the budget is cut to it: exactly the budget is
 // spent, the initial population (SCE-UA: 2 complexes of 5 points; DDS: 5
-// points) included.
+// points, the smallest budgets) included.
 TEST_P(Budget, IsSpentExactly) {
   const BudgetCase& c = GetParam();
   FunctionProblem problem({-5, -5}, {5, 5}, rosenbrock());
@@ -359,27 +361,105 @@ TEST_P(Budget, IsSpentExactly) {
   for (std::size_t i = 0; i < result.trace.size(); ++i) {
     EXPECT_EQ(result.trace[i].evaluation, i + 1);
   }
-  if (c.budget == 0) {
-    EXPECT_TRUE(result.best.empty());
-    EXPECT_EQ(result.bestValue, inf);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Budget,
-    ::testing::Values(BudgetCase{"SceUaNone", Method::sceua, 0},
-                      BudgetCase{"SceUaOne", Method::sceua, 1},
-                      BudgetCase{"SceUaWithinInitial", Method::sceua, 9},
-                      BudgetCase{"SceUaInitial", Method::sceua, 10},
+    ::testing::Values(BudgetCase{"SceUaInitial", Method::sceua, 10},
                       BudgetCase{"SceUaInitialAndOne", Method::sceua, 11},
                       BudgetCase{"SceUaWithinLoops", Method::sceua, 137},
-                      BudgetCase{"DdsNone", Method::dds, 0},
-                      BudgetCase{"DdsOne", Method::dds, 1},
-                      BudgetCase{"DdsWithinStart", Method::dds, 4},
                       BudgetCase{"DdsStart", Method::dds, 5},
                       BudgetCase{"DdsStartAndOne", Method::dds, 6},
                       BudgetCase{"DdsLonger", Method::dds, 137}),
     CaseName());
+
+// --- The smallest budget: one first sample or generation ---
+
+struct MinimumBudgetCase {
+  const char* name;
+  Method method;
+  std::size_t dimension;
+  std::function<void(SearchSettings&)> change;
+  std::uint64_t minimum;
+};
+
+class MinimumBudget : public ::testing::TestWithParam<MinimumBudgetCase> {
+ protected:
+  SearchResult searchWith(std::uint64_t budget, FunctionProblem& problem) {
+    const MinimumBudgetCase& c = GetParam();
+    SearchSettings settings = settingsFor(c.method, budget);
+    if (c.change) c.change(settings);
+    return search(problem, settings);
+  }
+  FunctionProblem problem() const {
+    const std::size_t n = GetParam().dimension;
+    return FunctionProblem(std::vector<double>(n, -1),
+                           std::vector<double>(n, 1),
+                           shiftedSphere(Point(n, 0.25)));
+  }
+};
+
+// One below the minimum is refused before any evaluation, naming the
+// method and the minimum; the minimum itself runs and spends it.
+TEST_P(MinimumBudget, IsOneFirstSampleOrGeneration) {
+  const MinimumBudgetCase& c = GetParam();
+  FunctionProblem below = problem();
+  try {
+    searchWith(c.minimum - 1, below);
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(error.what(), std::string(describe(c.method)) +
+                                " needs a budget of at least " +
+                                std::to_string(c.minimum) + " here");
+  }
+  EXPECT_TRUE(below.batchSizes.empty());
+  FunctionProblem at = problem();
+  const SearchResult result = searchWith(c.minimum, at);
+  EXPECT_EQ(result.evaluations, c.minimum);
+  EXPECT_EQ(at.batchSizes.front(), c.minimum);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MinimumBudget,
+    ::testing::Values(
+        // complexes max(n, 2) of 2n + 1 points
+        MinimumBudgetCase{"SceUa1", Method::sceua, 1, {}, 6},
+        MinimumBudgetCase{"SceUa2", Method::sceua, 2, {}, 10},
+        MinimumBudgetCase{"SceUa13", Method::sceua, 13, {}, 351},
+        MinimumBudgetCase{"SceUaGivenShape", Method::sceua, 13,
+                          [](SearchSettings& s) {
+                            s.complexes = 3;
+                            s.pointsPerComplex = 4;
+                          },
+                          12},
+        // five random points, whatever the dimension
+        MinimumBudgetCase{"Dds1", Method::dds, 1, {}, 5},
+        MinimumBudgetCase{"Dds13", Method::dds, 13, {}, 5},
+        // 4 + floor(3 ln n), at least 5
+        MinimumBudgetCase{"Cmaes1", Method::cmaes, 1, {}, 5},
+        MinimumBudgetCase{"Cmaes13", Method::cmaes, 13, {}, 11},
+        // 10 n, at least 7 and 5
+        MinimumBudgetCase{"Sade13", Method::sade, 13, {}, 130},
+        MinimumBudgetCase{"Pso13", Method::pso, 13, {}, 130},
+        MinimumBudgetCase{"PsoGivenPopulation", Method::pso, 13,
+                          [](SearchSettings& s) { s.populationSize = 8; }, 8}),
+    CaseName());
+
+// The method table names every method once, in the order of allMethods(),
+// and its keys are what the doors list.
+TEST(MethodTable, KeysParseBackAndAreListedInOrder) {
+  std::string listed;
+  for (std::size_t k = 0; k < allMethods().size(); ++k) {
+    const Method method = allMethods()[k];
+    EXPECT_EQ(parseMethod(describe(method)), method);
+    listed += (k == 0 ? "" : k + 1 == allMethods().size() ? " or " : ", ") +
+              std::string(describe(method));
+  }
+  EXPECT_EQ(methodKeysText(), listed);
+  EXPECT_EQ(listed, "sceua, dds, cmaes, sade or pso");
+  EXPECT_FALSE(parseMethod("SCEUA"));
+  EXPECT_FALSE(parseMethod(""));
+}
 
 // The initial population is one batch; then every batch holds one point of
 // each complex at most (reflections, contractions, random points of one
@@ -508,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, Reproducible,
 
 struct Recorded {
   SearchResult result;
-  std::vector<std::string> checkpoints;
+  std::vector<Checkpoint> checkpoints;
   std::size_t batchesWhenStopped = 0;
 };
 
@@ -523,6 +603,7 @@ FunctionProblem resumeProblem() {
 SearchSettings resumeSettings(Method method) {
   SearchSettings settings = settingsFor(method, 1200, 3);
   settings.ddsLoop = 40;
+  settings.inputs = "the test's inputs";
   return settings;
 }
 
@@ -530,20 +611,21 @@ SearchSettings resumeSettings(Method method) {
 // checkpoints were offered.
 Recorded runRecorded(Method method,
                      std::optional<std::size_t> stopAfter = std::nullopt,
-                     const std::string* resumeState = nullptr) {
+                     const Checkpoint* resume = nullptr,
+                     SearchSettings settings = {}) {
+  if (settings.inputs.empty()) settings = resumeSettings(method);
   FunctionProblem problem = resumeProblem();
   Recorded recorded;
+  CheckpointLog log(resume ? *resume : Checkpoint{});
   Observer observer;
-  observer.checkpoint = [&](const std::string& state) {
-    recorded.checkpoints.push_back(state);
-  };
+  observer.checkpoint = [&](const CheckpointUpdate& update) { log(update); };
   observer.stopRequested = [&] {
-    const bool stop = stopAfter && recorded.checkpoints.size() >= *stopAfter;
+    const bool stop = stopAfter && log.held.size() >= *stopAfter;
     if (stop) recorded.batchesWhenStopped = problem.batchSizes.size();
     return stop;
   };
-  recorded.result =
-      search(problem, resumeSettings(method), observer, resumeState);
+  recorded.result = search(problem, settings, observer, resume);
+  recorded.checkpoints = log.held;
   if (stopAfter) {
     EXPECT_EQ(problem.batchSizes.size(), recorded.batchesWhenStopped)
         << "evaluated after the stop";
@@ -568,16 +650,17 @@ TEST_P(Resume, ContinuesToTheUninterruptedResult) {
   EXPECT_EQ(interrupted.result.reason, StopReason::interrupted);
   ASSERT_EQ(interrupted.checkpoints.size(), c.loops);
   for (std::size_t i = 0; i < c.loops; ++i) {
-    EXPECT_EQ(interrupted.checkpoints[i], whole.checkpoints[i]);
+    EXPECT_TRUE(interrupted.checkpoints[i] == whole.checkpoints[i]) << i;
   }
 
   const Recorded resumed =
       runRecorded(c.method, std::nullopt, &interrupted.checkpoints.back());
   expectSameResult(whole.result, resumed.result);
-  // The resumed run offers the checkpoints that followed.
+  // The resumed run offers the checkpoints that followed, its journal
+  // continuing the one it resumed.
   ASSERT_EQ(resumed.checkpoints.size(), whole.checkpoints.size() - c.loops);
   for (std::size_t i = 0; i < resumed.checkpoints.size(); ++i) {
-    EXPECT_EQ(resumed.checkpoints[i], whole.checkpoints[c.loops + i]);
+    EXPECT_TRUE(resumed.checkpoints[i] == whole.checkpoints[c.loops + i]) << i;
   }
 }
 
@@ -590,6 +673,66 @@ INSTANTIATE_TEST_SUITE_P(
                       ResumeCase{"DdsAfterThreeLoops", Method::dds, 4},
                       ResumeCase{"DdsAfterTwentyLoops", Method::dds, 21}),
     CaseName());
+
+// Each checkpoint's journal is the previous one's with the rows evaluated
+// since appended: one row an evaluation, the value and the point exactly.
+TEST(Journal, GrowsByAppendingOneRowAnEvaluation) {
+  for (Method method : {Method::sceua, Method::dds}) {
+    SCOPED_TRACE(describe(method));
+    const Recorded run = runRecorded(method);
+    std::string previous;
+    for (const Checkpoint& checkpoint : run.checkpoints) {
+      ASSERT_EQ(checkpoint.journal.compare(0, previous.size(), previous), 0);
+      previous = checkpoint.journal;
+    }
+    const std::string& journal = run.checkpoints.back().journal;
+    const std::size_t rows = std::count(journal.begin(), journal.end(), '\n');
+    ASSERT_LE(rows, run.result.trace.size());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+      const TraceRow& row = run.result.trace[i];
+      std::string expected = "row " + exactText(row.value);
+      for (double x : row.point) expected += " " + exactText(x);
+      const std::size_t end = journal.find('\n', start);
+      ASSERT_EQ(journal.substr(start, end - start), expected) << "row " << i;
+      start = end + 1;
+    }
+  }
+}
+
+// A journal that grew past its state (rows appended, then the program
+// ended before the state was replaced) resumes from the state: the rows
+// beyond it are dropped, and the first update cuts the journal back.
+TEST(Journal, RowsBeyondTheStateAreDroppedOnResume) {
+  const Recorded whole = runRecorded(Method::dds);
+  ASSERT_GT(whole.checkpoints.size(), 5u);
+  Checkpoint grown = whole.checkpoints[3];
+  grown.journal = whole.checkpoints[4].journal;
+  const Recorded resumed = runRecorded(Method::dds, std::nullopt, &grown);
+  expectSameResult(whole.result, resumed.result);
+  EXPECT_TRUE(resumed.checkpoints.front() == whole.checkpoints[4]);
+}
+
+// Without keeping the trace the result holds none, and is otherwise the
+// same; checkpoints and resumes are the same too.
+TEST(Journal, WithoutTheTraceTheResultAndCheckpointsAreTheSame) {
+  for (Method method : {Method::sceua, Method::dds}) {
+    SCOPED_TRACE(describe(method));
+    const Recorded whole = runRecorded(method);
+    SearchSettings lean = resumeSettings(method);
+    lean.keepTrace = false;
+    const Recorded leanRun = runRecorded(method, std::nullopt, nullptr, lean);
+    EXPECT_TRUE(leanRun.result.trace.empty());
+    SearchResult expected = whole.result;
+    expected.trace.clear();
+    expectSameResult(expected, leanRun.result);
+    ASSERT_EQ(leanRun.checkpoints.size(), whole.checkpoints.size());
+    EXPECT_TRUE(leanRun.checkpoints.back() == whole.checkpoints.back());
+    const Recorded resumed =
+        runRecorded(method, std::nullopt, &whole.checkpoints[2], lean);
+    expectSameResult(expected, resumed.result);
+  }
+}
 
 // The interruption ends the search with the best of what was evaluated.
 TEST(Interruption, ReturnsTheBestSoFar) {
@@ -638,14 +781,14 @@ TEST(Interruption, AtOnceEvaluatesNothing) {
   }
 }
 
-// --- Checkpoints that do not fit ---
+// --- Checkpoints that do not fit, and damaged ones ---
 
 struct ResumeAttempt {
   Method method = Method::sceua;
   std::vector<double> lower{-5, -5};
   std::vector<double> upper{5, 5};
   SearchSettings settings;
-  std::string state;
+  Checkpoint checkpoint;
 };
 
 std::string replaceLine(std::string text, std::size_t number,
@@ -656,94 +799,203 @@ std::string replaceLine(std::string text, std::size_t number,
   return text.replace(start, end - start, line);
 }
 
-std::string withoutLastLine(const std::string& text) {
-  const std::size_t end = text.rfind('\n', text.size() - 2);
-  return text.substr(0, end + 1);
+std::string firstLines(const std::string& text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < count; ++i) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
 }
 
-struct MismatchCase {
-  const char* name;
-  std::function<void(ResumeAttempt&)> change;
-  const char* message;
-};
+std::string withCrLf(const std::string& text) {
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
+}
 
-class Mismatch : public ::testing::TestWithParam<MismatchCase> {};
-
-// An SCE-UA checkpoint after its first loop (2 complexes of 5 points in
-// [-5, 5]^2): lines 1-5 the common header, 6-7 the shape and loop bests,
-// 8-17 the population, 18 the random state, 19 the trace count.
-TEST_P(Mismatch, IsRefusedWithItsReason) {
+// An SCE-UA checkpoint after its initial population (2 complexes of 5
+// points in [-5, 5]^2): lines 1-6 the common header, 7-8 the shape and loop
+// bests, 9-18 the population, 19 the random state, 20 the journal's rows
+// and bytes, 21 the end; its journal holds 10 rows.
+ResumeAttempt firstSceUaCheckpoint() {
   ResumeAttempt attempt;
-  {
-    FunctionProblem problem(attempt.lower, attempt.upper, rosenbrock());
-    Observer observer;
-    observer.checkpoint = [&](const std::string& state) {
-      if (attempt.state.empty()) attempt.state = state;
-    };
-    search(problem, settingsFor(Method::sceua, 40), observer);
-  }
   attempt.settings = settingsFor(Method::sceua, 1000);
-  GetParam().change(attempt);
+  FunctionProblem problem(attempt.lower, attempt.upper, rosenbrock());
+  Observer observer;
+  bool first = true;
+  observer.checkpoint = [&](const CheckpointUpdate& update) {
+    if (first) apply(attempt.checkpoint, update);
+    first = false;
+  };
+  search(problem, settingsFor(Method::sceua, 40), observer);
+  return attempt;
+}
+
+// Resumes the attempt; the message of what it throws.
+std::string refusal(ResumeAttempt& attempt, bool& mismatch) {
   attempt.settings.method = attempt.method;
   FunctionProblem problem(attempt.lower, attempt.upper, rosenbrock());
   try {
-    search(problem, attempt.settings, {}, &attempt.state);
-    FAIL() << "no exception";
+    search(problem, attempt.settings, {}, &attempt.checkpoint);
+  } catch (const CheckpointMismatch& error) {
+    mismatch = true;
+    return error.what();
   } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), GetParam().message);
+    mismatch = false;
+    EXPECT_TRUE(problem.batchSizes.empty());
+    return error.what();
   }
-  EXPECT_TRUE(problem.batchSizes.empty());
+  ADD_FAILURE() << "no exception";
+  return "";
+}
+
+struct RefusedCheckpointCase {
+  const char* name;
+  std::function<void(ResumeAttempt&)> change;
+  bool mismatch;  // else damaged
+  const char* message;
+};
+
+class RefusedCheckpoint
+    : public ::testing::TestWithParam<RefusedCheckpointCase> {};
+
+TEST_P(RefusedCheckpoint, IsRefusedWithItsReason) {
+  const RefusedCheckpointCase& c = GetParam();
+  ResumeAttempt attempt = firstSceUaCheckpoint();
+  c.change(attempt);
+  bool mismatch = false;
+  EXPECT_EQ(refusal(attempt, mismatch), c.message);
+  EXPECT_EQ(mismatch, c.mismatch);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Mismatch,
+    Table, RefusedCheckpoint,
     ::testing::Values(
-        MismatchCase{"OtherMethod",
-                     [](ResumeAttempt& a) { a.method = Method::dds; },
-                     "checkpoint line 2: a checkpoint of method sceua, the "
-                     "search is dds"},
-        MismatchCase{"OtherDimension",
-                     [](ResumeAttempt& a) {
-                       a.lower.push_back(0);
-                       a.upper.push_back(1);
-                     },
-                     "checkpoint line 3: a problem of 2 dimensions, this one "
-                     "has 3"},
-        MismatchCase{"OtherBounds", [](ResumeAttempt& a) { a.upper[1] = 4.5; },
-                     "checkpoint line 5: upper bound 2 is 5, the problem's "
-                     "is 4.5"},
-        MismatchCase{"OtherComplexes",
-                     [](ResumeAttempt& a) { a.settings.complexes = 3; },
-                     "checkpoint line 6: 2 complexes of 5 points, the search "
-                     "has 3 of 5"},
-        MismatchCase{"OtherVersion",
-                     [](ResumeAttempt& a) {
-                       a.state =
-                           replaceLine(a.state, 1, "tamru-search-checkpoint 2");
-                     },
-                     "checkpoint line 1: format version 2, this program "
-                     "reads version 1"},
-        MismatchCase{"NotACheckpoint",
-                     [](ResumeAttempt& a) { a.state = "best 1 2\n"; },
-                     "checkpoint line 1: \"tamru-search-checkpoint\" "
-                     "expected, found \"best\""},
-        MismatchCase{"MemberCutShort",
-                     [](ResumeAttempt& a) {
-                       a.state = replaceLine(a.state, 9, "member 0.5 1");
-                     },
-                     "checkpoint line 9: a number expected, the line has "
-                     "ended"},
-        MismatchCase{"BrokenRandomState",
-                     [](ResumeAttempt& a) {
-                       a.state = replaceLine(a.state, 18, "random 1 2 x");
-                     },
-                     "checkpoint line 18: not a random generator state"},
-        MismatchCase{
-            "TraceCutShort",
-            [](ResumeAttempt& a) { a.state = withoutLastLine(a.state); },
-            "checkpoint line 29: \"row\" expected, the text has "
-            "ended"}),
+        RefusedCheckpointCase{
+            "OtherInputs",
+            [](ResumeAttempt& a) { a.settings.inputs = "other data"; }, true,
+            "the checkpoint is of another calibration; this one is \"other "
+            "data\""},
+        RefusedCheckpointCase{"OtherMethod",
+                              [](ResumeAttempt& a) { a.method = Method::dds; },
+                              true,
+                              "checkpoint line 3: a checkpoint of method "
+                              "sceua, the search is dds"},
+        RefusedCheckpointCase{"OtherDimension",
+                              [](ResumeAttempt& a) {
+                                a.lower.push_back(0);
+                                a.upper.push_back(1);
+                              },
+                              true,
+                              "checkpoint line 4: a problem of 2 dimensions, "
+                              "this one has 3"},
+        RefusedCheckpointCase{
+            "OtherBounds", [](ResumeAttempt& a) { a.upper[1] = 4.5; }, true,
+            "checkpoint line 6: upper bound 2 is 5, the problem's is 4.5"},
+        RefusedCheckpointCase{
+            "OtherComplexes",
+            [](ResumeAttempt& a) { a.settings.complexes = 3; }, true,
+            "checkpoint line 7: 2 complexes of 5 points, the search has 3 "
+            "of 5"},
+        RefusedCheckpointCase{"OtherVersion",
+                              [](ResumeAttempt& a) {
+                                a.checkpoint.state =
+                                    replaceLine(a.checkpoint.state, 1,
+                                                "tamru-search-checkpoint 1");
+                              },
+                              true,
+                              "checkpoint line 1: format version 1, this "
+                              "program reads version 2"},
+        RefusedCheckpointCase{
+            "NotACheckpoint",
+            [](ResumeAttempt& a) { a.checkpoint.state = "best 1 2\n"; },
+            false,
+            "checkpoint line 1 is damaged: \"tamru-search-checkpoint\" "
+            "expected, found \"best\""},
+        RefusedCheckpointCase{
+            "Emptied", [](ResumeAttempt& a) { a.checkpoint.state.clear(); },
+            false, "checkpoint line 1 is damaged: the text is empty"},
+        RefusedCheckpointCase{
+            "CrLfLineEnds",
+            [](ResumeAttempt& a) {
+              a.checkpoint.state = withCrLf(a.checkpoint.state);
+            },
+            false,
+            "checkpoint line 1 is damaged: a carriage return: the line ends "
+            "are not the ones it was written with"},
+        RefusedCheckpointCase{"CutWithinAMember",
+                              [](ResumeAttempt& a) {
+                                a.checkpoint.state =
+                                    firstLines(a.checkpoint.state, 12) +
+                                    "member 0.";
+                              },
+                              false,
+                              "checkpoint line 13 is damaged: the last line "
+                              "is not \"end\": cut short, or more after its "
+                              "end"},
+        RefusedCheckpointCase{"CutBeforeTheEnd",
+                              [](ResumeAttempt& a) {
+                                a.checkpoint.state =
+                                    firstLines(a.checkpoint.state, 20);
+                              },
+                              false,
+                              "checkpoint line 20 is damaged: the last line "
+                              "is not \"end\": cut short, or more after its "
+                              "end"},
+        RefusedCheckpointCase{"JunkMember",
+                              [](ResumeAttempt& a) {
+                                a.checkpoint.state = replaceLine(
+                                    a.checkpoint.state, 9, "member 0.5 1");
+                              },
+                              false,
+                              "checkpoint line 9 is damaged: a number "
+                              "expected, the line has ended"},
+        RefusedCheckpointCase{"BrokenRandomState",
+                              [](ResumeAttempt& a) {
+                                a.checkpoint.state = replaceLine(
+                                    a.checkpoint.state, 19, "random 1 2 x");
+                              },
+                              false,
+                              "checkpoint line 19 is damaged: not a random "
+                              "generator state"},
+        RefusedCheckpointCase{
+            "JunkAfterTheEnd",
+            [](ResumeAttempt& a) { a.checkpoint.state += "junk\n"; }, false,
+            "checkpoint line 22 is damaged: the last line is not \"end\": "
+            "cut short, or more after its end"},
+        RefusedCheckpointCase{"JournalJunk",
+                              [](ResumeAttempt& a) {
+                                std::string& journal = a.checkpoint.journal;
+                                const std::size_t third =
+                                    firstLines(journal, 2).size();
+                                journal[third + 2] = 'x';
+                              },
+                              false,
+                              "checkpoint journal line 3 is damaged: \"row\" "
+                              "expected, found \"rox\""}),
     CaseName());
+
+// Every cut of the state short of its last line break, and of the journal
+// short of what the state counts, is damage, never a resume.
+TEST(DamagedCheckpoint, EveryCutIsFound) {
+  const ResumeAttempt whole = firstSceUaCheckpoint();
+  const auto cutAt = [&](std::size_t stateSize, std::size_t journalSize) {
+    ResumeAttempt attempt = whole;
+    attempt.checkpoint.state.resize(stateSize);
+    attempt.checkpoint.journal.resize(journalSize);
+    bool mismatch = true;
+    const std::string message = refusal(attempt, mismatch);
+    EXPECT_FALSE(mismatch) << message;
+    EXPECT_NE(message.find("is damaged"), std::string::npos) << message;
+  };
+  const Checkpoint& c = whole.checkpoint;
+  for (std::size_t size = 0; size + 1 < c.state.size(); ++size) {
+    SCOPED_TRACE("state cut to " + std::to_string(size));
+    cutAt(size, c.journal.size());
+  }
+  for (std::size_t size = 0; size < c.journal.size(); ++size) {
+    SCOPED_TRACE("journal cut to " + std::to_string(size));
+    cutAt(c.state.size(), size);
+  }
+}
 
 }  // namespace
 }  // namespace search_test

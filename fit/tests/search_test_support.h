@@ -19,6 +19,19 @@
 
 namespace tamru {
 namespace fit {
+
+// A checkpoint as a caller keeps it: the last state, and the journal cut
+// and appended as each update says.
+inline void apply(Checkpoint& kept, const CheckpointUpdate& update) {
+  kept.state = update.state;
+  kept.journal.resize(update.journalKept);
+  kept.journal += update.journalRows;
+}
+
+inline bool operator==(const Checkpoint& a, const Checkpoint& b) {
+  return a.state == b.state && a.journal == b.journal;
+}
+
 namespace search_test {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -102,6 +115,21 @@ inline std::vector<std::uint64_t> bitsOf(const Point& point) {
   return bits;
 }
 
+// Every checkpoint of a search as the caller held it after each update,
+// starting from `from` (the checkpoint a resumed search continues).
+class CheckpointLog {
+ public:
+  explicit CheckpointLog(Checkpoint from = {}) : kept_(std::move(from)) {}
+  void operator()(const CheckpointUpdate& update) {
+    apply(kept_, update);
+    held.push_back(kept_);
+  }
+  std::vector<Checkpoint> held;
+
+ private:
+  Checkpoint kept_;
+};
+
 // Best point, value, evaluations, reason and every trace row, bit for bit.
 inline void expectSameResult(const SearchResult& expected,
                              const SearchResult& actual) {
@@ -109,6 +137,7 @@ inline void expectSameResult(const SearchResult& expected,
   EXPECT_EQ(bitsOf(expected.bestValue), bitsOf(actual.bestValue));
   EXPECT_EQ(expected.evaluations, actual.evaluations);
   EXPECT_EQ(expected.reason, actual.reason);
+  EXPECT_EQ(expected.detail, actual.detail);
   ASSERT_EQ(expected.trace.size(), actual.trace.size());
   for (std::size_t i = 0; i < expected.trace.size(); ++i) {
     const TraceRow& e = expected.trace[i];

@@ -9,6 +9,7 @@
 
 #include "fit/bounds.h"
 #include "fit/calibration.h"
+#include "fit/methods.h"
 #include "fit/parameters_at_bounds.h"
 #include "fit/request_checks.h"
 #include "fit/scores.h"
@@ -31,10 +32,31 @@ std::vector<std::string> objectiveNames() {
 
 std::vector<std::string> algorithmNames() {
   std::vector<std::string> names;
-  for (tamru::fit::Method method : tamru::fit::allMethods()) {
-    names.push_back(tamru::fit::describe(method));
+  for (const tamru::fit::MethodRow& row : tamru::fit::methodTable()) {
+    names.push_back(row.key);
   }
   return names;
+}
+
+// The method table's rows, each with the smallest budget for the 13 free
+// parameters of the default bounds.
+py::list methodTable() {
+  tamru::fit::SearchSettings settings;
+  std::size_t freeByDefault = 0;
+  for (const tamru::fit::Range& range : tamru::fit::defaultBounds()) {
+    freeByDefault += !range.fixed();
+  }
+  py::list rows;
+  for (const tamru::fit::MethodRow& row : tamru::fit::methodTable()) {
+    settings.method = row.method;
+    rows.append(py::dict(
+        "key"_a = row.key, "name"_a = row.name,
+        "description"_a = row.description,
+        "evaluates_batches"_a = row.evaluatesBatches,
+        "minimum_budget"_a = row.minimumBudget(settings, freeByDefault),
+        "default"_a = row.method == tamru::fit::defaultMethod));
+  }
+  return rows;
 }
 
 // "unknown <what> "<name>": <one>, <two>, ..."
@@ -212,7 +234,7 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
       "value"_a = tamru::fit::scoreFromObjective(objective, result.bestValue),
       "defined"_a = result.bestValue < std::numeric_limits<double>::infinity(),
       "evaluations"_a = result.evaluations,
-      "stop_reason"_a = tamru::fit::describe(result.reason),
+      "stop_reason"_a = tamru::fit::stopMessage(result),
       "interrupted"_a = interrupted, "threads"_a = pool.threads(),
       "free"_a = free,
       "trace"_a = traceOf(result.trace, objective, problem.dimension()));
@@ -227,6 +249,12 @@ void registerCalibration(py::module_& m) {
         "The objectives calibration optimises.");
   m.def("algorithm_names", &algorithmNames,
         "The search methods calibration runs.");
+  m.def("method_table", &methodTable,
+        "The search methods as rows: key, name, description, "
+        "evaluates_batches, minimum_budget (for the default bounds), "
+        "default.");
+  m.attr("default_method") = tamru::fit::describe(tamru::fit::defaultMethod);
+  m.attr("default_budget") = tamru::fit::defaultBudget;
   m.def(
       "parameters_at_bounds",
       [](const std::vector<Range>& ranges,

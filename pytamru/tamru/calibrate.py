@@ -38,6 +38,8 @@ METHODS = tuple(_tamru.algorithm_names())
 # An unusable bounds file (a ValueError), e.g. "bounds.txt: line 3: the lower
 # bound of freeWaterCapacity is above its upper bound".
 BoundsError = _tamru.BoundsError
+DEFAULT_METHOD = _tamru.default_method
+DEFAULT_BUDGET = _tamru.default_budget
 
 
 def _range(name, value):
@@ -199,7 +201,7 @@ def _sigterm_as_interrupt():
 def search_method(method, algorithm=None):
     """The method's name; `algorithm` is its older name, taken quietly."""
     if algorithm is not None and algorithm != method:
-        if method != "sceua":
+        if method != DEFAULT_METHOD:
             raise TypeError("give the search as method=, not both method= "
                             "and algorithm=")
         method = algorithm
@@ -207,8 +209,8 @@ def search_method(method, algorithm=None):
 
 
 def calibrate(precipitation, evaporation, observed, bounds=None,
-              objective="kge", method="sceua", seed=1, threads=None,
-              budget=10000, warmup=None, period=None, catchment=None,
+              objective="kge", method=DEFAULT_METHOD, seed=1, threads=None,
+              budget=DEFAULT_BUDGET, warmup=None, period=None, catchment=None,
               progress=True, algorithm=None):
     """Searches the parameters that optimise objective over the period.
 

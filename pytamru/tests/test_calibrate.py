@@ -60,10 +60,10 @@ def test_same_seed_same_result_on_one_or_two_threads(synthetic, algorithm):
 def test_same_search_as_tamru_fit(tamru_fit_binary, example_folder,
                                   example_forcing):
     subprocess.run([tamru_fit_binary, "calibrate", "-C", example_folder,
-                    "--budget", "300", "--seed", "3", "-q"], check=True,
+                    "--budget", "400", "--seed", "3", "-q"], check=True,
                    capture_output=True)
     expected = tamru.Parameters.read(example_folder / "var-calibrated.txt")
-    result = tamru.calibrate(*example_forcing, budget=300, seed=3,
+    result = tamru.calibrate(*example_forcing, budget=400, seed=3,
                              progress=False)
     assert result.parameters == expected
 
@@ -109,7 +109,7 @@ def test_other_errors_of_the_progress_hook_propagate(synthetic):
         raise RuntimeError("hook broke")
 
     with pytest.raises(RuntimeError, match="hook broke"):
-        tamru.calibrate(*synthetic, budget=100, progress=hook)
+        tamru.calibrate(*synthetic, budget=400, progress=hook)
 
 
 def test_progress_bar(synthetic, capsys):
@@ -122,7 +122,7 @@ def test_bounds_from_a_file_and_its_errors(tmp_path, synthetic):
     (tmp_path / "bounds.txt").write_text("upperTensionCapacity 10 12\n"
                                          "freeWaterCapacity 20\n")
     result = tamru.calibrate(*synthetic, bounds=tmp_path / "bounds.txt",
-                             budget=100, progress=False)
+                             budget=400, progress=False)
     assert 10 <= result.parameters.upper_tension_capacity <= 12
     assert result.parameters.free_water_capacity == 20
     assert result.bounds["free_water_capacity"] == (20.0, 20.0)
@@ -173,12 +173,16 @@ def test_nothing_to_search_is_refused(synthetic, example_parameters):
     with pytest.raises(ValueError, match="every parameter is fixed"):
         tamru.calibrate(*synthetic, progress=False, bounds=dict(
             zip(tamru.PARAMETER_NAMES, example_parameters)))
+    with pytest.raises(ValueError,
+                       match="sceua needs a budget of at least 351 here"):
+        tamru.calibrate(*synthetic, method="sceua", budget=350,
+                        progress=False)
     with pytest.raises(ValueError, match="the budget must be"):
         tamru.calibrate(*synthetic, budget=0, progress=False)
 
 
 def test_objective_names_as_python_spells_them(synthetic):
-    result = tamru.calibrate(*synthetic, objective="KGE_prime", budget=50,
+    result = tamru.calibrate(*synthetic, objective="KGE_prime", budget=400,
                              progress=False)
     assert result.objective == "kge-prime"
     assert result.value == result.scores.kge_prime
@@ -226,3 +230,18 @@ def test_bounds_file_of_a_folder_gives_what_tamru_fit_writes(
     assert result.parameters.free_water_capacity == 25
     assert ((tmp_path / "python.txt").read_bytes()
             == (example_folder / "var-calibrated.txt").read_bytes())
+
+
+def test_method_table_is_what_the_doors_list(tamru_fit_binary):
+    """One row per method; tamru-fit's help lists the same keys."""
+    from tamru import _tamru
+    rows = _tamru.method_table()
+    keys = [row["key"] for row in rows]
+    assert keys == _tamru.algorithm_names()
+    assert [row["key"] for row in rows if row["default"]] == [
+        _tamru.default_method]
+    assert {row["key"]: row["minimum_budget"] for row in rows} == {
+        "sceua": 351, "dds": 5, "cmaes": 11, "sade": 130, "pso": 130}
+    help_text = subprocess.run([tamru_fit_binary, "calibrate", "--help"],
+                               capture_output=True, text=True).stdout
+    assert ", ".join(keys[:-1]) + " or " + keys[-1] in help_text

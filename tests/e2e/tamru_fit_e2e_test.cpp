@@ -389,6 +389,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamru-fit: the validation period: the last step 5 is "
                     "outside the series of 4 steps\n",
                     2},
+        RefusalCase{"CalibrateUnknownMethod",
+                    calibrate({"-m", "simplex"}),
+                    {},
+                    "tamru-fit: unknown method \"simplex\": sceua, dds, "
+                    "cmaes, sade or pso\n",
+                    2},
+        // Below one generation of 10 particles a free parameter.
+        RefusalCase{"CalibrateBudgetBelowAGeneration",
+                    calibrate({"--warmup", "0", "-m", "pso", "--budget", "129"}),
+                    {},
+                    "tamru-fit: pso needs a budget of at least 130 here\n",
+                    2},
+        RefusalCase{"ResumeEmptiedCheckpoint",
+                    calibrate({"--warmup", "0", "--resume"}),
+                    {{"c.txt", ""}},
+                    "tamru-fit: c.txt: cannot resume: checkpoint line 1 is "
+                    "damaged: the text is empty\n",
+                    2},
+        RefusalCase{"ResumeCheckpointWithCrLf",
+                    calibrate({"--warmup", "0", "--resume"}),
+                    {{"c.txt", "tamru-search-checkpoint 2\r\ninputs\r\n"}},
+                    "tamru-fit: c.txt: cannot resume: checkpoint line 1 is "
+                    "damaged: a carriage return: the line ends are not the "
+                    "ones it was written with\n",
+                    2},
+        RefusalCase{"ResumeCheckpointCutShort",
+                    calibrate({"--warmup", "0", "--resume"}),
+                    {{"c.txt", "tamru-search-checkpoint 2\ninputs x\n"}},
+                    "tamru-fit: c.txt: cannot resume: checkpoint line 2 is "
+                    "damaged: the last line is not \"end\": cut short, or "
+                    "more after its end\n",
+                    2},
         // As tamru reports it, under this program's name.
         RefusalCase{"ScoreMissingForcingFile",
                     {"score"},
@@ -846,19 +878,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedResume,
     ::testing::Values(
         ResumeCase{"AnotherSeed", changed("--seed", "2"),
-                   anotherCalibration("method sceua, objective kge, seed 2, "
+                   anotherCalibration("method cmaes, objective kge, seed 2, "
                                       "budget 400, steps 4, period 1 to 4")},
         ResumeCase{"AnotherBudget", changed("--budget", "401"),
-                   anotherCalibration("method sceua, objective kge, seed 1, "
+                   anotherCalibration("method cmaes, objective kge, seed 1, "
                                       "budget 401, steps 4, period 1 to 4")},
         ResumeCase{"AnotherMethod", changed("-m", "dds"),
                    anotherCalibration("method dds, objective kge, seed 1, "
                                       "budget 400, steps 4, period 1 to 4")},
         ResumeCase{"AnotherObjective", changed("-o", "nse"),
-                   anotherCalibration("method sceua, objective nse, seed 1, "
+                   anotherCalibration("method cmaes, objective nse, seed 1, "
                                       "budget 400, steps 4, period 1 to 4")},
         ResumeCase{"AnotherPeriod", changed("--warmup", "1"),
-                   anotherCalibration("method sceua, objective kge, seed 1, "
+                   anotherCalibration("method cmaes, objective kge, seed 1, "
                                       "budget 400, steps 4, period 2 to 4")},
         // The options are the same; the data's fingerprints tell.
         ResumeCase{"OtherBounds", changed("--bounds", "b.txt"),

@@ -18,7 +18,7 @@ import os
 import sys
 
 from .. import counts
-from ..calibrate import METHODS, OBJECTIVES
+from ..calibrate import DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES
 from .glue import LIKELIHOODS, TRANSFORMS
 from .results import show_warnings_plainly
 
@@ -44,12 +44,13 @@ def add_commands(commands, period, checked):
                      help="calibrations per catchment, seeds 1 to N "
                      "(default: %(default)s)")
     sub.add_argument("--objective", default="kge", choices=OBJECTIVES)
-    sub.add_argument("--method", default="sceua", choices=METHODS,
+    sub.add_argument("--method", default=DEFAULT_METHOD, choices=METHODS,
                      help="search method (default: %(default)s)")
     # The older name of --method, taken quietly.
     sub.add_argument("--algorithm", dest="method", choices=METHODS,
                      help=argparse.SUPPRESS)
-    sub.add_argument("--budget", type=checked(counts.budget), default=10000,
+    sub.add_argument("--budget", type=checked(counts.budget),
+                     default=DEFAULT_BUDGET,
                      help="model runs per calibration at most "
                      "(default: %(default)s)")
     sub.add_argument("--warmup", type=int, help=(

@@ -34,7 +34,8 @@ import pandas as pd
 import xarray as xr
 
 from .. import _tamru, counts
-from ..calibrate import bounds_ranges, calibrate, search_method
+from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, bounds_ranges,
+                         calibrate, search_method)
 from ..forcing import read_forcing
 from ..forcing_values import check_forcing
 from ..parameters import PARAMETER_NAMES, Parameters
@@ -60,8 +61,8 @@ class RegionalSettings:
     default split."""
 
     objective: str = "kge"
-    method: str = "sceua"
-    budget: int = 10000
+    method: str = DEFAULT_METHOD
+    budget: int = DEFAULT_BUDGET
     warmup: int | None = None
     calibration: tuple | None = None
     validation: tuple | None = None
@@ -223,9 +224,9 @@ def task_name(catchment, seed):
 
 
 def regional(folder, output="regional-results", seeds=1, objective="kge",
-             method="sceua", budget=10000, warmup=None, calibration=None,
-             validation=None, client=None, scheduler=None, workers=None,
-             progress=True, algorithm=None):
+             method=DEFAULT_METHOD, budget=DEFAULT_BUDGET, warmup=None,
+             calibration=None, validation=None, client=None, scheduler=None,
+             workers=None, progress=True, algorithm=None):
     """Calibrates every catchment folder of `folder` from seeds 1 to
     `seeds`, one Dask task each, and writes regional.nc and regional.csv
     to `output`.
