@@ -59,16 +59,26 @@ struct Setup {
   std::string provenance;
 };
 
+// The checkpoint's trace rows go beside it, appended at every checkpoint.
+std::string journalPath(const std::string& checkpoint) {
+  return checkpoint + ".journal";
+}
+
 // No output over an input or another output.
 std::optional<std::string> outputProblem(const CalibrateOptions& options,
                                          const Setup& setup) {
   return outputClash({{"the forcing file", setup.files.forcing},
                       {"the catchment file", setup.files.catchment},
-                      {"the bounds file", setup.files.bounds}},
+                      {"the bounds file", setup.files.bounds},
+                      {"the parameter file", setup.files.parameters}},
                      {{"--output", setup.output},
                       {"the provenance file", setup.provenance},
                       {"--trace", options.trace},
-                      {"--checkpoint", options.checkpoint}});
+                      {"--checkpoint", options.checkpoint},
+                      {"the checkpoint journal",
+                       options.checkpoint.empty()
+                           ? std::string()
+                           : journalPath(options.checkpoint)}});
 }
 
 // Fills setup from the options; returns an exit status when it cannot.
@@ -198,11 +208,6 @@ std::string inputsChange(const std::string& recorded, const Setup& setup) {
   }
   return changedData(recorded.substr(options.size()), setup) +
          " changed since the checkpoint was written";
-}
-
-// The checkpoint's trace rows go beside it, appended at every checkpoint.
-std::string journalPath(const std::string& checkpoint) {
-  return checkpoint + ".journal";
 }
 
 // A file's whole text, refused beyond limit bytes; a journal that is not

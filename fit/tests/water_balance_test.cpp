@@ -57,7 +57,9 @@ TEST_P(Balance, AddsUpThePeriod) {
   for (std::size_t k = 0; k < std::size(totals); ++k) {
     SCOPED_TRACE(k);
     const auto& [actual, expected] = totals[k];
-    if (!std::isnan(expected)) EXPECT_NEAR(actual, expected, 1e-12);
+    if (!std::isnan(expected)) {
+      EXPECT_NEAR(actual, expected, 1e-12);
+    }
   }
 }
 

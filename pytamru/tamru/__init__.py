@@ -17,12 +17,15 @@ numpy arrays, and hydrograph plots.
 
 Everything runs in the C++ library that the tamru and tamru-fit programs
 use: the same model, file readers, scores and search, with the same
-results to the bit. ``python3 -m tamru score|calibrate|plot FOLDER`` does
-the same from the command line.
+results to the bit. From the command line, ``python3 -m tamru plot FOLDER``
+draws a hydrograph and ``python3 -m tamru regional|ensemble`` runs many
+catchments or parameter sets on Dask; scores and calibrations are
+``tamru-fit``'s.
 """
 
-from .calibrate import (METHODS, OBJECTIVES, BoundsError,
-                        CalibrationResult, calibrate, default_bounds)
+from .calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES,
+                        BoundsError, CalibrationResult, calibrate,
+                        default_bounds)
 from .forcing import Forcing, ForcingError, ForcingWarning, read_forcing
 from .parameters import (FILE_NAMES, PARAMETER_NAMES, InputFileError,
                          ParameterFileError, Parameters)
@@ -31,11 +34,11 @@ from .scores import ScoreReport, choose_period, scores
 from .simulate import Catchment, CatchmentError, Simulation, simulate
 
 __all__ = [
-    "METHODS", "OBJECTIVES", "BoundsError", "CalibrationResult",
-    "calibrate", "default_bounds", "Forcing", "ForcingError",
+    "DEFAULT_BUDGET", "DEFAULT_METHOD", "METHODS", "OBJECTIVES",
+    "BoundsError", "CalibrationResult", "calibrate", "default_bounds", "Forcing", "ForcingError",
     "ForcingWarning", "read_forcing", "FILE_NAMES", "PARAMETER_NAMES",
-    "InputFileError", "ParameterFileError", "Parameters", "SameFileError", "ScoreReport",
-    "choose_period", "scores", "Catchment", "CatchmentError", "Simulation",
+    "InputFileError", "ParameterFileError", "Parameters", "SameFileError",
+    "ScoreReport", "choose_period", "scores", "Catchment", "CatchmentError", "Simulation",
     "simulate", "plot_hydrograph", "plot_trace",
 ]
 

@@ -469,6 +469,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamru-fit: --output bounds.txt is the same file as the "
                     "bounds file bounds.txt: it would be overwritten\n",
                     2},
+        RefusalCase{"OutputIsTheFoldersParameters",
+                    calibrate({"--output", "var.txt"}),
+                    {},
+                    "tamru-fit: --output var.txt is the same file as the "
+                    "parameter file var.txt: it would be overwritten\n",
+                    2},
+        RefusalCase{"TraceIsTheCheckpointJournal",
+                    {"calibrate", "--checkpoint", "c.txt", "--trace",
+                     "c.txt.journal"},
+                    {},
+                    "tamru-fit: the checkpoint journal c.txt.journal is the "
+                    "same file as --trace c.txt.journal: it would be "
+                    "overwritten\n",
+                    2},
         RefusalCase{"ProvenanceIsTheCatchment",
                     calibrate({"--output", "out.txt"}),
                     {},
