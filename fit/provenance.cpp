@@ -43,6 +43,18 @@ std::string boundsJson(const Bounds& bounds) {
   return json + "\n  }";
 }
 
+std::string atBoundsJson(const std::vector<ParameterAtBound>& atBounds) {
+  std::string json = "[";
+  for (std::size_t k = 0; k < atBounds.size(); ++k) {
+    const ParameterAtBound& at = atBounds[k];
+    json += std::string(k == 0 ? "\n" : ",\n") + "    {\"name\": " +
+            quoted(at.name) + ", \"value\": " + shortestText(at.value) +
+            ", \"side\": " + quoted(describe(at.side)) +
+            ", \"bound\": " + shortestText(at.bound) + "}";
+  }
+  return atBounds.empty() ? "[]" : json + "\n  ]";
+}
+
 }  // namespace
 
 const char* programVersion() { return TAMRU_VERSION; }
@@ -85,6 +97,7 @@ std::string provenanceJson(const Provenance& p) {
          field("best_value", std::isfinite(p.bestValue)
                                        ? shortestText(p.bestValue)
                                        : "null") + ",\n" +
+         field("parameters_at_bounds", atBoundsJson(p.atBounds)) + ",\n" +
          field("forcing_fingerprint", quoted(p.forcingFingerprint)) + ",\n" +
          field("catchment_fingerprint", quoted(p.catchmentFingerprint)) +
          "\n}\n";

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fit/bounds.h"
+#include "fit/parameters_at_bounds.h"
 #include "fit/scores.h"
 
 namespace tamru {
@@ -26,6 +28,8 @@ struct Provenance {
   std::uint64_t evaluations = 0;
   std::string stopReason;
   double bestValue = 0;  // the objective as users read it
+  // The best parameters that lie at (or near) a bound of their range.
+  std::vector<ParameterAtBound> atBounds;
   std::chrono::system_clock::time_point start;
   std::string forcingFingerprint;
   std::string catchmentFingerprint;

@@ -282,6 +282,7 @@ void printScores(const char* name, const Period& period, const Parameters& par,
 }
 
 Provenance provenanceOf(const Setup& setup, const SearchResult& result,
+                        const Parameters& best,
                         std::chrono::system_clock::time_point start) {
   Provenance provenance;
   provenance.method = describe(setup.settings.method);
@@ -294,6 +295,7 @@ Provenance provenanceOf(const Setup& setup, const SearchResult& result,
   provenance.evaluations = result.evaluations;
   provenance.stopReason = describe(result.reason);
   provenance.bestValue = scoreFromObjective(setup.objective, result.bestValue);
+  provenance.atBounds = parametersAtBounds(setup.bounds, best);
   provenance.start = start;
   provenance.forcingFingerprint =
       forcingFingerprint(setup.inputs.record()).text();
@@ -484,7 +486,7 @@ int runCalibrate(const CalibrateOptions& options) {
       written && (setup.provenance.empty() ||
                   writeOrSay(setup.provenance,
                             provenanceJson(
-                                provenanceOf(setup, result, startTime)),
+                                provenanceOf(setup, result, best, startTime)),
                             "the provenance"));
   if (!options.trace.empty()) {
     othersWritten =

@@ -42,6 +42,8 @@ TEST(Provenance, JsonIsWrittenByteForByte) {
   p.evaluations = 499;
   p.stopReason = "interrupted";
   p.bestValue = -std::numeric_limits<double>::infinity();
+  p.atBounds = {{12, "groundwaterRecession", 0.999, BoundSide::upper, 0.999},
+                {2, "upperTensionCapacity", 0.1 + 0.2, BoundSide::lower, 0.3}};
   p.start = std::chrono::system_clock::from_time_t(86400 + 3661);
   p.forcingFingerprint = "fnv1a64:0000000000000001";
   p.catchmentFingerprint = "fnv1a64:0000000000000002";
@@ -70,6 +72,12 @@ TEST(Provenance, JsonIsWrittenByteForByte) {
       "  \"evaluations\": 499,\n"
       "  \"stop_reason\": \"interrupted\",\n"
       "  \"best_value\": null,\n"
+      "  \"parameters_at_bounds\": [\n"
+      "    {\"name\": \"groundwaterRecession\", \"value\": 0.999, "
+      "\"side\": \"upper\", \"bound\": 0.999},\n"
+      "    {\"name\": \"upperTensionCapacity\", \"value\": "
+      "0.30000000000000004, \"side\": \"lower\", \"bound\": 0.3}\n"
+      "  ],\n"
       "  \"forcing_fingerprint\": \"fnv1a64:0000000000000001\",\n"
       "  \"catchment_fingerprint\": \"fnv1a64:0000000000000002\"\n"
       "}\n";

@@ -22,6 +22,7 @@ import typing
 import numpy
 
 from . import _tamru
+from .forcing_values import check_forcing
 from .parameters import Parameters, real_number
 
 
@@ -159,6 +160,9 @@ def simulate(parameters, precipitation, evaporation, catchment=None,
     (converted to float64); a pandas Series gives a Series back, on its
     index (a DataFrame, one column a step, for a table of sets).
     catchment: a Catchment, the built-in one by default.
+    A NaN, an infinity or a negative value in precipitation or evaporation
+    is a ValueError naming the first such step (pandas marks missing data
+    with NaN; the model would carry it on as a number).
 
     >>> q = simulate(par, [0, 12.5, 3, 0, 0], [0.1] * 5)
     >>> q.round(3)
@@ -177,6 +181,7 @@ def simulate(parameters, precipitation, evaporation, catchment=None,
     e = as_series("evaporation", evaporation)
     check_lengths(precipitation=p, evaporation=e)
     index = pandas_index(precipitation, evaporation)
+    check_forcing(p, e, index)
     if table is not None:
         if components:
             raise ValueError("components are given for one parameter set, "

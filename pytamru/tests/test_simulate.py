@@ -96,10 +96,20 @@ def test_unusable_series_are_refused(example_parameters, p, e, error,
         tamru.simulate(example_parameters, p, e)
 
 
-def test_non_finite_forcing_is_carried_into_the_discharge(example_parameters):
-    p = numpy.array([0.0, numpy.inf, 0.0, numpy.nan, 0.0])
-    q = tamru.simulate(example_parameters, p, numpy.full(5, 0.1))
-    assert numpy.isfinite(q[0]) and not numpy.isfinite(q[1:]).any()
+@pytest.mark.parametrize("p, e, message", [
+    ([0.0, numpy.inf, 0.0, numpy.nan], [0.1] * 4,
+     "the precipitation of step 2 is infinite"),
+    ([0.0, 0.0, 0.0, 0.0], [0.1, 0.1, numpy.nan, 0.1],
+     "the evaporation of step 3 is NaN"),
+    ([0.0, -0.5, 0.0, 0.0], [0.1] * 4,
+     "the precipitation of step 2 is negative"),
+])
+def test_forcing_without_a_value_is_refused_by_step(example_parameters, p, e,
+                                                    message):
+    with pytest.raises(ValueError, match=message):
+        tamru.simulate(example_parameters, p, e)
+    with pytest.raises(ValueError, match=message):
+        tamru.simulate([example_parameters] * 2, p, e)
 
 
 def test_catchment_values(tmp_path, example_parameters, example_forcing):

@@ -700,6 +700,10 @@ TEST_F(HandCase, ProvenanceIsWrittenBesideTheParameters) {
       "  \"evaluations\": 60,\n"
       "  \"stop_reason\": \"the evaluation budget is spent\",\n"
       "  \"best_value\": -?[0-9.e-]+,\n"
+      "  \"parameters_at_bounds\": (\\[\\]|\\[\n"
+      "(    \\{\"name\": \"[A-Za-z]+\", \"value\": [0-9.e-]+, "
+      "\"side\": \"(lower|upper)\", \"bound\": [0-9.e-]+\\},?\n)+"
+      "  \\]),\n"
       "  \"forcing_fingerprint\": \"fnv1a64:[0-9a-f]{16}\",\n"
       "  \"catchment_fingerprint\": \"fnv1a64:[0-9a-f]{16}\"\n"
       "\\}\n");

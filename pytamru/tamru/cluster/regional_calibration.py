@@ -40,7 +40,7 @@ from ..forcing import read_forcing
 from ..forcing_values import check_forcing
 from ..parameters import PARAMETER_NAMES, Parameters
 from ..safe_write import refuse_same_file
-from ..scores import choose_period, scores
+from ..scores import choose_period, parameters_at_bounds, scores
 from ..simulate import Catchment, simulate
 from .results import (HEADLINE_SCORES, RedoneTaskWarning, ResultsFolder,
                       fingerprint, one_based,
@@ -211,7 +211,10 @@ def calibrate_catchment(data, seed, settings):
                 "area": (data.catchment or Catchment.built_in()).area,
                 "periods": {period: one_based(data.periods[period])
                             for period in PERIODS},
-                "parameters": list(result.parameters), "value": result.value,
+                "parameters": list(result.parameters),
+                "at_bounds": [row["index"] for row in parameters_at_bounds(
+                    data.bounds, list(result.parameters))],
+                "value": result.value,
                 "evaluations": result.evaluations,
                 "stop_reason": result.stop_reason,
                 "scores": _scores_over_periods(data, result.simulated),
@@ -387,6 +390,13 @@ def regional_dataset(records, seeds, settings, failures):
             per_seed(lambda r: r["parameters"],
                      row_shape=(len(PARAMETER_NAMES),)),
             parameter_value_attributes("calibrated parameter value")),
+        "at_bound": (
+            dims + ("parameter",),
+            per_seed(_at_bound_flags, fill=0,
+                     row_shape=(len(PARAMETER_NAMES),)).astype(np.int8),
+            {"long_name": "calibrated parameter within 1 % of its range's "
+             "width from a bound", "units": "1",
+             "flag_values": [0, 1], "flag_meanings": "inside at_bound"}),
         "objective_value": (
             dims, per_seed(lambda r: r["value"]),
             {"long_name": "best %s over the calibration period"
@@ -470,27 +480,44 @@ def _period_times(catchments, names, per_period):
     }
 
 
+def _at_bound_flags(record):
+    """1 for each parameter the calibration left at a bound, else 0."""
+    flags = [0] * len(PARAMETER_NAMES)
+    for index in record.get("at_bounds", ()):
+        flags[index] = 1
+    return flags
+
+
+def _at_bound_names(record):
+    return " ".join(PARAMETER_NAMES[index]
+                    for index in record.get("at_bounds", ()))
+
+
 def _score_keys(records):
     return list(records[0]["scores"]["calibration"]) if records else []
 
 
 def summary_table(records, failures):
     """One row per calibration, with the headline scores over both
-    periods, and one per failure with its message."""
+    periods, the best parameters and those left at a bound, and one row per
+    failure with its message."""
     columns = (["catchment", "seed", "objective_value", "evaluations",
                 "stop_reason"]
                + ["%s_%s" % (period, key) for period in PERIODS
-                  for key in HEADLINE_SCORES] + ["error"])
+                  for key in HEADLINE_SCORES]
+               + list(PARAMETER_NAMES) + ["at_bounds", "error"])
     rows = [{"catchment": record["catchment"], "seed": record["seed"],
              "objective_value": record["value"],
              "evaluations": record["evaluations"],
              "stop_reason": record["stop_reason"],
              **{"%s_%s" % (period, key): record["scores"][period][key]
-                for period in PERIODS for key in HEADLINE_SCORES}}
+                for period in PERIODS for key in HEADLINE_SCORES},
+             **dict(zip(PARAMETER_NAMES, record["parameters"])),
+             "at_bounds": _at_bound_names(record)}
             for record in records]
     rows += [{"catchment": failure.catchment, "seed": failure.seed,
               "error": failure.message} for failure in failures]
     table = pd.DataFrame(rows, columns=columns)
     table["seed"] = table["seed"].astype("Int64")
     table["evaluations"] = table["evaluations"].astype("Int64")
-    return table.fillna({"error": ""})
+    return table.fillna({"at_bounds": "", "error": ""})

@@ -17,9 +17,11 @@ from tamru.cluster import regional
 from tamru.cluster.regional_calibration import (RegionalSettings,
                                                 calibrate_catchment,
                                                 load_catchment,
-                                                regional_dataset)
+                                                regional_dataset,
+                                                summary_table)
 from tamru.cluster.results import (RedoneTaskWarning, ResultsFolderError,
                                    write_netcdf)
+from tamru.scores import parameters_at_bounds
 
 from cluster_support import (SEEDS, SETTINGS, assert_cf_conventions,
                              kill_a_busy_worker, run_command,
@@ -303,3 +305,24 @@ def test_dated_forcing_gives_the_periods_times(catchments, tmp_path):
             "2021-06-05T04:00")  # step 101
         assert last.sel(period="validation").values == numpy.datetime64(
             "2021-06-25T23:00")  # step 600
+
+
+def test_parameters_left_at_a_bound_are_flagged(catchments, tmp_path):
+    """regional.csv carries the best parameters and names those within 1 %
+    of a bound; regional.nc flags them, as tamru-fit's report does."""
+    settings = RegionalSettings(method="dds", budget=20,
+                                calibration=(100, 400))
+    data = load_catchment(catchments / "alder", settings)
+    record = calibrate_catchment(data, 1, settings)
+    expected = parameters_at_bounds(data.bounds, record["parameters"])
+    assert record["at_bounds"] == [row["index"] for row in expected]
+    row = summary_table([record], []).iloc[0]
+    assert [row[name] for name in tamru.PARAMETER_NAMES] == record[
+        "parameters"]
+    assert row["at_bounds"] == " ".join(
+        tamru.PARAMETER_NAMES[row["index"]] for row in expected)
+    write_netcdf(regional_dataset([record], range(1, 2), settings, []),
+                 tmp_path / "regional.nc")
+    with xarray.open_dataset(tmp_path / "regional.nc") as written:
+        flags = written["at_bound"].sel(catchment="alder", seed=1).values
+    assert [k for k, flag in enumerate(flags) if flag] == record["at_bounds"]
