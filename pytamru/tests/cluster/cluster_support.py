@@ -84,6 +84,10 @@ def assert_cf_conventions(dataset, dimensions):
         assert variable.attrs.get("long_name"), name
         if variable.dtype.kind not in "fiu" or name in dataset.dims:
             continue
+        if "flag_values" in variable.attrs:
+            # A CF flag: its values are named by flag_meanings.
+            assert variable.attrs["flag_meanings"], name
+            continue
         if "parameter" in variable.dims:
             assert variable.attrs["ancillary_variables"] == \
                 "parameter_units", name
