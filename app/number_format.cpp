@@ -163,4 +163,9 @@ std::string formatNumber(double value) {
   return std::string(text, formatNumber(text, value));
 }
 
+std::string shortestText(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 }  // namespace tamru

@@ -17,4 +17,8 @@ char* formatNumber(char* out, double value);
 
 std::string formatNumber(double value);
 
+// The shortest text that reads back to the same double ("0.1", "1e-07",
+// "inf"): how parameters, traces and series are written exactly.
+std::string shortestText(double value);
+
 }  // namespace tamru

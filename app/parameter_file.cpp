@@ -1,8 +1,7 @@
 #include "app/parameter_file.h"
 
-#include <charconv>
-
 #include "app/atomic_file.h"
+#include "app/number_format.h"
 #include "app/number_reader.h"
 
 namespace tamru {
@@ -48,9 +47,7 @@ ParameterValues readParameterFile(const std::string& path, Problems& problems) {
 std::string formatParameters(const ParameterValues& par) {
   std::string text;
   for (double value : par) {
-    char number[32];
-    text.append(number,
-                std::to_chars(number, number + sizeof number, value).ptr);
+    text += shortestText(value);
     text += '\n';
   }
   return text;

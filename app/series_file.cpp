@@ -7,22 +7,17 @@
 #include <ncVar.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/hourly_time.h"
+#include "app/number_format.h"
 
 namespace tamru {
 
 namespace {
-
-void appendExact(std::string& text, double value) {
-  char digits[32];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
 
 // A file name of its own in the temporary folder, removed when done.
 class TemporaryFile {
@@ -91,7 +86,7 @@ std::string seriesCsv(const std::vector<NamedSeries>& series,
                   : std::to_string(k + 1);
     for (const NamedSeries& one : series) {
       text += ',';
-      appendExact(text, one.values[k]);
+      text += shortestText(one.values[k]);
     }
     text += '\n';
   }

@@ -37,12 +37,6 @@ constexpr const char* carriageReturnFound =
 
 }  // namespace
 
-std::string exactText(double value) {
-  std::string text;
-  appendText(text, value);
-  return text;
-}
-
 CheckpointWriter& CheckpointWriter::line(const char* key) {
   if (!text_.empty()) text_ += '\n';
   text_ += key;

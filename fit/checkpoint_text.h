@@ -16,9 +16,6 @@
 namespace tamru {
 namespace fit {
 
-// The shortest text that reads back to value's bits.
-std::string exactText(double value);
-
 class CheckpointWriter {
  public:
   // Starts a line with its key.

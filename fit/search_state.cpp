@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "app/number_format.h"
+
 namespace tamru {
 namespace fit {
 
@@ -132,8 +134,8 @@ void SearchState::readBounds(CheckpointReader& reader, const char* key,
     // Compared as bits: the text holds them exactly.
     if (!(found[k] == expected[k])) {
       reader.mismatch(std::string(key) + " bound " + ordinal(k) + " is " +
-                  exactText(found[k]) + ", the problem's is " +
-                  exactText(expected[k]));
+                  shortestText(found[k]) + ", the problem's is " +
+                  shortestText(expected[k]));
     }
   }
 }

@@ -103,10 +103,5 @@ std::string unreadableFile(const std::string& path, std::size_t maxBytes) {
          readFailure(maxBytes);
 }
 
-std::string shortestText(double value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 }  // namespace fit
 }  // namespace tamru

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/number_format.h"
+
 namespace tamru {
 namespace fit {
 
@@ -52,9 +54,7 @@ std::string readSmallFile(const std::string& path, std::size_t maxBytes) {
   return std::move(*text);
 }
 
-// The shortest text that reads back to the same double ("0.1", "1e-07",
-// "inf").
-std::string shortestText(double value);
+using tamru::shortestText;
 
 }  // namespace fit
 }  // namespace tamru

@@ -1,19 +1,15 @@
 #include "fit/program/score_report.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "app/number_format.h"
 
 namespace tamru {
 namespace fit {
 
 namespace {
-
-std::string exact(double value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
 
 // The widest label of the table, so that every report lines up alike.
 int labelWidth() {
@@ -79,7 +75,7 @@ void printScoreReport(std::FILE* out, const ScoreReport& report,
 void printWaterBalance(std::FILE* out, const WaterBalance& balance,
                        double area) {
   std::fprintf(out, "water balance, mm over the catchment's %s km2:\n",
-               exact(area).c_str());
+               shortestText(area).c_str());
   std::fprintf(out, "  %-28s %12.3f\n", "precipitation", balance.precipitation);
   std::fprintf(out, "  %-28s %12.3f\n", "potential evaporation",
                balance.potentialEvaporation);
@@ -110,8 +106,8 @@ void printParametersAtBounds(std::FILE* out,
                100 * boundMargin);
   for (const ParameterAtBound& p : list) {
     std::fprintf(out, "  %-24s %-24s %s bound %s\n", p.name,
-                 exact(p.value).c_str(), describe(p.side),
-                 exact(p.bound).c_str());
+                 shortestText(p.value).c_str(), describe(p.side),
+                 shortestText(p.bound).c_str());
   }
 }
 
@@ -123,11 +119,12 @@ void printScoreCsv(std::FILE* out, const char* period,
                    const ScoreReport& report) {
   for (const ReportRow& row : reportRows(report)) {
     // Reasons may hold commas: quoted.
-    std::fprintf(out, "%s,%s,%s,%s%s%s\n", period, row.row->label,
-                 row.score->defined ? exact(row.score->value).c_str() : "",
-                 row.score->defined ? "" : "\"",
-                 row.score->defined ? "" : row.score->reason,
-                 row.score->defined ? "" : "\"");
+    std::fprintf(
+        out, "%s,%s,%s,%s%s%s\n", period, row.row->label,
+        row.score->defined ? shortestText(row.score->value).c_str() : "",
+        row.score->defined ? "" : "\"",
+        row.score->defined ? "" : row.score->reason,
+        row.score->defined ? "" : "\"");
   }
 }
 

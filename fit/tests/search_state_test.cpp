@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/number_format.h"
 #include "tests/support/case_table.h"
 #include "fit/tests/search_test_support.h"
 
@@ -38,7 +39,7 @@ TEST_P(ExactNumber, IsWrittenShortestAndReadBackToItsBits) {
   CheckpointWriter writer;
   writer.line("x").number(c.value);
   EXPECT_EQ(writer.text(), std::string("x ") + c.text + "\n");
-  EXPECT_EQ(exactText(c.value), c.text);
+  EXPECT_EQ(shortestText(c.value), c.text);
 
   const std::string text = writer.text();
   CheckpointReader reader(text, "checkpoint");
@@ -270,7 +271,7 @@ TEST(Batches, ProgressAfterEachAndStopBefore) {
   Observer observer;
   observer.progress = [&](std::uint64_t evaluations, double best) {
     calls.push_back("progress " + std::to_string(evaluations) + " " +
-                    exactText(best));
+                    shortestText(best));
   };
   observer.stopRequested = [&] {
     calls.push_back("stop?");

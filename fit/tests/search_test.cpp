@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/number_format.h"
 #include "tests/support/case_table.h"
 #include "fit/tests/search_test_support.h"
 
@@ -691,8 +692,8 @@ TEST(Journal, GrowsByAppendingOneRowAnEvaluation) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < rows; ++i) {
       const TraceRow& row = run.result.trace[i];
-      std::string expected = "row " + exactText(row.value);
-      for (double x : row.point) expected += " " + exactText(x);
+      std::string expected = "row " + shortestText(row.value);
+      for (double x : row.point) expected += " " + shortestText(x);
       const std::size_t end = journal.find('\n', start);
       ASSERT_EQ(journal.substr(start, end - start), expected) << "row " << i;
       start = end + 1;
