@@ -93,18 +93,17 @@ CalibrationResult calibrate(const CalibrationRequest& request,
   } catch (const std::system_error& error) {
     throw ThreadStartError(error, request.threads.value_or(0));
   }
-  CalibrationProblem problem(request.record, request.catchment,
-                                   request.bounds, request.calibration,
-                                   request.objective, *pool);
+  CalibrationProblem problem(request.record, request.catchment, request.bounds,
+                             request.calibration, request.objective, *pool);
   checkCalibrationProblem(problem);
 
   CalibrationResult result;
   const auto start = std::chrono::system_clock::now();
   const auto clock = std::chrono::steady_clock::now();
   result.search = search(problem, request.settings, observer, resume);
-  result.seconds = std::chrono::duration<double>(
-                       std::chrono::steady_clock::now() - clock)
-                       .count();
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - clock)
+          .count();
   result.threads = pool->threads();
   result.bestScore =
       scoreFromObjective(request.objective, result.search.bestValue);

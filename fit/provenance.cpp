@@ -97,9 +97,12 @@ std::string provenanceJson(const Provenance& p) {
          field("objective", quoted(p.objective)) + ",\n" +
          field("seed", std::to_string(p.seed)) + ",\n" +
          field("budget", std::to_string(p.budget)) + ",\n" +
-         field("calibration_period", periodJson(p.calibration, p.firstStepTime)) + ",\n" +
+         field("calibration_period",
+               periodJson(p.calibration, p.firstStepTime)) +
+         ",\n" +
          field("validation_period",
-               p.validation ? periodJson(*p.validation, p.firstStepTime) : "null") +
+               p.validation ? periodJson(*p.validation, p.firstStepTime)
+                            : "null") +
          ",\n" + field("bounds", boundsJson(p.bounds)) + ",\n" +
          field("evaluations", std::to_string(p.evaluations)) + ",\n" +
          field("stop_reason", quoted(p.stopReason)) + ",\n" +

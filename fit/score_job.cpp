@@ -18,9 +18,9 @@ PeriodScores scoreParameters(const ScoreRequest& request) {
   checkForcing(request.record);
   checkCatchment(request.catchment);
   checkPeriod(request.period, request.record.steps, "the scored period");
-  return scorePeriod(simulateRecord(request.parameters, request.record,
-                                    request.catchment),
-                     request);
+  return scorePeriod(
+      simulateRecord(request.parameters, request.record, request.catchment),
+      request);
 }
 
 }  // namespace fit

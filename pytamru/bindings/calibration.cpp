@@ -251,7 +251,8 @@ void registerCalibration(py::module_& m) {
          const tamru::Parameters& parameters) {
         py::list list;
         for (const tamru::fit::ParameterAtBound& p :
-             tamru::fit::parametersAtBounds(checkedBounds(ranges), parameters)) {
+             tamru::fit::parametersAtBounds(checkedBounds(ranges),
+                                            parameters)) {
           list.append(py::dict("index"_a = p.index, "name"_a = p.name,
                                "value"_a = p.value,
                                "side"_a = tamru::fit::describe(p.side),
