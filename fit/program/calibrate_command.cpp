@@ -12,13 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <system_error>
 
 #include "app/atomic_file.h"
 #include "app/parameter_file.h"
 #include "fit/bounds.h"
 #include "fit/calibration_job.h"
-#include "fit/catchment_file.h"
 #include "fit/fingerprint.h"
 #include "fit/methods.h"
 #include "fit/output_files.h"
@@ -29,7 +27,6 @@
 #include "fit/program/progress.h"
 #include "fit/program/score_report.h"
 #include "fit/provenance.h"
-#include "fit/request_checks.h"
 #include "fit/text_fields.h"
 #include "fit/time_periods.h"
 
