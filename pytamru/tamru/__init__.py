@@ -7,7 +7,7 @@ numpy arrays, and hydrograph plots.
 >>> q = tamru.simulate(par, forcing.precipitation, forcing.evaporation)
 >>> report = tamru.scores(forcing.observed, q)
 >>> round(report.nse, 3), report.period
-(-4.967, (504, 1008))
+(-4.967, (505, 1008))
 >>> result = tamru.calibrate(forcing.precipitation, forcing.evaporation,
 ...                          forcing.observed, budget=2000, progress=False)
 >>> fig = tamru.plot_hydrograph(None, forcing.observed, result.simulated,
@@ -30,7 +30,8 @@ from .forcing import Forcing, ForcingError, ForcingWarning, read_forcing
 from .parameters import (FILE_NAMES, PARAMETER_NAMES, InputFileError,
                          ParameterFileError, Parameters)
 from .safe_write import SameFileError
-from .scores import ScoreReport, choose_period, scores
+from .periods import choose_period
+from .scores import ScoreReport, scores, water_balance
 from .simulate import Catchment, CatchmentError, Simulation, simulate
 
 __all__ = [
@@ -38,7 +39,7 @@ __all__ = [
     "BoundsError", "CalibrationResult", "calibrate", "default_bounds", "Forcing", "ForcingError",
     "ForcingWarning", "read_forcing", "FILE_NAMES", "PARAMETER_NAMES",
     "InputFileError", "ParameterFileError", "Parameters", "SameFileError",
-    "ScoreReport", "choose_period", "scores", "Catchment", "CatchmentError", "Simulation",
+    "ScoreReport", "choose_period", "scores", "water_balance", "Catchment", "CatchmentError", "Simulation",
     "simulate", "plot_hydrograph", "plot_trace",
 ]
 

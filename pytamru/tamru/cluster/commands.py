@@ -19,16 +19,17 @@ import sys
 
 from .. import counts
 from ..calibrate import DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES
+from ..periods import PERIOD_FORMS, WARMUP_FORMS
 from .glue import LIKELIHOODS, TRANSFORMS
 from .results import show_warnings_plainly
 
 PROGRAM = "python3 -m tamru"
 
 
-def add_commands(commands, period, checked):
+def add_commands(commands, checked):
     """Adds the regional and ensemble subcommands to the subparsers
-    `commands`; period: the argument type of FIRST:LAST step ranges;
-    checked(check): the argument type of a count checked by check."""
+    `commands`; checked(check): the argument type of a count checked by
+    check."""
     sub = commands.add_parser(
         "regional", help="calibrate every catchment folder of a folder",
         description="Calibrate every catchment folder (data.txt; optional "
@@ -53,15 +54,16 @@ def add_commands(commands, period, checked):
                      default=DEFAULT_BUDGET,
                      help="model runs per calibration at most "
                      "(default: %(default)s)")
-    sub.add_argument("--warmup", type=int, help=(
-        "steps before the calibration period; default: 8760 (a year of "
-        "hours), or half the series when it is shorter than two years"))
-    sub.add_argument("--calibration", type=period, help=(
-        "calibration period FIRST:LAST, steps counted from 1, both "
-        "included; default: the first half of the steps after the warm-up"))
-    sub.add_argument("--validation", type=period, help=(
-        "validation period FIRST:LAST; default: the steps after the "
-        "calibration period"))
+    sub.add_argument("--warmup", help=(
+        "what comes before the calibration period: " + WARMUP_FORMS +
+        "; default: 8760 steps (a year of hours), or half the series when "
+        "it is shorter than two years"))
+    sub.add_argument("--calibration", help=(
+        "calibration period: " + PERIOD_FORMS + "; default: the first half "
+        "of the steps after the warm-up"))
+    sub.add_argument("--validation", help=(
+        "validation period, written as the calibration period; default: "
+        "the steps after the calibration period"))
     _cluster_options(sub, "regional-summary.png", checked)
 
     sub = commands.add_parser(
@@ -97,10 +99,10 @@ def add_commands(commands, period, checked):
     sub.add_argument("--batch-size", type=checked(_batch_size),
                      help="runs per task; default: about ten million "
                      "model steps' worth")
-    sub.add_argument("--warmup", type=int, help="steps before the scored "
-                     "period (default as for score)")
-    sub.add_argument("--period", type=period, help=(
-        "scored period FIRST:LAST, steps counted from 1, both included"))
+    sub.add_argument("--warmup", help=(
+        "what comes before the scored period: " + WARMUP_FORMS +
+        "; default as for --warmup of regional"))
+    sub.add_argument("--period", help="scored period: " + PERIOD_FORMS)
     sub.add_argument("--output", default="ensemble-results",
                      help="results folder (default: %(default)s)")
     _cluster_options(sub, "ensemble-band.png", checked)
@@ -226,8 +228,8 @@ def _parameter_ensemble(options, files, shared):
                                seed=options.sample_seed)
     forcing = read_forcing(files["forcing"])
     run = parameter_ensemble(
-        sets, *forcing, score=options.score, threshold=options.threshold,
-        start=getattr(forcing, "start", None), **shared)
+        sets, forcing, score=options.score, threshold=options.threshold,
+        **shared)
     print("%d parameter sets run, %d behavioural (%s above %g)"
           % (len(sets), run.dataset.sizes["behavioural"], options.score,
              options.threshold))

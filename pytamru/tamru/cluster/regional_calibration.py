@@ -40,10 +40,11 @@ from ..forcing import read_forcing
 from ..forcing_values import check_forcing
 from ..parameters import PARAMETER_NAMES, Parameters
 from ..safe_write import refuse_same_file
-from ..scores import choose_period, parameters_at_bounds, scores
+from ..periods import choose_period, period_text, warmup_text
+from ..scores import parameters_at_bounds, scores
 from ..simulate import Catchment, simulate
 from .results import (HEADLINE_SCORES, RedoneTaskWarning, ResultsFolder,
-                      fingerprint, one_based,
+                      fingerprint,
                       parameter_coordinates, parameter_value_attributes,
                       score_attributes, write_netcdf, write_table)
 from .runner import TaskStream, connect, timed, worker_threads
@@ -56,39 +57,37 @@ SUMMARY = "regional.csv"
 
 @dataclasses.dataclass(frozen=True)
 class RegionalSettings:
-    """What every calibration of a run shares. Periods are (start, stop)
-    as Python slices of the series, as for tamru.scores; None takes the
-    default split."""
+    """What every calibration of a run shares. The warm-up and the periods
+    are given in any form tamru.scores takes and kept as the library's
+    texts of them ("8761:17520", "2022-01-01/2022-12-31", "P1Y"); None
+    takes the default split."""
 
     objective: str = "kge"
     method: str = DEFAULT_METHOD
     budget: int = DEFAULT_BUDGET
-    warmup: int | None = None
-    calibration: tuple | None = None
-    validation: tuple | None = None
+    warmup: str | None = None
+    calibration: str | None = None
+    validation: str | None = None
 
-    def periods(self, steps):
-        """The calibration and validation periods of a series of `steps`;
-        ValueError when one does not fit in it."""
-        if self.calibration is None:
-            start, stop = choose_period(steps, self.warmup, None)
-            calibration = (start, start + (stop - start) // 2)
-        else:
-            calibration = choose_period(steps, self.warmup, self.calibration)
-        validation = choose_period(
-            steps, None, self.validation or (calibration[1], steps))
-        return {"calibration": calibration, "validation": validation}
-
-    def as_written(self):
-        """The settings as run.json shows them: periods [first, last]
-        counted from 1."""
-        written = dataclasses.asdict(self)
+    def __post_init__(self):
+        object.__setattr__(self, "warmup", warmup_text(self.warmup) or None)
         for period in PERIODS:
-            if written[period] is not None:
-                start, stop = written[period]
-                written[period] = [None if start is None else start + 1,
-                                   stop]
-        return written
+            object.__setattr__(self, period,
+                               period_text(getattr(self, period)) or None)
+
+    def periods(self, series):
+        """The calibration and validation periods, (first, last) counted
+        from 1, of a series (its index dates it); ValueError when one does
+        not fit in it."""
+        if self.calibration is None:
+            first, last = choose_period(series, self.warmup, None)
+            calibration = (first, first + (last - first + 1) // 2 - 1)
+        else:
+            calibration = choose_period(series, self.warmup,
+                                        self.calibration)
+        validation = choose_period(
+            series, None, self.validation or (calibration[1] + 1, None))
+        return {"calibration": calibration, "validation": validation}
 
 
 @dataclasses.dataclass(frozen=True)
@@ -173,8 +172,8 @@ def load_catchment(folder, settings):
         catchment=(Catchment.read(files["catchment"]) if files["catchment"]
                    else None),
         prior=read_if_there(folder, PRIOR, Parameters.read),
-        periods=settings.periods(len(forcing.observed)),
-        start=_iso(getattr(forcing, "start", None)))
+        periods=settings.periods(forcing),
+        start=_iso(forcing.start))
 
 
 def _iso(time):
@@ -209,7 +208,7 @@ def calibrate_catchment(data, seed, settings):
                 "inputs": data.fingerprint(),
                 "steps": len(data.observed), "start": data.start,
                 "area": (data.catchment or Catchment.built_in()).area,
-                "periods": {period: one_based(data.periods[period])
+                "periods": {period: list(data.periods[period])
                             for period in PERIODS},
                 "parameters": list(result.parameters),
                 "at_bounds": [row["index"] for row in parameters_at_bounds(
@@ -235,8 +234,12 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
     to `output`.
 
     objective, method, budget: as for tamru.calibrate. warmup,
-    calibration, validation: see RegionalSettings (calibration and
-    validation as Python slices (start, stop) of the series). client: a
+    calibration, validation: the warm-up before the calibration period and
+    the two periods, as for tamru.calibrate: steps (first, last) counted
+    from 1, both included, "8761:17520", or on dated forcing
+    "2022-01-01/2022-12-31" (a catchment whose forcing has no dates
+    cannot take a period of dates, and fails). By default the steps after
+    the warm-up are split in two halves. client: a
     Dask client to run on; scheduler: the address of a running scheduler;
     neither: a local cluster of `workers` processes (default: one per
     core) for the length of the run. progress: a progress bar on standard
@@ -257,7 +260,7 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
     refuse_same_file({"the results folder": output},
                      {"the catchments folder": folder})
     results = ResultsFolder(output, {"run": "regional",
-                                     **settings.as_written()})
+                                     **dataclasses.asdict(settings)})
     failures = []
     todo, records, inputs = _what_is_done(
         catchment_folders(folder, leave_out=[output]), seeds, settings,
@@ -425,7 +428,8 @@ def regional_dataset(records, seeds, settings, failures):
                       {"long_name": "last step of the period, counted "
                        "from 1, included", "units": "1"}),
     }
-    data.update(_period_times(catchments, names, per_period))
+    times = _period_times(catchments, names, per_period)
+    data.update(times)
     for key in _score_keys(records):
         data[key] = (("period",) + dims, [
             per_seed(lambda r: _score_value(r["scores"][period][key]))
@@ -452,6 +456,8 @@ def regional_dataset(records, seeds, settings, failures):
                "budget": settings.budget,
                "failed": "; ".join(map(str, failures))})
     dataset["evaluations"].encoding.update(dtype="int64", _FillValue=-1)
+    for name in times:
+        dataset[name].encoding.update(_time_encoding(catchments, names))
     return dataset
 
 
@@ -478,6 +484,16 @@ def _period_times(catchments, names, per_period):
                       {"long_name": "time of the period's last step",
                        "standard_name": "time"}),
     }
+
+
+def _time_encoding(catchments, names):
+    """CF units of the periods' times: hours since the earliest first
+    step, whole hours as integers (-1 where a catchment has no dates)."""
+    earliest = min(pd.Timestamp(catchments[name]["start"]) for name in names
+                   if catchments[name].get("start"))
+    return {"units": "hours since %s" % earliest.isoformat(sep=" "),
+            "calendar": "proleptic_gregorian", "dtype": "int64",
+            "_FillValue": -1}
 
 
 def _at_bound_flags(record):
