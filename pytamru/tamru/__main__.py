@@ -24,7 +24,7 @@ import numpy
 
 from . import _tamru
 from .cluster.commands import add_commands as add_cluster_commands
-from .forcing import read_forcing
+from .forcing_options import add_forcing_options, read_chosen_forcing
 from .parameters import InputFileError, Parameters
 from .periods import PERIOD_FORMS, WARMUP_FORMS
 from .safe_write import refuse_same_file
@@ -69,13 +69,14 @@ def run_plot(options):
 
     # The folder's files as every door reads them; -p takes var.txt's place.
     files = _tamru.folder_files(os.fspath(options.folder),
+                                forcing=options.forcing or "",
                                 parameters=options.parameters or "")
     output = options.output or os.path.join(options.folder, "hydrograph.png")
     refuse_same_file({"the picture": output}, {
         "the forcing": files["forcing"], "the parameters": files["parameters"],
         "the catchment": files["catchment"],
         "the simulation": os.path.join(options.folder, "result.txt")})
-    forcing = read_forcing(files["forcing"])
+    forcing = read_chosen_forcing(files["forcing"], options)
     simulated = _simulation(options, forcing, files)
     report = scores(forcing["observed"], simulated, options.warmup,
                     options.period)
@@ -124,6 +125,9 @@ def _parser():
         "after tamru-fit calibrate (default: result.txt, or a run of "
         "var.txt)"))
     sub.add_argument("--output", help="default: FOLDER/hydrograph.png")
+    add_forcing_options(sub, "forcing file: data.txt, CSV with a header "
+                        "(time,P,E,Q) or NetCDF with a CF time coordinate; "
+                        "default: FOLDER/data.txt")
     add_cluster_commands(commands, _checked)
     return parser
 

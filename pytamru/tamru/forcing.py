@@ -25,7 +25,7 @@ import numpy
 
 from . import _tamru
 from .parameters import InputFileError
-from .periods import time_text
+from .periods import start_text
 
 COLUMNS = ("precipitation", "evaporation", "observed")
 
@@ -162,7 +162,7 @@ read: end of file; steps 2 to 3 use the last precipitation and evaporation read
         columns = ",".join(f"{key}={name}" for key, name in columns.items())
     try:
         precipitation, evaporation, observed, first, problems, notes = (
-            _tamru.read_dated_forcing(os.fspath(path), time_text(start),
+            _tamru.read_dated_forcing(os.fspath(path), start_text(start),
                                       columns))
     except _tamru.ForcingFormatError as error:
         raise ForcingError([str(error)]) from None

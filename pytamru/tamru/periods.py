@@ -55,6 +55,15 @@ def time_text(time):
     return pandas.Timestamp(time).strftime("%Y-%m-%dT%H:%M:%S")
 
 
+def start_text(start):
+    """ISO 8601 text of a series' first time, given as any text or value
+    pandas.Timestamp reads ("2021-06-01" is its midnight), or None."""
+    if start is None:
+        return None
+    import pandas
+    return time_text(pandas.Timestamp(start))
+
+
 def _end_text(end):
     """One end of a period, as the library reads it."""
     if end is None:
@@ -178,7 +187,7 @@ def choose_period(series, warmup=None, period=None, start=None):
     index = series_index(series)
     if start is None:
         start = first_time(index)
-    return _tamru.dated_period(len(index), time_text(start),
+    return _tamru.dated_period(len(index), start_text(start),
                                warmup_text(warmup), period_text(period))
 
 

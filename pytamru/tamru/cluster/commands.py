@@ -19,6 +19,7 @@ import sys
 
 from .. import counts
 from ..calibrate import DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES
+from ..forcing_options import add_forcing_options, read_chosen_forcing
 from ..periods import PERIOD_FORMS, WARMUP_FORMS
 from .glue import LIKELIHOODS, TRANSFORMS
 from .results import show_warnings_plainly
@@ -64,6 +65,9 @@ def add_commands(commands, checked):
     sub.add_argument("--validation", help=(
         "validation period, written as the calibration period; default: "
         "the steps after the calibration period"))
+    add_forcing_options(sub, "name of every catchment folder's forcing "
+                        "file: data.txt, or a dated CSV or NetCDF file "
+                        "(default: data.txt)")
     _cluster_options(sub, "regional-summary.png", checked)
 
     sub = commands.add_parser(
@@ -103,6 +107,8 @@ def add_commands(commands, checked):
         "what comes before the scored period: " + WARMUP_FORMS +
         "; default as for --warmup of regional"))
     sub.add_argument("--period", help="scored period: " + PERIOD_FORMS)
+    add_forcing_options(sub, "forcing file: data.txt, or a dated CSV or "
+                        "NetCDF file (default: FOLDER/data.txt)")
     sub.add_argument("--output", default="ensemble-results",
                      help="results folder (default: %(default)s)")
     _cluster_options(sub, "ensemble-band.png", checked)
@@ -157,7 +163,10 @@ def run_regional(options):
                        method=options.method, budget=options.budget,
                        warmup=options.warmup,
                        calibration=options.calibration,
-                       validation=options.validation, **_cluster(options))
+                       validation=options.validation,
+                       forcing=options.forcing or "data.txt",
+                       start=options.start, columns=options.columns,
+                       **_cluster(options))
     except KeyboardInterrupt:
         return _interrupted(options.output)
     print("%d calibrations run, %d found done; results in %s and %s"
@@ -184,7 +193,8 @@ def _run_ensemble(options):
     from .plots import plot_ensemble_band
 
     # The folder's files as every door reads them.
-    files = _tamru.folder_files(os.fspath(options.folder))
+    files = _tamru.folder_files(os.fspath(options.folder),
+                                forcing=options.forcing or "")
     shared = dict(warmup=options.warmup, period=options.period,
                   catchment=(Catchment.read(files["catchment"])
                              if files["catchment"] else None),
@@ -207,17 +217,16 @@ def _forcing_ensemble(options, files, shared):
     from .ensemble import forcing_ensemble
     from .members import read_members
 
-    members = read_members(options.members)
+    members = read_members(options.members, options.start, options.columns)
     run = forcing_ensemble(
         Parameters.read(files["parameters"]),
         members.precipitation, members.evaporation, members.observed,
-        members=members.names, **shared)
+        members=members.names, start=members.start, **shared)
     print("%d members run" % len(members.names))
     return run, members.failures + run.failures
 
 
 def _parameter_ensemble(options, files, shared):
-    from ..forcing import read_forcing
     from .ensemble import parameter_ensemble
     from .sampling import latin_hypercube, read_parameter_table
 
@@ -226,7 +235,7 @@ def _parameter_ensemble(options, files, shared):
     else:
         sets = latin_hypercube(options.samples, files["bounds"],
                                seed=options.sample_seed)
-    forcing = read_forcing(files["forcing"])
+    forcing = read_chosen_forcing(files["forcing"], options)
     run = parameter_ensemble(
         sets, forcing, score=options.score, threshold=options.threshold,
         **shared)

@@ -5,6 +5,7 @@ engine's cost per task stays negligible.
 A catchments folder holds one folder per catchment:
 
     CATCHMENTS/upper-vale/data.txt        forcing and observed discharge
+                                          (or another file, forcing=)
     CATCHMENTS/upper-vale/bounds.txt      optional: the search's bounds
     CATCHMENTS/upper-vale/catchment.txt   optional: area and unit hydrograph
     CATCHMENTS/upper-vale/var.txt         optional: parameters to compare with
@@ -40,7 +41,7 @@ from ..forcing import read_forcing
 from ..forcing_values import check_forcing
 from ..parameters import PARAMETER_NAMES, Parameters
 from ..safe_write import refuse_same_file
-from ..periods import choose_period, period_text, warmup_text
+from ..periods import choose_period, period_text, start_text, warmup_text
 from ..scores import parameters_at_bounds, scores
 from ..simulate import Catchment, simulate
 from .results import (HEADLINE_SCORES, RedoneTaskWarning, ResultsFolder,
@@ -68,6 +69,9 @@ class RegionalSettings:
     warmup: str | None = None
     calibration: str | None = None
     validation: str | None = None
+    forcing: str = "data.txt"
+    start: str | None = None
+    columns: str | None = None
 
     def __post_init__(self):
         object.__setattr__(self, "warmup", warmup_text(self.warmup) or None)
@@ -162,8 +166,10 @@ def load_catchment(folder, settings):
     """The input of a catchment folder; ValueError or OSError, in the
     reader's words, when a file of it is unusable."""
     # The folder's files as every door reads them.
-    files = _tamru.folder_files(os.fspath(folder))
-    forcing = read_forcing(files["forcing"])
+    files = _tamru.folder_files(
+        os.fspath(folder), forcing=os.path.join(folder, settings.forcing))
+    forcing = read_forcing(files["forcing"], start=settings.start,
+                           columns=settings.columns)
     check_forcing(forcing.precipitation, forcing.evaporation)
     return CatchmentInput(
         name=os.path.basename(folder), precipitation=forcing.precipitation,
@@ -227,7 +233,8 @@ def task_name(catchment, seed):
 
 def regional(folder, output="regional-results", seeds=1, objective="kge",
              method=DEFAULT_METHOD, budget=DEFAULT_BUDGET, warmup=None,
-             calibration=None, validation=None, client=None, scheduler=None,
+             calibration=None, validation=None, forcing="data.txt",
+             start=None, columns=None, client=None, scheduler=None,
              workers=None, progress=True, algorithm=None):
     """Calibrates every catchment folder of `folder` from seeds 1 to
     `seeds`, one Dask task each, and writes regional.nc and regional.csv
@@ -239,7 +246,10 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
     from 1, both included, "8761:17520", or on dated forcing
     "2022-01-01/2022-12-31" (a catchment whose forcing has no dates
     cannot take a period of dates, and fails). By default the steps after
-    the warm-up are split in two halves. client: a
+    the warm-up are split in two halves. forcing: the name of every
+    catchment's forcing file, data.txt or a dated CSV or NetCDF file;
+    start, columns: as for tamru.read_forcing (start dates data.txt's
+    steps). client: a
     Dask client to run on; scheduler: the address of a running scheduler;
     neither: a local cluster of `workers` processes (default: one per
     core) for the length of the run. progress: a progress bar on standard
@@ -254,7 +264,8 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
     """
     settings = RegionalSettings(objective, search_method(method, algorithm),
                                 counts.budget(budget), warmup, calibration,
-                                validation)
+                                validation, forcing, start_text(start),
+                                columns)
     seeds = range(1, counts.seeds(seeds) + 1)
     workers = counts.workers(workers)
     refuse_same_file({"the results folder": output},
