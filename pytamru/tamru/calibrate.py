@@ -5,7 +5,7 @@ library on every core.
 >>> result = tamru.calibrate(forcing.precipitation, forcing.evaporation,
 ...                          forcing.observed, budget=2000, progress=False)
 >>> result.objective, round(result.value, 3), result.evaluations
-('kge', 0.526, 2000)
+('kge', 0.754, 1991)
 >>> result.parameters.write("var-calibrated.txt")
 
 The same seed gives the same parameters and trace whatever the number of

@@ -12,7 +12,7 @@ RangeIndex(start=1, stop=3, step=1, name='step')
 >>> dated = read_forcing("examples/data.txt", start="2021-06-01T00:00")
 >>> str(dated.start), str(dated.index[-1])
 ('2021-06-01 00:00:00', '2021-07-12 23:00:00')
->>> choose_period(dated, period="2021-06-02/2021-06-03")
+>>> tamru.choose_period(dated, period="2021-06-02/2021-06-03")
 (25, 72)
 """
 
@@ -151,12 +151,16 @@ def read_forcing(path, strict=True, start=None, columns=None):
     tamru reads them, are one whatever strict says):
 
     >>> import warnings
+    >>> with open("short.txt", "w") as out:  # 3 steps, 1 written
+    ...     _ = out.write("3\\n0.5 0.1 1.2\\n")
     >>> with warnings.catch_warnings(record=True) as caught:
     ...     warnings.simplefilter("always")
-    ...     forcing = read_forcing("short/data.txt", strict=False)
+    ...     forcing = read_forcing("short.txt", strict=False)
     >>> print(caught[0].message)
-    short/data.txt: value 5 of 10 (precipitation of step 2) could not be \
+    short.txt: value 5 of 10 (precipitation of step 2) could not be \
 read: end of file; steps 2 to 3 use the last precipitation and evaporation read
+    >>> forcing.precipitation
+    array([0.5, 0.5, 0.5])
     """
     if isinstance(columns, dict):
         columns = ",".join(f"{key}={name}" for key, name in columns.items())

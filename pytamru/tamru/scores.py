@@ -96,8 +96,10 @@ def parameters_at_bounds(bounds, parameters):
 
     bounds: (lower, upper) of every parameter; parameters: every value.
 
-    >>> ranges = [(0.0, 1.0)] * 14
-    >>> [p["name"] for p in parameters_at_bounds(ranges, [0.5] * 13 + [0.995])]
+    >>> ranges = list(tamru.default_bounds().values())
+    >>> middle = [(lower + upper) / 2 for lower, upper in ranges]
+    >>> at_upper = middle[:-1] + [ranges[-1][1]]
+    >>> [p["name"] for p in parameters_at_bounds(ranges, at_upper)]
     ['interflowRecession']
     """
     return _tamru.parameters_at_bounds([tuple(r) for r in bounds],
