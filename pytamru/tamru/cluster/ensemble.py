@@ -18,10 +18,15 @@ A results folder records the fingerprints of the inputs (forcing,
 catchment, parameter sets) beside the options in run.json: a run over a
 folder made from other inputs or options is refused.
 
->>> sets = latin_hypercube(10000, bounds="bounds.txt", seed=1)
->>> run = parameter_ensemble(sets, *tamru.read_forcing("data.txt"),
-...                          score="kge", threshold=0.5)
->>> run.dataset["discharge_quantile"].sel(quantile=0.95)
+>>> from tamru.cluster import latin_hypercube
+>>> sets = latin_hypercube(500, bounds="bounds.txt", seed=1)
+>>> forcing = tamru.read_forcing("data.txt", start="2021-06-01")
+>>> run = parameter_ensemble(sets, forcing, score="kge", threshold=0.5,
+...                          period="2021-06-22/2021-07-12", client=client,
+...                          progress=False)
+>>> band = run.dataset["discharge_quantile"].sel(quantile=0.95)
+>>> str(band["time"].values[0])[:16], run.dataset.attrs["first_scored_step"]
+('2021-06-01T00:00', 505)
 """
 
 import dataclasses

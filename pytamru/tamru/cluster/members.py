@@ -3,7 +3,7 @@ folder, one member each.
 
 >>> members = read_members("members")
 >>> members.names, members.precipitation.shape
-(['member-0.txt', 'member-1.txt'], (2, 8760))
+(['member-0.txt', 'member-1.txt'], (2, 1008))
 """
 
 import os

@@ -20,9 +20,14 @@ Every task file records the fingerprint of what its catchment folder held
 (forcing, catchment, bounds, parameters) and the periods; a run started
 again over the results calibrates again a catchment whose files changed.
 
->>> run = regional("catchments", output="regional-results", seeds=2)
->>> run.summary[["catchment", "seed", "calibration_kge",
-...              "validation_kge"]]
+>>> run = regional("catchments", output="regional-results", seeds=2,
+...                budget=300, client=client, progress=False)
+>>> run.summary[["catchment", "seed"]]
+  catchment  seed
+0     upper     1
+1     upper     2
+2      vale     1
+3      vale     2
 """
 
 import dataclasses
