@@ -13,6 +13,13 @@ import tamru
 FLAGS = doctest.ELLIPSIS | doctest.NORMALIZE_WHITESPACE
 
 
+def page_test(path):
+    """The examples of a page of the manual, as one DocTest."""
+    text = path.read_text(encoding="utf-8")
+    return doctest.DocTestParser().get_doctest(text, {}, path.name,
+                                               str(path), 0)
+
+
 def module_names(prefix):
     """The package's modules whose names start with prefix."""
     names = ["tamru"] + [module.name for module in pkgutil.walk_packages(
