@@ -114,7 +114,7 @@ def catchments(tmp_path_factory, make_forcing, examples):
         write_catchment(root / name, make_forcing, seed=40 + k)
     shutil.copy(examples / "var.txt", root / "alder" / "var.txt")
     (root / "birch" / "catchment.txt").write_text(
-        "area 12.5\nunitHydrograph 0 120.4 60.2 20.1\n  8.3 2.5 0.7 0\n")
+        "area 12.5\nunitHydrograph 0 19.7 9.9 3.3\n  1.4 0.4 0.1 0\n")
     (root / "cedar" / "bounds.txt").write_text(
         "upperTensionCapacity 10 40\nimperviousFraction 0.02\n")
     return root
