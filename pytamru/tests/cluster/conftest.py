@@ -131,16 +131,16 @@ def serial_calibrations(catchments):
         forcing = tamru.read_forcing(folder / "data.txt")
         bounds = folder / "bounds.txt"
         catchment = folder / "catchment.txt"
-        start, stop = tamru.choose_period(STEPS)
-        middle = start + (stop - start) // 2
+        first, last = tamru.choose_period(STEPS)
+        middle = first + (last - first + 1) // 2
         for seed in range(1, SEEDS + 1):
             result = tamru.calibrate(
                 *forcing, bounds=bounds if bounds.exists() else None,
                 method=SETTINGS["method"], budget=SETTINGS["budget"],
-                seed=seed, threads=1, period=(start, middle),
+                seed=seed, threads=1, period=(first, middle - 1),
                 catchment=tamru.Catchment.read(catchment)
                 if catchment.exists() else None, progress=False)
             validation = tamru.scores(forcing.observed, result.simulated,
-                                      period=(middle, stop))
+                                      period=(middle, last))
             expected[folder.name, seed] = (result, validation)
     return expected
