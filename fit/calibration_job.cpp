@@ -47,13 +47,13 @@ PeriodScores scoresOver(const CalibrationRequest& request,
 }
 
 void scoreBest(const CalibrationRequest& request, CalibrationResult& result) {
-  const std::vector<double> discharge =
+  result.simulated =
       simulateRecord(*result.best, request.record, request.catchment);
   result.calibration =
-      scoresOver(request, *result.best, discharge, request.calibration);
+      scoresOver(request, *result.best, result.simulated, request.calibration);
   if (request.validation) {
-    result.validation =
-        scoresOver(request, *result.best, discharge, *request.validation);
+    result.validation = scoresOver(request, *result.best, result.simulated,
+                                   *request.validation);
   }
   result.atBounds = parametersAtBounds(request.bounds, *result.best);
 }

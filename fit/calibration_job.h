@@ -55,6 +55,9 @@ struct CalibrationResult {
   // gave a defined objective.
   std::optional<PeriodScores> calibration;
   std::optional<PeriodScores> validation;
+  // The best parameters' discharge (m3/s) at every step of the record, from
+  // which both periods were scored; empty when calibration is none.
+  std::vector<double> simulated;
   std::vector<ParameterAtBound> atBounds;
   Provenance provenance;
   std::size_t threads = 0;  // that evaluated

@@ -34,6 +34,10 @@ struct InputOptions {
   std::string columns;     // empty: time,P,E,Q
 };
 
+// The flag of score and calibrate that reports every score, not only the
+// headline ones; the headline report names it.
+constexpr const char* allScoresFlag = "--all";
+
 struct ScoreOptions {
   InputOptions input;
   PeriodOptions period;

@@ -3,7 +3,6 @@
 #include "app/dated_forcing.h"
 #include "app/forcing_source.h"
 #include "app/hourly_time.h"
-#include "fit/time_periods.h"
 
 namespace tamru {
 namespace fit {
@@ -40,11 +39,6 @@ Forcing readChosenForcing(const std::string& path,
     problems.report(error.file(), error.problem());
     return {};
   }
-}
-
-std::string periodTimesNote(const Period& period, const Forcing& forcing) {
-  const std::string times = describeTimes(period, forcing.start);
-  return times.empty() ? times : "; " + times;
 }
 
 }  // namespace fit

@@ -1,5 +1,5 @@
 #pragma once
-// Which forcing a command reads, and how its dates show in reports.
+// Which forcing a command reads.
 
 #include <CLI/CLI.hpp>
 #include <string>
@@ -7,7 +7,6 @@
 #include "app/forcing_file.h"
 #include "app/problems.h"
 #include "fit/program/commands.h"
-#include "fit/scores.h"
 
 namespace tamru {
 namespace fit {
@@ -20,10 +19,6 @@ void addForcingOptions(CLI::App& command, InputOptions& input);
 // a --start or --columns that cannot be read throws ForcingFormatError.
 Forcing readChosenForcing(const std::string& path,
                           const InputOptions& options, Problems& problems);
-
-// "; 2022-01-01T00:00 to 2022-12-31T23:00" beside a period's steps, or
-// nothing when the forcing has no dates.
-std::string periodTimesNote(const Period& period, const Forcing& forcing);
 
 }  // namespace fit
 }  // namespace tamru

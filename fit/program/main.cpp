@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   scoreCommand->add_flag("--csv", score.csv,
                          "print CSV (period,score,value,undefined because) "
                          "with exact numbers");
-  scoreCommand->add_flag("--all", score.all,
+  scoreCommand->add_flag(allScoresFlag, score.all,
                          "every score, not only the headline ones");
 
   CalibrateOptions calibrate;
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
                              "continue from the --checkpoint file");
   calibrateCommand->add_flag("-q,--quiet", calibrate.quiet,
                              "no progress on standard error");
-  calibrateCommand->add_flag("--all", calibrate.all,
+  calibrateCommand->add_flag(allScoresFlag, calibrate.all,
                              "report every score, not only the headline ones");
 
   SimulateOptions simulate;

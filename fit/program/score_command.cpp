@@ -9,6 +9,7 @@
 #include "fit/program/score_report.h"
 #include "fit/request_checks.h"
 #include "fit/score_job.h"
+#include "fit/score_report_text.h"
 
 namespace tamru {
 namespace fit {
@@ -24,7 +25,8 @@ void printScores(const ScoreOptions& options, const PeriodScores& scores,
   }
   printPeriodScores(stdout, "period", scores, inputs.forcing,
                     options.all ? ReportScope::all : ReportScope::headline);
-  printWaterBalance(stdout, scores.balance, inputs.catchment.area);
+  std::fputs(waterBalanceText(scores.balance, inputs.catchment.area).c_str(),
+             stdout);
 }
 
 }  // namespace

@@ -150,6 +150,8 @@ TEST(CalibrationJob, ScoresTheBestParametersOverBothPeriods) {
             validation.report.score(Statistic::kge).value);
   EXPECT_EQ(result.validation->balance.simulatedDischarge,
             validation.balance.simulatedDischarge);
+  EXPECT_EQ(result.simulated,
+            simulateRecord(*result.best, request.record, request.catchment));
 
   const Provenance& provenance = result.provenance;
   EXPECT_EQ(provenance.method, "dds");
@@ -172,6 +174,7 @@ TEST(CalibrationJob, AStopBeforeTheFirstRunGivesNoParameters) {
   EXPECT_FALSE(result.best.has_value());
   EXPECT_FALSE(result.defined());
   EXPECT_FALSE(result.validation.has_value());
+  EXPECT_TRUE(result.simulated.empty());
   EXPECT_EQ(result.provenance.stopReason, "interrupted");
 }
 

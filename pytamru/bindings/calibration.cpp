@@ -22,6 +22,9 @@ using namespace py::literals;
 
 namespace {
 
+// The first and last step of a period, 0-based.
+using Steps = std::pair<std::size_t, std::size_t>;
+
 std::vector<std::string> objectiveNames() {
   std::vector<std::string> names;
   for (tamru::fit::Objective objective : tamru::fit::allObjectives()) {
@@ -188,12 +191,24 @@ py::dict traceOf(const std::vector<tamru::fit::TraceRow>& trace,
                                        static_cast<py::ssize_t>(dimension)}));
 }
 
+// The best parameters' report over a period, None without one.
+py::object reportOrNone(const char* name,
+                        const std::optional<tamru::fit::PeriodScores>& scores,
+                        std::optional<tamru::TimePoint> start) {
+  if (!scores) {
+    return py::none();
+  }
+  return periodReportOf(name, scores->report, scores->period, start);
+}
+
 py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
                    const std::vector<Range>& ranges, std::size_t first,
-                   std::size_t last, const std::string& objectiveName,
+                   std::size_t last, const std::optional<Steps>& validation,
+                   const std::string& objectiveName,
                    const std::string& algorithm, std::uint64_t seed,
                    std::size_t threads, std::uint64_t budget,
-                   const CatchmentValue& catchmentValue, py::object hook) {
+                   const CatchmentValue& catchmentValue,
+                   const std::optional<std::string>& start, py::object hook) {
   const std::size_t n = lengthOf(P);
   tamru::fit::CalibrationRequest request;
   request.record = {valuesOf(P, n, "precipitation"),
@@ -201,7 +216,11 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
                     valuesOf(observed, n, "observed"), n};
   request.catchment = catchmentOf(catchmentValue);
   request.bounds = boundsOf(ranges);
+  request.start = timeOf(start, "the start time");
   request.calibration = {first, last};
+  if (validation) {
+    request.validation = {validation->first, validation->second};
+  }
   request.objective = objectiveNamed(objectiveName);
   request.settings.method = methodNamed(algorithm);
   request.settings.seed = seed;
@@ -227,7 +246,12 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
       "free"_a = result.searched,
       "trace"_a = traceOf(result.search.trace, request.objective,
                           result.searched.size()),
-      "provenance"_a = tamru::fit::provenanceJson(result.provenance));
+      "provenance"_a = tamru::fit::provenanceJson(result.provenance),
+      "calibration"_a =
+          reportOrNone("calibration", result.calibration, request.start),
+      "validation"_a =
+          reportOrNone("validation", result.validation, request.start),
+      "simulated"_a = arrayOf(std::move(result.simulated)));
 }
 
 }  // namespace
@@ -273,9 +297,13 @@ void registerCalibration(py::module_& m) {
       },
       "path"_a, "(lower, upper) of every parameter from a bounds file.");
   m.def("calibrate", &calibrate, "precipitation"_a, "evaporation"_a,
-        "observed"_a, "bounds"_a, "first"_a, "last"_a, "objective"_a,
-        "algorithm"_a, "seed"_a, "threads"_a, "budget"_a, "catchment"_a,
-        "progress"_a, "The search of tamru-fit calibrate.");
+        "observed"_a, "bounds"_a, "first"_a, "last"_a, "validation"_a,
+        "objective"_a, "algorithm"_a, "seed"_a, "threads"_a, "budget"_a,
+        "catchment"_a, "start"_a, "progress"_a,
+        "The search of tamru-fit calibrate over the steps first..last "
+        "(0-based, included), and the best parameters' discharge and "
+        "reports over that period and the validation (first, last), if "
+        "any; start (ISO 8601) dates the first step.");
 }
 
 }  // namespace tamru_python

@@ -1,6 +1,6 @@
 #pragma once
 // What every binding file of the module shares: numpy arrays in and out,
-// and the catchment as Python hands it over.
+// the catchment and times as Python hands them over, and the score report.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/hourly_time.h"
+#include "fit/period.h"
+#include "fit/scores.h"
 #include "model/catchment.h"
 
 namespace tamru_python {
@@ -61,6 +64,35 @@ inline std::pair<double, std::vector<double>> pairOf(
     const tamru::Catchment& catchment) {
   return {catchment.area, catchment.unitHydrograph};
 }
+
+// --- Times ---
+
+// The time of an ISO 8601 text, none for none; ValueError naming what the
+// time is when it cannot be read.
+inline std::optional<tamru::TimePoint> timeOf(
+    const std::optional<std::string>& text, const char* what) {
+  if (!text) {
+    return std::nullopt;
+  }
+  const auto time = tamru::parseTime(*text);
+  if (!time) {
+    throw py::value_error(std::string(what) + " \"" + *text +
+                          "\" is not an ISO 8601 time such as "
+                          "2021-06-01T00:00");
+  }
+  return time;
+}
+
+// --- Reports ---
+
+// The scores of a period (0-based) as Python's ScoreReport takes them: by
+// key in table order, each (key, value or None, reason); the counts; and
+// the report's text as people read it, of the headline scores and of every
+// score, headed by the period's name and steps, dated from start when there
+// is one.
+py::dict periodReportOf(const char* name, const tamru::fit::ScoreReport& report,
+                        tamru::fit::Period period,
+                        std::optional<tamru::TimePoint> start);
 
 // The registration of each concept's functions on the module.
 void registerFiles(py::module_& m);

@@ -1,5 +1,5 @@
-// The file formats: parameter, forcing and catchment files, and the
-// number format of the result file.
+// The file formats: parameter and catchment files, a catchment's folder,
+// and the number format of the result file.
 
 #include "pytamru/bindings/conversions.h"
 
@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/atomic_file.h"
-#include "app/forcing_file.h"
 #include "app/number_format.h"
 #include "app/parameter_file.h"
 #include "fit/catchment_file.h"
@@ -94,28 +93,6 @@ py::tuple readParameterFile(const std::string& path) {
   return py::make_tuple(values, problems.lines());
 }
 
-void writeParameterFile(const std::string& path,
-                        const tamru::ParameterValues& values) {
-  if (!tamru::writeParameterFile(path, values)) {
-    raiseOsError(path);
-  }
-}
-
-py::tuple readForcingFile(const std::string& path) {
-  tamru::Problems problems("", nullptr);
-  tamru::Forcing forcing;
-  {
-    py::gil_scoped_release release;
-    forcing = tamru::readForcingFile(path, problems);
-  }
-  for (const std::string& warning : forcing.warnings) {
-    warnUser(warning);
-  }
-  return py::make_tuple(arrayOf(std::move(forcing.P)),
-                        arrayOf(std::move(forcing.E0)),
-                        arrayOf(std::move(forcing.observed)), problems.lines());
-}
-
 }  // namespace
 
 void registerFiles(py::module_& m) {
@@ -140,12 +117,6 @@ void registerFiles(py::module_& m) {
         "(14 values, problem lines) of a parameter file, read as tamru does.");
   m.def("format_parameters", &tamru::formatParameters, "values"_a,
         "The parameter file's text: one value a line, shortest exact.");
-  m.def("write_parameter_file", &writeParameterFile, "path"_a, "values"_a,
-        "Writes a parameter file; OSError when it cannot.");
-  m.def("read_forcing_file", &readForcingFile, "path"_a,
-        "(P, E0, observed, problem lines) of a forcing file, read as tamru "
-        "does; a step count that is not a whole-number token is a problem, "
-        "values running into each other a UserWarning.");
   m.def(
       "built_in_catchment", [] { return pairOf(tamru::builtInCatchment()); },
       "(area, unit-hydrograph ordinates) of the built-in catchment.");

@@ -1,4 +1,4 @@
-// Scores of a simulation against observations, scored periods, the tables
+// Scores of a simulation against observations and their report, the tables
 // of scores and objectives, and the water balance of a period.
 
 #include "fit/scores.h"
@@ -9,6 +9,7 @@
 #include "fit/objectives.h"
 #include "fit/periods.h"
 #include "fit/score_job.h"
+#include "fit/score_report_text.h"
 #include "fit/score_table.h"
 #include "fit/water_balance.h"
 #include "pytamru/bindings/conversions.h"
@@ -18,6 +19,9 @@ namespace tamru_python {
 using namespace py::literals;
 
 namespace {
+
+// How Python asks a report for every score: the headline report names it.
+constexpr const char* askForEveryScore = "every=True";
 
 // True, False, or None when the best value is a target (1 or 0).
 py::object higherIsBetter(tamru::fit::Better better) {
@@ -55,25 +59,9 @@ py::list objectiveTable() {
   return rows;
 }
 
-// The report as plain values: (key, value or None, reason) for every score
-// in the order of the score table.
-py::dict reportOf(const tamru::fit::ScoreReport& report) {
-  py::list scores;
-  for (const tamru::fit::ReportRow& row : tamru::fit::reportRows(report)) {
-    scores.append(py::make_tuple(row.row->key,
-                                 row.score->defined
-                                     ? py::object(py::float_(row.score->value))
-                                     : py::object(py::none()),
-                                 row.score->reason));
-  }
-  return py::dict("period_steps"_a = report.periodSteps,
-                  "present_observations"_a = report.presentObservations,
-                  "simulation_finite"_a = report.simulationFinite,
-                  "epsilon"_a = report.epsilon, "scores"_a = scores);
-}
-
 py::dict scoreReport(const Series& observed, const Series& simulated,
-                     std::size_t first, std::size_t last) {
+                     std::size_t first, std::size_t last,
+                     const std::optional<std::string>& start) {
   const std::size_t n = lengthOf(observed);
   const double* o = valuesOf(observed, n, "observed");
   const double* s = valuesOf(simulated, n, "simulated");
@@ -82,7 +70,8 @@ py::dict scoreReport(const Series& observed, const Series& simulated,
     py::gil_scoped_release release;
     report = tamru::fit::Scorer(o, n, {first, last}).scores(s);
   }
-  return reportOf(report);
+  return periodReportOf("period", report, {first, last},
+                        timeOf(start, "the start time"));
 }
 
 py::dict waterBalance(const Series& P, const Series& E0, const Series& observed,
@@ -119,25 +108,37 @@ py::dict waterBalance(const Series& P, const Series& E0, const Series& observed,
 
 }  // namespace
 
+py::dict periodReportOf(const char* name, const tamru::fit::ScoreReport& report,
+                        tamru::fit::Period period,
+                        std::optional<tamru::TimePoint> start) {
+  py::list scores;
+  for (const tamru::fit::ReportRow& row : tamru::fit::reportRows(report)) {
+    scores.append(py::make_tuple(row.row->key,
+                                 row.score->defined
+                                     ? py::object(py::float_(row.score->value))
+                                     : py::object(py::none()),
+                                 row.score->reason));
+  }
+  const auto text = [&](tamru::fit::ReportScope scope) {
+    return tamru::fit::periodReport(name, period, report, start, scope,
+                                    askForEveryScore);
+  };
+  return py::dict("period_steps"_a = report.periodSteps,
+                  "present_observations"_a = report.presentObservations,
+                  "simulation_finite"_a = report.simulationFinite,
+                  "epsilon"_a = report.epsilon, "scores"_a = scores,
+                  "text"_a = text(tamru::fit::ReportScope::headline),
+                  "every_text"_a = text(tamru::fit::ReportScope::all));
+}
+
 void registerScores(py::module_& m) {
   py::register_exception<tamru::fit::PeriodError>(m, "PeriodError",
                                                   PyExc_ValueError);
-  m.def("default_warmup", &tamru::fit::defaultWarmup, "steps"_a,
-        "The default warm-up of a series of that many steps.");
-  m.def(
-      "choose_period",
-      [](std::size_t steps, std::optional<std::size_t> warmup,
-         std::optional<std::size_t> firstStep,
-         std::optional<std::size_t> lastStep) {
-        const tamru::fit::Period period =
-            tamru::fit::choosePeriod(steps, warmup, firstStep, lastStep);
-        return std::make_pair(period.first, period.last);
-      },
-      "steps"_a, "warmup"_a, "first_step"_a, "last_step"_a,
-      "(first, last) 0-based, both included, from a warm-up or the first "
-      "step and the last step counted from 1.");
   m.def("score_report", &scoreReport, "observed"_a, "simulated"_a, "first"_a,
-        "last"_a, "Every score of the steps first..last (0-based, included).");
+        "last"_a, "start"_a = py::none(),
+        "Every score of the steps first..last (0-based, included), and the "
+        "report's text, its steps dated when start (ISO 8601) is the time "
+        "of the first.");
   m.def("score_table", &scoreTable,
         "Every score in report order: key, label, long_name, unit, "
         "higher_is_better (None: closest to ideal is best), ideal, headline, "

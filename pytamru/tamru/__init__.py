@@ -24,8 +24,8 @@ given a start) takes periods as dates, and results keep its times:
 >>> result.period, str(result.simulated.index[0])
 ((505, 1008), '2021-06-01 00:00:00')
 >>> print(str(result.scores).splitlines()[0])
-period: steps 505 to 1008 (504 steps after a warm-up of 504), 504 with an \
-observation; 2021-06-22T00:00 to 2021-07-12T23:00
+calibration: steps 505 to 1008 (504 steps after a warm-up of 504), 504 with \
+an observation; 2021-06-22T00:00 to 2021-07-12T23:00
 
 Everything runs in the C++ library that the tamru and tamru-fit programs
 use: the same model, file readers, scores and search, with the same

@@ -29,10 +29,10 @@ from . import _tamru, counts
 from .forcing_values import check_forcing
 from .parameters import (PARAMETER_NAMES, Parameters, parameter_index,
                          real_number)
-from .periods import choose_period, period_times
-from .scores import ScoreReport, scores, whole_number
+from .periods import choose_period, first_time_text, period_times, zero_based
+from .scores import ScoreReport, whole_number
 from .simulate import (as_series, catchment_value, check_lengths,
-                       forcing_columns, pandas_index, simulate, with_index)
+                       forcing_columns, pandas_index, with_index)
 
 OBJECTIVES = tuple(_tamru.objective_names())
 METHODS = tuple(_tamru.algorithm_names())
@@ -102,7 +102,9 @@ class CalibrationResult:
 
     parameters: the best Parameters; value: its objective as users read it
     (NSE, KGE, KGE', log-NSE, or RMSE in m³/s); scores: every score of the
-    best parameters over the period; simulated: their discharge at every
+    best parameters over the period (a ScoreReport); validation: the same
+    over the validation period, None without one; simulated: their
+    discharge at every
     step (a pandas Series on the input's index when the input had one);
     evaluations: model runs made; stop_reason: why the search ended;
     interrupted: True when Ctrl-C or SIGTERM ended it (the parameters are
@@ -119,6 +121,7 @@ class CalibrationResult:
     value: float
     objective: str
     scores: ScoreReport
+    validation: typing.Optional[ScoreReport]
     simulated: typing.Any
     evaluations: int
     stop_reason: str
@@ -144,6 +147,8 @@ class CalibrationResult:
             span = "fixed" if lower == upper else f"[{lower!r}, {upper!r}]"
             lines.append(f"  {name:<26} {value!r:<24} {span}")
         lines.append(str(self.scores))
+        if self.validation is not None:
+            lines.append(str(self.validation))
         return "\n".join(lines)
 
 
@@ -214,7 +219,7 @@ def search_method(method, algorithm=None):
 def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
               objective="kge", method=DEFAULT_METHOD, seed=1, threads=None,
               budget=DEFAULT_BUDGET, warmup=None, period=None, catchment=None,
-              progress=True, algorithm=None):
+              progress=True, algorithm=None, validation=None):
     """Searches the parameters that optimise objective over the period.
 
     precipitation, evaporation (mm a step) and observed discharge (m³/s):
@@ -231,6 +236,8 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     result whatever threads says (None: one per core). budget: model runs
     at most. warmup, period: the calibration steps, as for tamru.scores,
     e.g. period=(8761, 17520), "8761:17520" or "2022-01-01/2022-12-31".
+    validation: a period the best parameters are scored over too, in the
+    same forms (None: none).
     catchment: a Catchment, the built-in one by default. progress: True
     for a progress bar on standard error, False for none, or a function
     called with (evaluations, best score so far) after every batch.
@@ -255,7 +262,10 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     index = pandas_index(precipitation, evaporation, observed)
     check_forcing(p, e, index)
     ranges = bounds_ranges(bounds)
-    chosen = choose_period(o if index is None else index, warmup, period)
+    series = o if index is None else index
+    chosen = choose_period(series, warmup, period)
+    validated = (None if validation is None
+                 else choose_period(series, None, validation))
     objective = str(objective).lower().replace("_", "-")
     settings = dict(seed=whole_number("seed", seed),
                     threads=counts.threads(threads) or 0,
@@ -263,22 +273,23 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     with _progress_hook(progress, settings["budget"],
                         f"{method} {objective}") as hook, \
             _sigterm_as_interrupt():
-        raw = _tamru.calibrate(p, e, o, ranges, chosen[0] - 1, chosen[1] - 1,
+        raw = _tamru.calibrate(p, e, o, ranges, *zero_based(chosen),
+                               None if validated is None
+                               else zero_based(validated),
                                objective, method, **settings,
                                catchment=catchment_value(catchment),
-                               progress=hook)
+                               start=first_time_text(index), progress=hook)
     if raw["parameters"] is None:
         raise KeyboardInterrupt
     if not raw["defined"]:
         raise ValueError(f"no parameter set gave a defined {objective}")
-    best = Parameters(raw["parameters"])
-    simulated = with_index(simulate(best, p, e, catchment), index,
-                           "discharge")
     return CalibrationResult(
-        parameters=best, value=raw["value"], objective=objective,
-        scores=scores(with_index(o, index, "observed"), simulated,
-                      period=chosen),
-        simulated=simulated,
+        parameters=Parameters(raw["parameters"]), value=raw["value"],
+        objective=objective,
+        scores=ScoreReport(raw["calibration"], chosen, index),
+        validation=(None if validated is None
+                    else ScoreReport(raw["validation"], validated, index)),
+        simulated=with_index(raw["simulated"], index, "discharge"),
         evaluations=raw["evaluations"], stop_reason=raw["stop_reason"],
         interrupted=raw["interrupted"],
         trace=_trace(raw["trace"], raw["free"]),

@@ -206,10 +206,13 @@ def period_times(period, index):
     return index[first - 1], index[last - 1]
 
 
-def times_note(period, index):
-    """What tamru-fit's reports show after a period's steps when they have
-    dates, "; 2022-01-01T00:00 to 2022-12-31T23:00"; empty without."""
-    start = first_time(index)
-    if start is None:
-        return ""
-    return "; " + _tamru.describe_times(*period, time_text(start))
+def zero_based(period):
+    """The library's 0-based first and last step of a period."""
+    first, last = period
+    return first - 1, last - 1
+
+
+def first_time_text(index):
+    """ISO 8601 text of the time of an index's first step, or None when
+    the index has no dates."""
+    return time_text(first_time(index))

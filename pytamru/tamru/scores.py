@@ -22,7 +22,7 @@ import math
 import numbers
 
 from . import _tamru
-from .periods import choose_period, period_times, times_note
+from .periods import choose_period, first_time_text, period_times, zero_based
 from .simulate import (as_series, catchment_value, check_lengths,
                        forcing_columns, pandas_index)
 
@@ -42,7 +42,6 @@ HEADLINE_SCORES = tuple(row["key"] for row in SCORE_TABLE if row["headline"])
 OBJECTIVES = tuple(row["key"] for row in OBJECTIVE_TABLE)
 
 _ROWS = {row["key"]: row for row in SCORE_TABLE}
-_LABEL_WIDTH = max(len(row["label"]) for row in SCORE_TABLE)
 
 
 def score_row(key):
@@ -78,16 +77,6 @@ def score_attributes(key):
     if row["note"]:
         attributes["comment"] = row["note"]
     return attributes
-
-
-def _score_line(row, value, reason):
-    """One line of the report, as tamru-fit prints it."""
-    label = row["label"].ljust(_LABEL_WIDTH)
-    if value is None:
-        return f"  {label}    undefined: {reason}"
-    unit = "" if row["unit"] == "1" else " " + row["unit"]
-    note = f"  ({row['note']})" if row["note"] else ""
-    return f"  {label} {value:12.6f}{unit}{note}"
 
 
 def parameters_at_bounds(bounds, parameters):
@@ -143,7 +132,7 @@ class ScoreReport:
     def __init__(self, report, period, index=None):
         self.period = period
         self.period_times = period_times(period, index)
-        self._times_note = times_note(period, index)
+        self._texts = {False: report["text"], True: report["every_text"]}
         self.period_steps = report["period_steps"]
         self.present_observations = report["present_observations"]
         self.simulation_finite = report["simulation_finite"]
@@ -174,26 +163,9 @@ class ScoreReport:
         return dict(self.values)
 
     def text(self, every=False):
-        """The report as tamru-fit prints it: the headline scores, or every
-        score with every=True."""
-        first, last = self.period
-        lines = [f"period: steps {first} to {last} ({self.period_steps} "
-                 f"steps after a warm-up of {first - 1}), "
-                 f"{self.present_observations} with an observation"
-                 f"{self._times_note}"]
-        if not self.simulation_finite:
-            lines.append("  the simulation is not finite (NaN or infinite) "
-                         "in the period: every score is undefined")
-            return "\n".join(lines)
-        shown = [key for key in self.values
-                 if every or score_row(key)["headline"]]
-        for key in shown:
-            lines.append(_score_line(score_row(key), self.values[key],
-                                     self.reasons.get(key, "")))
-        if len(shown) < len(self.values):
-            lines.append(f"  (and {len(self.values) - len(shown)} more "
-                         f"scores with --all)")
-        return "\n".join(lines)
+        """The report as tamru-fit prints it, the library's own text: the
+        headline scores, or every score with every=True."""
+        return self._texts[bool(every)].rstrip("\n")
 
     def __str__(self):
         return self.text()
@@ -231,14 +203,9 @@ an observation; 2021-07-01T00:00 to 2021-07-12T23:00
     check_lengths(observed=o, simulated=s)
     index = pandas_index(observed, simulated)
     chosen = choose_period(o if index is None else index, warmup, period)
-    return ScoreReport(_tamru.score_report(o, s, *_zero_based(chosen)),
+    return ScoreReport(_tamru.score_report(o, s, *zero_based(chosen),
+                                           first_time_text(index)),
                        chosen, index)
-
-
-def _zero_based(period):
-    """The library's 0-based first and last step of a period."""
-    first, last = period
-    return first - 1, last - 1
 
 
 def water_balance(parameters, precipitation, evaporation=None, observed=None,
@@ -270,7 +237,7 @@ def water_balance(parameters, precipitation, evaporation=None, observed=None,
     index = pandas_index(precipitation, evaporation, observed)
     chosen = choose_period(p if index is None else index, warmup, period)
     balance = _tamru.water_balance(p, e, o, [float(v) for v in parameters],
-                                   *_zero_based(chosen),
+                                   *zero_based(chosen),
                                    catchment_value(catchment))
     return {key: (None if key.endswith("ratio") and not math.isfinite(value)
                   else value)

@@ -82,10 +82,11 @@ def test_the_module_calibrates_as_tamru_fit_to_its_provenance(
         (example_folder / "var-calibrated.json").read_text())
     from tamru import _tamru
     steps = len(example_forcing.observed)
-    first, last = _tamru.choose_period(steps, None, None, None)
-    raw = _tamru.calibrate(*example_forcing, _tamru.default_bounds(), first,
-                           last, "kge", "dds", seed=5, threads=1, budget=300,
-                           catchment=None, progress=None)
+    first, last = tamru.choose_period(steps)
+    raw = _tamru.calibrate(*example_forcing, _tamru.default_bounds(),
+                           first - 1, last - 1, None, "kge", "dds", seed=5,
+                           threads=1, budget=300, catchment=None, start=None,
+                           progress=None)
     given = json.loads(raw["provenance"])
     for provenance in (written, given):
         del provenance["start_time"]

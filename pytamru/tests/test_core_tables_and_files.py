@@ -1,9 +1,11 @@
-"""The compiled module's parameter table, folder convention and safe write."""
+"""The compiled module's parameter table, folder convention and safe write,
+and the forcing reader's warnings."""
 import os
 import stat
 
 import pytest
 
+import tamru
 from tamru import _tamru
 
 
@@ -22,8 +24,8 @@ def test_bounds_outside_a_domain_are_refused(synthetic_forcing):
     ranges[8] = (0.0, 60.0)
     with pytest.raises(ValueError, match=r"freeWaterCapacity 0 is outside "
                                          r"its domain \(0, inf\)"):
-        _tamru.calibrate(*synthetic_forcing, ranges, 0, 9, "kge", "dds", 1,
-                         1, 10, None, None)
+        _tamru.calibrate(*synthetic_forcing, ranges, 0, 9, None, "kge",
+                         "dds", 1, 1, 10, None, None, None)
 
 
 @pytest.fixture
@@ -62,9 +64,10 @@ def test_values_running_into_each_other_warn(tmp_path):
     (tmp_path / "data.txt").write_text("2\n0 0 1\n0 0-2\n")
     with pytest.warns(UserWarning, match=r"value 6 \(evaporation of step 2\) "
                                          r"runs into the next value"):
-        _, e, observed, problems = _tamru.read_forcing_file(
-            str(tmp_path / "data.txt"))
-    assert list(e) == [0, 0] and list(observed) == [1, -2] and not problems
+        forcing = tamru.read_forcing(tmp_path / "data.txt")
+    assert list(forcing.evaporation) == [0, 0]
+    assert list(forcing.observed) == [1, -2]
     (tmp_path / "data.txt").write_text("2.0\n0 0 1\n0 0 2\n")
-    p, _, _, problems = _tamru.read_forcing_file(str(tmp_path / "data.txt"))
-    assert len(p) == 0 and "step count (value 1)" in problems[0]
+    with pytest.warns(UserWarning, match=r"step count \(value 1\)"):
+        forcing = tamru.read_forcing(tmp_path / "data.txt", strict=False)
+    assert len(forcing.precipitation) == 0

@@ -153,10 +153,12 @@ def test_undated_series_have_no_period_times(dated, discharge):
     assert "T00:00" not in report.text()
 
 
-def tamru_fit_first_line(binary, folder, *options):
-    return subprocess.run([binary, "score", "-C", folder, *options],
-                          check=True, capture_output=True,
-                          text=True).stdout.splitlines()[0]
+def tamru_fit_report(binary, folder, *options):
+    """tamru-fit score's report of the period, before its water balance."""
+    printed = subprocess.run([binary, "score", "-C", folder, *options],
+                             check=True, capture_output=True,
+                             text=True).stdout
+    return printed[:printed.index("water balance")]
 
 
 @pytest.mark.parametrize("options, chosen", [
@@ -165,13 +167,25 @@ def tamru_fit_first_line(binary, folder, *options):
     (["--period", "721:1008"], {"period": (721, 1008)}),
     (["--period", "2021-06-20/2021-07-01"],
      {"period": slice("2021-06-20", "2021-07-01")}),
+    (["--all"], {"every": True}),
+    (["--all", "--period", "2021-07-12/2021-07-12"],
+     {"every": True, "period": "2021-07-12"}),
 ])
-def test_the_report_line_is_tamru_fits(tamru_fit_binary, example_folder,
-                                       dated, discharge, options, chosen):
-    expected = tamru_fit_first_line(tamru_fit_binary, example_folder,
-                                    "--start", START, *options)
+def test_the_report_is_tamru_fits(tamru_fit_binary, example_folder, dated,
+                                  discharge, options, chosen):
+    """Byte for byte, but for how each door asks for every score."""
+    every = chosen.pop("every", False)
+    expected = tamru_fit_report(tamru_fit_binary, example_folder,
+                                "--start", START, *options)
     report = tamru.scores(dated["observed"], discharge, **chosen)
-    assert report.text().splitlines()[0] == expected
+    text = report.text(every=every) + "\n"
+    if every:
+        assert "more scores" not in text
+    else:
+        assert expected.endswith("  (and 16 more scores with --all)\n")
+        assert text.endswith("  (and 16 more scores with every=True)\n")
+        expected = expected.replace("with --all)", "with every=True)")
+    assert text == expected
 
 
 def test_a_date_period_calibrates_as_its_steps_and_as_tamru_fit(

@@ -208,7 +208,8 @@ def calibrate_catchment(data, seed, settings):
             bounds=dict(zip(PARAMETER_NAMES, data.bounds)),
             objective=settings.objective, method=settings.method,
             seed=seed, threads=worker_threads(), budget=settings.budget,
-            period=data.periods["calibration"], catchment=data.catchment,
+            period=data.periods["calibration"],
+            validation=data.periods["validation"], catchment=data.catchment,
             progress=False)
         prior = None
         if data.prior is not None:
@@ -227,7 +228,8 @@ def calibrate_catchment(data, seed, settings):
                 "value": result.value,
                 "evaluations": result.evaluations,
                 "stop_reason": result.stop_reason,
-                "scores": _scores_over_periods(data, result.simulated),
+                "scores": {"calibration": result.scores.as_dict(),
+                           "validation": result.validation.as_dict()},
                 "prior": prior}
     return timed(work)
 
