@@ -188,6 +188,7 @@ def test_bounds_from_a_file_and_its_errors(tmp_path, synthetic):
     ({"threads": -1}, ValueError, "threads must be at least 1, not -1"),
     ({"threads": 2**40}, ValueError, "threads must be at most .* cores"),
     ({"progress": "yes"}, TypeError, "progress must be"),
+    ({"validation": (1, 10**6)}, ValueError, "is outside the series"),
 ])
 def test_unusable_settings_are_named(synthetic, changes, error, message):
     with pytest.raises(error, match=message):
@@ -239,6 +240,8 @@ def test_the_report_counts_steps_from_one(synthetic):
                              progress=False)
     assert "evaluations on" in str(result)
     assert "over steps 101 to 900;" in str(result).splitlines()[0]
+    assert "\ncalibration: steps 101 to 900 " in str(result)
+    assert result.validation is None and "validation:" not in str(result)
 
 
 def test_bounds_file_of_a_folder_gives_what_tamru_fit_writes(

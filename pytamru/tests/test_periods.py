@@ -191,16 +191,21 @@ def test_the_report_is_tamru_fits(tamru_fit_binary, example_folder, dated,
 def test_a_date_period_calibrates_as_its_steps_and_as_tamru_fit(
         tamru_fit_binary, example_folder, dated):
     """The same search over dates, over the equal steps, and in tamru-fit
-    over the same dates: the same parameters, bit for bit."""
-    subprocess.run([tamru_fit_binary, "calibrate", "-C", example_folder,
-                    "--start", START, "--period", "2021-06-22/2021-07-12",
-                    "--budget", "300", "--seed", "3", "--method", "dds",
-                    "-q"], check=True, capture_output=True)
+    over the same dates: the same parameters, bit for bit, and the same
+    reports of both periods."""
+    printed = subprocess.run(
+        [tamru_fit_binary, "calibrate", "-C", example_folder, "--start",
+         START, "--period", "2021-06-22/2021-07-12", "--validation",
+         "2021-06-01/2021-06-21", "--budget", "300", "--seed", "3",
+         "--method", "dds", "-q"],
+        check=True, capture_output=True, text=True).stdout
     expected = tamru.Parameters.read(example_folder / "var-calibrated.txt")
     settings = dict(budget=300, seed=3, method="dds", progress=False)
     by_dates = tamru.calibrate(dated, period="2021-06-22/2021-07-12",
+                               validation="2021-06-01/2021-06-21",
                                **settings)
-    by_steps = tamru.calibrate(*dated, period=(505, 1008), **settings)
+    by_steps = tamru.calibrate(*dated, period=(505, 1008),
+                               validation=(1, 504), **settings)
     assert by_dates.period == by_steps.period == (505, 1008)
     assert by_dates.period_times == (pandas.Timestamp("2021-06-22 00:00"),
                                      pandas.Timestamp("2021-07-12 23:00"))
@@ -210,9 +215,14 @@ def test_a_date_period_calibrates_as_its_steps_and_as_tamru_fit(
     assert by_dates.simulated.index.equals(dated.index)
     assert by_dates.simulated.to_numpy().tobytes() == \
         by_steps.simulated.tobytes()
-    assert str(by_dates).splitlines()[-len(str(by_dates.scores)
-                                           .splitlines()):] == \
-        str(by_dates.scores).splitlines()
+    reports = str(by_dates)[str(by_dates).index("calibration: "):] + "\n"
+    assert reports == printed[printed.index("calibration: "):].replace(
+        "with --all)", "with every=True)")
+    assert by_dates.validation.period == by_steps.validation.period == (1,
+                                                                        504)
+    scored = tamru.scores(dated.observed, by_dates.simulated, period=(1, 504))
+    assert by_dates.validation.as_dict() == scored.as_dict() == \
+        by_steps.validation.as_dict()
 
 
 @pytest.mark.parametrize("start", [None, START])
