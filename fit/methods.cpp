@@ -69,6 +69,14 @@ std::string methodKeysText() {
   return text;
 }
 
+Method methodNamed(const std::string& name) {
+  if (const std::optional<Method> method = parseMethod(name)) {
+    return *method;
+  }
+  throw std::invalid_argument("unknown method \"" + name +
+                              "\": " + methodKeysText());
+}
+
 void checkBudget(const SearchSettings& settings, std::size_t dimension) {
   const MethodRow& row = methodRow(settings.method);
   const std::uint64_t minimum = row.minimumBudget(settings, dimension);

@@ -42,6 +42,10 @@ constexpr std::uint64_t defaultBudget = 10000;
 // "sceua, dds, cmaes, sade or pso": the keys, for help texts and messages.
 std::string methodKeysText();
 
+// The method of a key as parseMethod reads it; std::invalid_argument
+// ("unknown method "anneal": sceua, dds, ...") for any other text.
+Method methodNamed(const std::string& name);
+
 // Throws std::invalid_argument ("pso needs a budget of at least 130 here")
 // when settings.budget is below the method's minimum for the dimension.
 void checkBudget(const SearchSettings& settings, std::size_t dimension);

@@ -1,6 +1,7 @@
 #include "fit/objectives.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tamru {
 namespace fit {
@@ -59,6 +60,14 @@ const std::vector<Objective>& allObjectives() {
     return list;
   }();
   return all;
+}
+
+Objective objectiveNamed(const std::string& name) {
+  if (const std::optional<Objective> objective = parseObjective(name)) {
+    return *objective;
+  }
+  throw std::invalid_argument("unknown objective \"" + name +
+                              "\": " + objectiveChoices());
 }
 
 std::string objectiveChoices() {

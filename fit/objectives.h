@@ -34,6 +34,9 @@ struct ObjectiveRow {
 
 constexpr std::size_t objectiveCount = 5;
 
+// The objective of a name as parseObjective reads it; std::invalid_argument
+// ("unknown objective "r2": nse, kge, ...") for any other text.
+Objective objectiveNamed(const std::string& name);
 // Every objective, in the order of the enum.
 const std::array<ObjectiveRow, objectiveCount>& objectiveTable();
 const ObjectiveRow& objectiveRow(Objective objective);

@@ -95,19 +95,13 @@ std::optional<Period> validationOf(const std::string& text,
 // Fills setup from the options; returns an exit status when it cannot.
 std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
                            Problems& problems) {
-  const std::optional<Objective> objective = parseObjective(options.objective);
-  if (!objective) {
-    return usageError("unknown objective \"" + options.objective +
-                      "\": " + objectiveChoices());
-  }
-  const std::optional<Method> method = parseMethod(options.method);
-  if (!method) {
-    return usageError("unknown method \"" + options.method +
-                      "\": " + methodKeysText());
-  }
   CalibrationRequest& request = setup.request;
-  request.objective = *objective;
-  request.settings.method = *method;
+  try {
+    request.objective = objectiveNamed(options.objective);
+    request.settings.method = methodNamed(options.method);
+  } catch (const std::invalid_argument& error) {
+    return usageError(error.what());
+  }
   request.settings.seed = options.seed;
   request.settings.budget = options.budget;
   request.settings.keepTrace = !options.trace.empty();

@@ -62,30 +62,6 @@ py::list methodTable() {
   return rows;
 }
 
-// "unknown <what> "<name>": <one>, <two>, ..."
-std::invalid_argument unknownName(const char* what, const std::string& name,
-                                  const std::vector<std::string>& names) {
-  std::string message = std::string("unknown ") + what + " \"" + name + "\": ";
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    message += (k == 0 ? "" : ", ") + names[k];
-  }
-  return std::invalid_argument(message);
-}
-
-tamru::fit::Objective objectiveNamed(const std::string& name) {
-  if (const auto objective = tamru::fit::parseObjective(name)) {
-    return *objective;
-  }
-  throw unknownName("objective", name, objectiveNames());
-}
-
-tamru::fit::Method methodNamed(const std::string& name) {
-  if (const auto method = tamru::fit::parseMethod(name)) {
-    return *method;
-  }
-  throw unknownName("method", name, algorithmNames());
-}
-
 std::vector<Range> rangesOf(const tamru::fit::Bounds& bounds) {
   std::vector<Range> ranges;
   for (const tamru::fit::Range& range : bounds) {
@@ -221,8 +197,8 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
   if (validation) {
     request.validation = {validation->first, validation->second};
   }
-  request.objective = objectiveNamed(objectiveName);
-  request.settings.method = methodNamed(algorithm);
+  request.objective = tamru::fit::objectiveNamed(objectiveName);
+  request.settings.method = tamru::fit::methodNamed(algorithm);
   request.settings.seed = seed;
   request.settings.budget = budget;
   if (threads != 0) {  // 0: every core

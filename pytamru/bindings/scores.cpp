@@ -149,11 +149,8 @@ void registerScores(py::module_& m) {
   m.def(
       "objective_key",
       [](const std::string& name) {
-        if (const auto objective = tamru::fit::parseObjective(name)) {
-          return std::string(tamru::fit::objectiveName(*objective));
-        }
-        throw std::invalid_argument("unknown objective \"" + name +
-                                    "\": " + tamru::fit::objectiveChoices());
+        return std::string(
+            tamru::fit::objectiveName(tamru::fit::objectiveNamed(name)));
       },
       "name"_a,
       "The key of an objective from any spelling read (\"kge-prime\" gives "

@@ -30,7 +30,7 @@ from .forcing_values import check_forcing
 from .parameters import (PARAMETER_NAMES, Parameters, parameter_index,
                          real_number)
 from .periods import choose_period, first_time_text, period_times, zero_based
-from .scores import ScoreReport, whole_number
+from .scores import ScoreReport, objective_key, whole_number
 from .simulate import (as_series, catchment_value, check_lengths,
                        forcing_columns, pandas_index, with_index)
 
@@ -266,7 +266,7 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     chosen = choose_period(series, warmup, period)
     validated = (None if validation is None
                  else choose_period(series, None, validation))
-    objective = str(objective).lower().replace("_", "-")
+    objective = objective_key(str(objective).lower())
     settings = dict(seed=whole_number("seed", seed),
                     threads=counts.threads(threads) or 0,
                     budget=counts.budget(budget))

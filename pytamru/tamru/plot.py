@@ -22,7 +22,7 @@ import numpy
 from matplotlib.figure import Figure
 
 from .safe_write import write_with
-from .scores import ScoreReport
+from .scores import ScoreReport, objective_key, score_row
 from .simulate import as_series, check_lengths
 
 OBSERVED_COLOR = "black"
@@ -31,12 +31,22 @@ PRECIPITATION_COLOR = "tab:blue"
 WARMUP_COLOR = "0.92"
 
 # Axis labels of the calibration objectives.
-_OBJECTIVE_LABELS = {"nse": "NSE", "kge": "KGE", "kge-prime": "KGE'",
-                     "log-nse": "NSE of the log flows", "rmse": "RMSE (m³/s)"}
 
 # The scores a ScoreReport shows in the legend, with their labels.
 _SHOWN_SCORES = (("nse", "NSE", "{:.3f}"), ("kge", "KGE", "{:.3f}"),
                  ("pbias", "PBIAS", "{:+.1f} %"))
+
+
+def _objective_label(objective):
+    """An objective's axis label, from the library's table: its label, and
+    its unit unless it is a ratio."""
+    if not objective:
+        return "objective"
+    try:
+        row = score_row(objective_key(objective))
+    except ValueError:
+        return str(objective)
+    return row["label"] + ("" if row["unit"] == "1" else f" ({row['unit']})")
 
 
 def _axes(ax, figsize):
@@ -194,7 +204,7 @@ def plot_trace(trace, ax=None, path=None, title=None, objective=None):
     ax.step(evaluation, best, where="post", color=SIMULATED_COLOR,
             label="best so far")
     ax.set_xlabel("evaluation")
-    ax.set_ylabel(_OBJECTIVE_LABELS.get(objective, objective or "objective"))
+    ax.set_ylabel(_objective_label(objective))
     shown = value[numpy.isfinite(value)]
     reached = best[numpy.isfinite(best)]
     if len(shown) and len(reached):

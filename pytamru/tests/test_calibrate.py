@@ -175,9 +175,9 @@ def test_bounds_from_a_file_and_its_errors(tmp_path, synthetic):
     ({"bounds": {"free_water_capacity": "20"}}, TypeError, "must be a number"),
     ({"bounds": [1, 2]}, TypeError, "bounds must be a dict"),
     ({"objective": "r2"}, ValueError,
-     'unknown objective "r2": nse, kge, kge_prime, nse_log, rmse'),
+     'unknown objective "r2": nse, kge, kge_prime, nse_log or rmse'),
     ({"method": "anneal"}, ValueError,
-     'unknown method "anneal": ' + ", ".join(tamru.METHODS)),
+     'unknown method "anneal": sceua, dds, cmaes, sade or pso'),
     ({"period": (1, 100), "budget": -1}, ValueError,
      "the budget must be at least 1, not -1"),
     ({"budget": 0}, ValueError, "the budget must be at least 1, not 0"),
@@ -214,7 +214,7 @@ def test_nothing_to_search_is_refused(synthetic, example_parameters):
 def test_objective_names_as_python_spells_them(synthetic):
     result = tamru.calibrate(*synthetic, objective="KGE_prime", budget=400,
                              progress=False)
-    assert result.objective == "kge-prime"
+    assert result.objective == "kge_prime"
     assert result.value == result.scores.kge_prime
 
 

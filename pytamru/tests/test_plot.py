@@ -108,3 +108,12 @@ def test_trace_plot(tmp_path, example_forcing):
     table = pandas.DataFrame(result.trace)
     again = tamru.plot_trace(table, objective="kge").axes[0]
     assert again.lines[1].get_ydata().tolist() == best.get_ydata().tolist()
+
+
+@pytest.mark.parametrize("objective, label", [
+    ("kge_prime", "KGE'"), ("kge-prime", "KGE'"), ("log-nse", "NSE log"),
+    ("rmse", "RMSE (m3/s)"), (None, "objective"), ("custom", "custom")])
+def test_trace_axis_is_labelled_from_the_objective_table(objective, label):
+    trace = {"evaluation": [1, 2], "value": [0.5, 0.7], "best": [0.5, 0.7]}
+    fig = tamru.plot_trace(trace, objective=objective)
+    assert fig.axes[0].get_ylabel() == label
