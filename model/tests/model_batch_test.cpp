@@ -201,10 +201,13 @@ TEST(BatchLanes, StatesFollowTheRunsFedStepByStep) {
     for (std::size_t k = 0; k < sets.size(); ++k) {
       const double alone = runs[k].advance(f.P[i], f.E0[i]);
       const ModelState& a = runs[k].state();
-      const ModelState& b = batch.state(k);
-      const double values[][2] = {{discharge[k], alone}, {b.W, a.W},
-                                  {b.S, a.S},           {b.Qrs, a.Qrs},
-                                  {b.Qrss, a.Qrss},     {b.Qrg, a.Qrg}};
+      const auto b = [&](BatchState::Values BatchState::*variable) {
+        return batch.value(k, variable);
+      };
+      const double values[][2] = {
+          {discharge[k], alone},      {b(&BatchState::W), a.W},
+          {b(&BatchState::S), a.S},   {b(&BatchState::Qrs), a.Qrs},
+          {b(&BatchState::Qrss), a.Qrss}, {b(&BatchState::Qrg), a.Qrg}};
       for (const auto& pair : values) {
         ASSERT_EQ(bitsOf(pair[0]), bitsOf(pair[1]))
             << table[k].name << " step " << i;
