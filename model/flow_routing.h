@@ -19,10 +19,10 @@ inline bool isPositiveZero(double value) {
 }
 
 // Whether every lane's surface and impervious runoff is +0.
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP bool noSurfaceInput(const LaneState<N>& s) {
   bool none = true;
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < A; ++k) {
     none = none & isPositiveZero(s.RS[k] + s.RIMP[k]);
   }
   return none;
@@ -34,15 +34,15 @@ TAMRU_LANE_LOOP bool noSurfaceInput(const LaneState<N>& s) {
 // ordinate times input first, divided by 10 after. The lanes' entries of a
 // lag sit side by side, and a single run's lags do, so the loops run on the
 // vector units.
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void addSurfaceInput(LaneState<N>& s, const double* uh,
                                      std::size_t first, std::size_t last,
                                      std::size_t row) {
   double input[N];
-  for (std::size_t k = 0; k < N; ++k) input[k] = s.RS[k] + s.RIMP[k];
+  for (std::size_t k = 0; k < A; ++k) input[k] = s.RS[k] + s.RIMP[k];
   double* response = s.surfaceResponse.data() + row * N;
   for (std::size_t j = first; j < last; ++j, response += N) {
-    for (std::size_t k = 0; k < N; ++k) {
+    for (std::size_t k = 0; k < A; ++k) {
       response[k] = ((input[k] * uh[j]) / 10) + response[k];
     }
   }
@@ -54,17 +54,17 @@ TAMRU_LANE_LOOP void addSurfaceInput(LaneState<N>& s, const double* uh,
 // starts at +0, an entry is reset to +0, and a sum is -0 only when both
 // terms are), so steps without surface runoff in any lane skip the
 // additions.
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void convolveSurfaceRunoff(LaneState<N>& s) {
   const double* uh = s.catchment->unitHydrograph.data();
   const std::size_t length = s.catchment->unitHydrograph.size();
-  if (!(s.finiteUnitHydrograph && noSurfaceInput(s))) {
+  if (!(s.finiteUnitHydrograph && noSurfaceInput<N, A>(s))) {
     const std::size_t beforeWrap = length - s.head;
-    addSurfaceInput(s, uh, 0, beforeWrap, s.head);
-    addSurfaceInput(s, uh, beforeWrap, length, 0);
+    addSurfaceInput<N, A>(s, uh, 0, beforeWrap, s.head);
+    addSurfaceInput<N, A>(s, uh, beforeWrap, length, 0);
   }
   double* now = s.surfaceResponse.data() + s.head * N;
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < A; ++k) {
     s.Qrs[k] = now[k];
     now[k] = 0;
   }
@@ -87,11 +87,11 @@ inline double routeLinearReservoir(double runoff, double previousOutflow,
 
 }  // namespace routing
 
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void routeStep(LaneState<N>& s) {
-  routing::convolveSurfaceRunoff(s);
+  routing::convolveSurfaceRunoff<N, A>(s);
   const double area = s.catchment->area;
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < A; ++k) {
     s.Qrss[k] = routing::routeLinearReservoir(
         s.RSS[k], s.Qrss[k], s.interflowRecession()[k], area, s.firstStep);
     s.Qrg[k] = routing::routeLinearReservoir(

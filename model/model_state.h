@@ -38,8 +38,9 @@ struct LaneState {
   static constexpr std::size_t lanes = N;
 
   // Every value 0; the unit-hydrograph memory as long as the catchment's
-  // unit hydrograph, for each lane. count lanes (at most N) hold runs; the
-  // others repeat the first run's arithmetic and compute no power.
+  // unit hydrograph, for each lane. count lanes (at most N) hold runs; a
+  // step may go through some of the others too, but computes no power
+  // there.
   // Keeps a reference to catchment, which must outlive the state.
   explicit LaneState(const Catchment& catchment = builtInCatchment(),
                      std::size_t count = N);

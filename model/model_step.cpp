@@ -8,22 +8,23 @@ namespace tamru {
 
 namespace {
 
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void carryStorages(LaneState<N>& s) {
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < A; ++k) {
     s.W[k] = s.nextW[k];
     s.S[k] = s.nextS[k];
   }
 }
 
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void advance(LaneState<N>& s, double P, double E0) {
+  static_assert(A <= N, "a step goes through the block's lanes only");
   s.P = P;
   s.E0 = E0;
-  generateRunoff(s);
-  separateRunoff(s);
-  routeStep(s);
-  carryStorages(s);
+  generateRunoff<N, A>(s);
+  separateRunoff<N, A>(s);
+  routeStep<N, A>(s);
+  carryStorages<N, A>(s);
 }
 
 }  // namespace
@@ -35,9 +36,17 @@ advanceLanes(ModelState& state, double P, double E0) {
   advance(state, P, E0);
 }
 
+// The narrowest width that holds the block's runs: a group of a few runs
+// does not pay for the arithmetic of a full block's spare lanes.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void
 advanceLanes(BatchState& state, double P, double E0) {
-  advance(state, P, E0);
+  if (state.count == 1) {
+    advance<batchLanes, 1>(state, P, E0);
+  } else if (state.count <= batchLanes / 2) {
+    advance<batchLanes, batchLanes / 2>(state, P, E0);
+  } else {
+    advance<batchLanes, batchLanes>(state, P, E0);
+  }
 }
 
 }  // namespace tamru

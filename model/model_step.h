@@ -15,7 +15,7 @@ namespace tamru {
 // The lanes a batch block holds: the vector units take 8 doubles at once,
 // and more lanes overlap more powers, until the block no longer stays near
 // the core (measured: bench/batch_bench).
-constexpr std::size_t batchLanes = 8;
+constexpr std::size_t batchLanes = 16;
 using BatchState = LaneState<batchLanes>;
 
 // Runs the next step with precipitation P and pan evaporation E0 (mm) in

@@ -39,8 +39,8 @@ TAMRU_LANE_LOOP LowerEvaporation evaporateFromLowerLayers(
   const bool wet = lowerTension >= c * lowerCapacity;
   e.lower = wet ? (remainingDemand * lowerTension) / lowerCapacity : e.lower;
   e.deep = wet ? 0 : e.deep;
-  const bool covers = lowerTension >= demandShare &&
-                      c * lowerCapacity > lowerTension;
+  const bool covers =
+      (lowerTension >= demandShare) & (c * lowerCapacity > lowerTension);
   e.lower = covers ? demandShare : e.lower;
   e.deep = covers ? 0 : e.deep;
   const bool short_ = demandShare > lowerTension;
@@ -105,7 +105,7 @@ TAMRU_LANE_LOOP void updateTensionWater(LaneState<N>& s, std::size_t k) {
   const bool lowerSpills = lowerAfterSpill > lowerCapacity;
   const double deepAfterSpill = (deepLeft + lowerAfterSpill) - lowerCapacity;
   const double deep =
-      upperSpills && lowerSpills ? deepAfterSpill : deepLeft;
+      (upperSpills & lowerSpills) ? deepAfterSpill : deepLeft;
   s.upperTension[k] = upperSpills ? upperCapacity : upper;
   s.lowerTension[k] = upperSpills
                           ? (lowerSpills ? lowerCapacity : lowerAfterSpill)
@@ -117,9 +117,9 @@ TAMRU_LANE_LOOP void updateTensionWater(LaneState<N>& s, std::size_t k) {
 
 // Evapotranspiration, net rainfall, and the power of the tension-water
 // ordinate of the capacity curve.
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void startRunoffGeneration(LaneState<N>& s) {
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < A; ++k) {
     generation::evaporate(s, k);
     const double b = s.tensionCurveExponent()[k];
     askPowerIf(s, k, generation::mayYieldRunoff(s, k), tensionOrdinatePower,
@@ -129,14 +129,14 @@ TAMRU_LANE_LOOP void startRunoffGeneration(LaneState<N>& s) {
 
 // The tension-water ordinate, and the power of the unfilled part of the
 // curve or (the curve filled) the runoff.
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void continueRunoffGeneration(LaneState<N>& s) {
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < A; ++k) {
     const bool mayYield = generation::mayYieldRunoff(s, k);
     const double ordinate = (1 - s.power[k]) * s.peakTensionCapacity[k];
     s.tensionOrdinate[k] = mayYield ? ordinate : s.tensionOrdinate[k];
     const bool partly = generation::fillsCurvePartly(s, k);
-    askPowerIf(s, k, mayYield && partly, unfilledTensionPower,
+    askPowerIf(s, k, mayYield & partly, unfilledTensionPower,
                1 - (s.netRainfall[k] + s.tensionOrdinate[k]) /
                        s.peakTensionCapacity[k],
                s.tensionCurveExponent()[k] + 1);
@@ -146,12 +146,12 @@ TAMRU_LANE_LOOP void continueRunoffGeneration(LaneState<N>& s) {
 }
 
 // Runoff R and the new layer storages with their total nextW.
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void finishRunoffGeneration(LaneState<N>& s) {
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < A; ++k) {
     const double partlyFilled = generation::runoffOverCapacity(s, k) +
                                 s.power[k] * s.tensionCapacity[k];
-    const bool partly = generation::mayYieldRunoff(s, k) &&
+    const bool partly = generation::mayYieldRunoff(s, k) &
                         generation::fillsCurvePartly(s, k);
     s.R[k] = partly ? partlyFilled : s.R[k];
     generation::updateTensionWater(s, k);
@@ -160,13 +160,13 @@ TAMRU_LANE_LOOP void finishRunoffGeneration(LaneState<N>& s) {
 }
 
 // The three phases with the powers between them.
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void generateRunoff(LaneState<N>& s) {
-  startRunoffGeneration(s);
+  startRunoffGeneration<N, A>(s);
   computeAskedPowers(s);
-  continueRunoffGeneration(s);
+  continueRunoffGeneration<N, A>(s);
   computeAskedPowers(s);
-  finishRunoffGeneration(s);
+  finishRunoffGeneration<N, A>(s);
 }
 
 }  // namespace tamru

@@ -63,9 +63,9 @@ TAMRU_LANE_LOOP void drainFreeWaterIf(LaneState<N>& s, std::size_t k,
 // Impervious runoff and the runoff-producing share of a rain step with the
 // power of its free-water ordinate, or the power of a dry step's runoff
 // share; what a step yields when no test decides it.
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void startRunoffSeparation(LaneState<N>& s) {
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < A; ++k) {
     const bool rain = separation::isRainStep(s, k);
     const bool dry = separation::isDryStep(s, k);
     const double impervious = s.imperviousFraction()[k];
@@ -78,7 +78,7 @@ TAMRU_LANE_LOOP void startRunoffSeparation(LaneState<N>& s) {
     s.nextS[k] = 0;
     const double freeWaterExponent = s.freeWaterCurveExponent()[k];
     const double b = s.tensionCurveExponent()[k];
-    askPowerIf(s, k, rain || dry,
+    askPowerIf(s, k, rain | dry,
                rain ? freeWaterOrdinatePower : runoffSharePower,
                rain ? 1 - s.S[k] / s.freeWaterCapacity()[k]
                     : tensionCurveBase(s.W[k], s.tensionCapacity[k]),
@@ -88,14 +88,14 @@ TAMRU_LANE_LOOP void startRunoffSeparation(LaneState<N>& s) {
 
 // The free-water ordinate of a rain step with the power of the unfilled
 // part of its curve; a dry step's runoff share and drainage.
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void continueRunoffSeparation(LaneState<N>& s) {
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < A; ++k) {
     const bool rain = separation::isRainStep(s, k);
     const bool dry = separation::isDryStep(s, k);
     const double ordinate = (1 - s.power[k]) * s.peakFreeWaterCapacity[k];
     s.freeWaterOrdinate[k] = rain ? ordinate : s.freeWaterOrdinate[k];
-    askPowerIf(s, k, rain && separation::fillsFreeWaterPartly(s, k),
+    askPowerIf(s, k, rain & separation::fillsFreeWaterPartly(s, k),
                unfilledFreeWaterPower,
                1 - (s.netRainfall[k] + s.freeWaterOrdinate[k]) /
                        s.peakFreeWaterCapacity[k],
@@ -109,12 +109,12 @@ TAMRU_LANE_LOOP void continueRunoffSeparation(LaneState<N>& s) {
 }
 
 // Surface runoff and the drainage of the free water of a rain step.
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void finishRunoffSeparation(LaneState<N>& s) {
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < A; ++k) {
     const bool rain = separation::isRainStep(s, k);
-    const bool partly = rain && separation::fillsFreeWaterPartly(s, k);
-    const bool whole = rain && separation::fillsFreeWaterWhole(s, k);
+    const bool partly = rain & separation::fillsFreeWaterPartly(s, k);
+    const bool whole = rain & separation::fillsFreeWaterWhole(s, k);
     const double capacity = s.freeWaterCapacity()[k];
     const double unfilledFraction = s.power[k];
     const double beyondCapacity = (s.netRainfall[k] + s.S[k]) - capacity;
@@ -123,19 +123,19 @@ TAMRU_LANE_LOOP void finishRunoffSeparation(LaneState<N>& s) {
     const double wholeRunoff = beyondCapacity * s.FR[k];
     s.RS[k] = partly ? partlyRunoff : whole ? wholeRunoff : s.RS[k];
     separation::drainFreeWaterIf(
-        s, k, partly || whole,
+        s, k, partly | whole,
         partly ? capacity - unfilledFraction * capacity : capacity);
   }
 }
 
 // The three phases with the powers between them.
-template <std::size_t N>
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void separateRunoff(LaneState<N>& s) {
-  startRunoffSeparation(s);
+  startRunoffSeparation<N, A>(s);
   computeAskedPowers(s);
-  continueRunoffSeparation(s);
+  continueRunoffSeparation<N, A>(s);
   computeAskedPowers(s);
-  finishRunoffSeparation(s);
+  finishRunoffSeparation<N, A>(s);
 }
 
 }  // namespace tamru

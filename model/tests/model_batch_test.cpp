@@ -235,18 +235,16 @@ TEST_P(BatchGroups, AreTheFewestAndAsEvenAsCanBe) {
 }
 
 constexpr std::size_t K = batchLanes;
-static_assert(K % 6 == 2, "the sizes below assume K = 6j + 2 lanes");
+static_assert(K == 16, "the sizes below are written out for 16 lanes");
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BatchGroups,
     ::testing::Values(GroupCase{"None", 0, {}}, GroupCase{"One", 1, {1}},
                       GroupCase{"OneShort", K - 1, {K - 1}},
                       GroupCase{"Full", K, {K}},
-                      GroupCase{"OneOver", K + 1, {K / 2 + 1, K / 2}},
+                      GroupCase{"OneOver", K + 1, {9, 8}},
                       GroupCase{"TwoFull", 2 * K, {K, K}},
-                      GroupCase{"TwoFullAndTwo", 2 * K + 2,
-                                {(2 * K + 2) / 3, (2 * K + 2) / 3,
-                                 (2 * K + 2) / 3}}),
+                      GroupCase{"TwoFullAndTwo", 2 * K + 2, {12, 11, 11}}),
     CaseName());
 
 }  // namespace
