@@ -187,6 +187,43 @@ TEST(BatchLanes, ANaNLaneLeavesTheOthersAlone) {
   EXPECT_NE(nanLane[10], nanLane[10]);
 }
 
+// On a rain step a lane whose evaporation takes all the rain has no surface
+// runoff while the others have some; the block adds its +0 over the unit
+// hydrograph with theirs, where alone it skips the additions. Over a
+// negative ordinate that adds -0 to its routing memory, which must leave
+// its discharges' bits as alone; a lane with a NaN beside them as well.
+TEST(BatchLanes, ALaneWithoutSurfaceRunoffBesideLanesWithIt) {
+  const Catchment catchment{catchmentArea, {0, 100, -20, 5}};
+  const Forcing f = stormsAndDrySpells(300);
+  const Parameters thirsty = with(typical, evaporationFactor, 1e4);
+  const std::vector<Parameters> table = {
+      thirsty, typical, with(thirsty, interflowRecession, nan),
+      with(typical, initialMoistureRatio, 1)};
+  for (const std::size_t count : {std::size_t{2}, std::size_t{4},
+                                  batchLanes / 2 + 1, batchLanes}) {
+    std::vector<Parameters> sets;
+    for (std::size_t k = 0; k < count; ++k) sets.push_back(table[k % 4]);
+    ModelBatch batch(sets.data(), count, catchment);
+    std::vector<ModelRun> runs;
+    for (const Parameters& par : sets) runs.emplace_back(par, catchment);
+    std::vector<double> discharge(count);
+    bool thirstyBesideRunoff = false;
+    for (std::size_t i = 0; i < f.P.size(); ++i) {
+      batch.advance(f.P[i], f.E0[i], discharge.data());
+      for (std::size_t k = 0; k < count; ++k) {
+        runs[k].advance(f.P[i], f.E0[i]);
+        ASSERT_EQ(bitsOf(batch.value(k, &BatchState::Qrs)),
+                  bitsOf(runs[k].state().Qrs))
+            << count << " lanes, lane " << k << ", step " << i;
+      }
+      thirstyBesideRunoff = thirstyBesideRunoff ||
+                            (runs[0].state().Qrs == 0 &&
+                             runs[1].state().RS + runs[1].state().RIMP > 0);
+    }
+    EXPECT_TRUE(thirstyBesideRunoff);
+  }
+}
+
 // The state of every lane after every step, as the run alone holds it.
 TEST(BatchLanes, StatesFollowTheRunsFedStepByStep) {
   const std::vector<NamedSet> table = parameterTable();
