@@ -29,6 +29,24 @@ std::string nameOf(ValuePlace place) {
          toString(place.step);
 }
 
+constexpr std::uint64_t bytesPerStep = valuesPerStep * sizeof(double);
+
+std::string gibibytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GiB",
+                static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0));
+  return text;
+}
+
+std::string tooLongToHold(std::int32_t count, std::int32_t lastStepRead,
+                          std::uint64_t memoryLimit) {
+  return "the step count " + std::to_string(count) + " asks for " +
+         gibibytes(static_cast<std::uint64_t>(count) * bytesPerStep) +
+         " of forcing in memory, more than the " + gibibytes(memoryLimit) +
+         " there are, and the file ends in step " +
+         std::to_string(lastStepRead) + "; no step is run";
+}
+
 }  // namespace
 
 ForcingReader::ForcingReader(std::FILE* file, std::string fileName,
@@ -108,7 +126,8 @@ std::optional<std::string> ForcingReader::runOnWarning() const {
          (count > 1 ? "; " + toString(count) + " values do so" : "");
 }
 
-Forcing readForcingFile(const std::string& path, Problems& problems) {
+Forcing readForcingFile(const std::string& path, Problems& problems,
+                        std::uint64_t memoryLimit) {
   std::FILE* file = openReported(path, "r", "open", "no step is run", problems);
   ForcingReader reader(file, path, problems);
   const std::int32_t count = reader.readStepCount();
@@ -120,6 +139,12 @@ Forcing readForcingFile(const std::string& path, Problems& problems) {
   for (std::int32_t step = 0; step < n; ++step) {
     double observed = std::numeric_limits<double>::quiet_NaN();
     reader.readStep(P, E0, observed);
+    if (reader.ended() &&
+        static_cast<std::uint64_t>(n) * bytesPerStep > memoryLimit) {
+      problems.report(path, tooLongToHold(n, step + 1, memoryLimit));
+      forcing = Forcing{};
+      break;
+    }
     forcing.P.push_back(P);
     forcing.E0.push_back(E0);
     forcing.observed.push_back(observed);

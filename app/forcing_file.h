@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/number_reader.h"
+#include "app/physical_memory.h"
 #include "app/problems.h"
 #include "app/time_point.h"
 
@@ -30,6 +31,9 @@ class ForcingReader {
   // ends or breaks, the values not read keep what they held, nothing more
   // is read, and the problem is reported once.
   void readStep(double& P, double& E0, double& observed);
+  // Whether the file has ended or broken: every further step reuses the
+  // last values.
+  bool ended() const { return reader_.failed(); }
 
   // Checks tamru does not make, for the readers of a whole file. Whether
   // the step count stood alone as a whole number ("1008.0" does not);
@@ -62,7 +66,10 @@ struct Forcing {
 // Reads the forcing file at path as tamru reads it; its problems go to
 // problems. Stricter than tamru: a step count that is not a whole-number
 // token is a problem (no step is read), values that run into each other are
-// a warning.
-Forcing readForcingFile(const std::string& path, Problems& problems);
+// a warning. A step count whose steps beyond the end of the file would take
+// more than memoryLimit bytes to hold is a problem too (no step is read):
+// tamru runs such a file step by step, a whole series in memory cannot.
+Forcing readForcingFile(const std::string& path, Problems& problems,
+                        std::uint64_t memoryLimit = physicalMemoryBytes());
 
 }  // namespace tamru

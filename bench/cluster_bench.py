@@ -160,7 +160,7 @@ def fastest(repeats, **ways):
 
 
 def regional_workload(client, pool, folder, scratch, budget, repeats):
-    settings = RegionalSettings(algorithm="dds", budget=budget)
+    settings = RegionalSettings(method="dds", budget=budget)
     tasks = [(calibrate_catchment, (load_catchment(path, settings), 1,
                                     settings))
              for path in catchment_folders(folder)]
@@ -216,9 +216,9 @@ def ensemble_workload(client, pool, forcing, scratch, sets, threshold,
 
 def estimate(calibration_step, ensemble_step, regional_gap, ensemble_gap):
     """The large run from the measured costs."""
-    warmup, stop = tamru.choose_period(TEN_YEARS)
-    calibration_stop = warmup + (stop - warmup) // 2
-    task = EVALUATIONS * calibration_stop * calibration_step
+    first, last = tamru.choose_period(TEN_YEARS)
+    calibration_last = first - 1 + (last - first + 1) // 2
+    task = EVALUATIONS * calibration_last * calibration_step
     rounds = math.ceil(CATCHMENTS / CORES)
     print("scale-out estimate, %d cores:" % CORES)
     print("  %d catchments x %d evaluations of 10 years hourly: %.1f s a "

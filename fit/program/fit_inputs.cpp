@@ -5,6 +5,7 @@
 #include "fit/periods.h"
 #include "fit/program/forcing_options.h"
 #include "fit/time_periods.h"
+#include "fit/unit_hydrograph_volume.h"
 
 namespace tamru {
 namespace fit {
@@ -19,6 +20,12 @@ FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
                         Problems& problems) {
   FitInputs inputs;
   inputs.catchment = catchmentAt(files.catchment);
+  if (!files.catchment.empty()) {
+    if (const auto warning =
+            unitHydrographVolumeWarning(inputs.catchment, files.catchment)) {
+      std::fprintf(stderr, "%s: warning: %s\n", programName, warning->c_str());
+    }
+  }
   inputs.forcing = readChosenForcing(files.forcing, options, problems);
   for (const std::string& warning : inputs.forcing.warnings) {
     std::fprintf(stderr, "%s: warning: %s\n", programName, warning.c_str());

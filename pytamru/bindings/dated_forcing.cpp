@@ -104,6 +104,20 @@ void registerDatedForcing(py::module_& m) {
       "steps"_a, "start"_a, "warmup"_a, "period"_a,
       "(first, last) steps, counted from 1, both included, that a warm-up "
       "text and a period text choose on a series.");
+  m.def(
+      "describe_times",
+      [](std::size_t first, std::size_t last, const std::string& start) {
+        if (first == 0 || last < first) {
+          throw py::value_error("a period's steps count from 1, its last "
+                                "at or after its first");
+        }
+        return tamru::fit::describeTimes({first - 1, last - 1},
+                                         timeOf(start, "the start time"));
+      },
+      "first"_a, "last"_a, "start"_a,
+      "The times of the steps first to last (counted from 1) of an hourly "
+      "series from start, as reports show them: \"2022-01-01T00:00 to "
+      "2022-12-31T23:00\".");
 }
 
 }  // namespace tamru_python

@@ -13,12 +13,20 @@
 #include "fit/catchment_file.h"
 #include "fit/catchment_folder.h"
 #include "fit/parameter_table.h"
+#include "fit/unit_hydrograph_volume.h"
 
 namespace tamru_python {
 
 using namespace py::literals;
 
 namespace {
+
+// A UserWarning in the caller's code; raises when warnings are errors.
+void warnUser(const std::string& message) {
+  if (PyErr_WarnEx(PyExc_UserWarning, message.c_str(), 1) != 0) {
+    throw py::error_already_set();
+  }
+}
 
 std::vector<std::string> parameterNames() {
   std::vector<std::string> names;
@@ -101,9 +109,7 @@ py::tuple readForcingFile(const std::string& path) {
     forcing = tamru::readForcingFile(path, problems);
   }
   for (const std::string& warning : forcing.warnings) {
-    if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
-      throw py::error_already_set();
-    }
+    warnUser(warning);
   }
   return py::make_tuple(arrayOf(std::move(forcing.P)),
                         arrayOf(std::move(forcing.E0)),
@@ -146,9 +152,16 @@ void registerFiles(py::module_& m) {
   m.def(
       "read_catchment_file",
       [](const std::string& path) {
-        return pairOf(tamru::fit::readCatchmentFile(path));
+        const tamru::Catchment catchment = tamru::fit::readCatchmentFile(path);
+        if (const auto warning =
+                tamru::fit::unitHydrographVolumeWarning(catchment, path)) {
+          warnUser(*warning);
+        }
+        return pairOf(catchment);
       },
-      "path"_a, "(area, unit-hydrograph ordinates) of a catchment file.");
+      "path"_a,
+      "(area, unit-hydrograph ordinates) of a catchment file; a unit "
+      "hydrograph that does not conserve volume a UserWarning.");
   m.def("format_number", py::overload_cast<double>(&tamru::formatNumber),
         "value"_a, "A discharge spelled as in tamru's result file.");
 

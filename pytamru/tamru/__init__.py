@@ -7,13 +7,25 @@ numpy arrays, and hydrograph plots.
 >>> q = tamru.simulate(par, forcing.precipitation, forcing.evaporation)
 >>> report = tamru.scores(forcing.observed, q)
 >>> round(report.nse, 3), report.period
-(-4.967, (504, 1008))
->>> result = tamru.calibrate(forcing.precipitation, forcing.evaporation,
-...                          forcing.observed, budget=2000, progress=False)
+(-4.967, (505, 1008))
+>>> result = tamru.calibrate(forcing, budget=2000, progress=False)
 >>> fig = tamru.plot_hydrograph(None, forcing.observed, result.simulated,
 ...                             precipitation=forcing.precipitation,
 ...                             scores=result.scores, warmup=504,
 ...                             path="hydrograph.png")
+
+Steps count from 1, both ends included: period=(505, 1008) is the last
+three weeks. A dated forcing (a CSV or NetCDF file with times, or data.txt
+given a start) takes periods as dates, and results keep its times:
+
+>>> dated = tamru.read_forcing("examples/data.txt", start="2021-06-01")
+>>> result = tamru.calibrate(dated, period="2021-06-22/2021-07-12",
+...                          warmup=None, budget=500, progress=False)
+>>> result.period, str(result.simulated.index[0])
+((505, 1008), '2021-06-01 00:00:00')
+>>> print(str(result.scores).splitlines()[0])
+period: steps 505 to 1008 (504 steps after a warm-up of 504), 504 with an \
+observation; 2021-06-22T00:00 to 2021-07-12T23:00
 
 Everything runs in the C++ library that the tamru and tamru-fit programs
 use: the same model, file readers, scores and search, with the same
@@ -30,7 +42,8 @@ from .forcing import Forcing, ForcingError, ForcingWarning, read_forcing
 from .parameters import (FILE_NAMES, PARAMETER_NAMES, InputFileError,
                          ParameterFileError, Parameters)
 from .safe_write import SameFileError
-from .scores import ScoreReport, choose_period, scores
+from .periods import choose_period
+from .scores import ScoreReport, scores, water_balance
 from .simulate import Catchment, CatchmentError, Simulation, simulate
 
 __all__ = [
@@ -38,7 +51,7 @@ __all__ = [
     "BoundsError", "CalibrationResult", "calibrate", "default_bounds", "Forcing", "ForcingError",
     "ForcingWarning", "read_forcing", "FILE_NAMES", "PARAMETER_NAMES",
     "InputFileError", "ParameterFileError", "Parameters", "SameFileError",
-    "ScoreReport", "choose_period", "scores", "Catchment", "CatchmentError", "Simulation",
+    "ScoreReport", "choose_period", "scores", "water_balance", "Catchment", "CatchmentError", "Simulation",
     "simulate", "plot_hydrograph", "plot_trace",
 ]
 

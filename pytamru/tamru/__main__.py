@@ -8,8 +8,10 @@ and optionally catchment.txt (else the built-in catchment) and result.txt.
     python3 -m tamru ensemble examples --samples 1000
 
 Scores and calibrations are tamru-fit's (tamru-fit score|calibrate -C
-FOLDER). Steps on the command line count from 1 as in tamru-fit: --period
-505:1008 scores steps 505 to 1008, both included. Exit status 0 when clean,
+FOLDER). Periods and warm-ups are written as in tamru-fit: --period
+505:1008 scores steps 505 to 1008, both included; on a dated forcing
+--period 2021-06-22/2021-07-12 scores those days, and --warmup takes a
+number of steps or a duration such as P30D. Exit status 0 when clean,
 1 when an input file has problems, 2 for unusable options or values.
 """
 
@@ -22,8 +24,9 @@ import numpy
 
 from . import _tamru
 from .cluster.commands import add_commands as add_cluster_commands
-from .forcing import read_forcing
+from .forcing_options import add_forcing_options, read_chosen_forcing
 from .parameters import InputFileError, Parameters
+from .periods import PERIOD_FORMS, WARMUP_FORMS
 from .safe_write import refuse_same_file
 from .scores import scores
 from .simulate import Catchment, simulate
@@ -32,17 +35,6 @@ PROGRAM = "python3 -m tamru"
 
 # Commands that are tamru-fit's; this door only points there.
 TAMRU_FIT_COMMANDS = ("score", "calibrate")
-
-
-def _period(text):
-    """(start, stop) as a Python slice of the series, from FIRST:LAST
-    counted from 1, both included (either may be left out)."""
-    first, colon, last = text.partition(":")
-    if not colon or not all(part.isdigit() for part in (first, last) if part):
-        raise argparse.ArgumentTypeError(f"needs FIRST:LAST, not {text!r}")
-    if first == "0":
-        raise argparse.ArgumentTypeError("steps count from 1")
-    return (int(first) - 1 if first else None, int(last) if last else None)
 
 
 def _checked(check):
@@ -77,20 +69,21 @@ def run_plot(options):
 
     # The folder's files as every door reads them; -p takes var.txt's place.
     files = _tamru.folder_files(os.fspath(options.folder),
+                                forcing=options.forcing or "",
                                 parameters=options.parameters or "")
     output = options.output or os.path.join(options.folder, "hydrograph.png")
     refuse_same_file({"the picture": output}, {
         "the forcing": files["forcing"], "the parameters": files["parameters"],
         "the catchment": files["catchment"],
         "the simulation": os.path.join(options.folder, "result.txt")})
-    forcing = read_forcing(files["forcing"])
+    forcing = read_chosen_forcing(files["forcing"], options)
     simulated = _simulation(options, forcing, files)
-    report = scores(forcing.observed, simulated, options.warmup,
+    report = scores(forcing["observed"], simulated, options.warmup,
                     options.period)
-    dated = getattr(forcing, "start", None) is not None
+    dated = forcing.start is not None
     plot_hydrograph(forcing.index if dated else None, forcing.observed,
                     simulated, precipitation=forcing.precipitation,
-                    scores=report, warmup=report.period[0],
+                    scores=report, warmup=report.period[0] - 1,
                     title=os.path.basename(os.path.abspath(options.folder)),
                     path=output)
     print(f"hydrograph: {output}")
@@ -117,12 +110,11 @@ def _parser():
         sub = commands.add_parser(name, help=help, description=help)
         sub.set_defaults(run=run)
         sub.add_argument("folder", help="folder with data.txt")
-        sub.add_argument("--warmup", type=int, help=(
-            "steps before the period; default: 8760 (a year of hours), or "
+        sub.add_argument("--warmup", help=(
+            "what comes before the period: " + WARMUP_FORMS + "; default: "
+            "8760 steps (a year of hours), or "
             "half the series when it is shorter than two years"))
-        sub.add_argument("--period", type=_period, help=(
-            "the period FIRST:LAST, steps counted from 1, both included "
-            "(either may be left out)"))
+        sub.add_argument("--period", help="the period: " + PERIOD_FORMS)
         return sub
 
     sub = command("plot", run_plot,
@@ -133,7 +125,10 @@ def _parser():
         "after tamru-fit calibrate (default: result.txt, or a run of "
         "var.txt)"))
     sub.add_argument("--output", help="default: FOLDER/hydrograph.png")
-    add_cluster_commands(commands, _period, _checked)
+    add_forcing_options(sub, "forcing file: data.txt, CSV with a header "
+                        "(time,P,E,Q) or NetCDF with a CF time coordinate; "
+                        "default: FOLDER/data.txt")
+    add_cluster_commands(commands, _checked)
     return parser
 
 

@@ -5,7 +5,7 @@ library on every core.
 >>> result = tamru.calibrate(forcing.precipitation, forcing.evaporation,
 ...                          forcing.observed, budget=2000, progress=False)
 >>> result.objective, round(result.value, 3), result.evaluations
-('kge', 0.526, 2000)
+('kge', 0.754, 1991)
 >>> result.parameters.write("var-calibrated.txt")
 
 The same seed gives the same parameters and trace whatever the number of
@@ -29,9 +29,10 @@ from . import _tamru, counts
 from .forcing_values import check_forcing
 from .parameters import (PARAMETER_NAMES, Parameters, parameter_index,
                          real_number)
-from .scores import ScoreReport, choose_period, scores, whole_number
+from .periods import choose_period, period_times
+from .scores import ScoreReport, scores, whole_number
 from .simulate import (as_series, catchment_value, check_lengths,
-                       pandas_index, simulate, with_index)
+                       forcing_columns, pandas_index, simulate, with_index)
 
 OBJECTIVES = tuple(_tamru.objective_names())
 METHODS = tuple(_tamru.algorithm_names())
@@ -108,9 +109,10 @@ class CalibrationResult:
     the best found so far); trace: a numpy structured array with one row
     per evaluation, fields evaluation, value, best (the best value so far)
     and one per free parameter (``pandas.DataFrame(result.trace)`` makes a
-    table of it); period: the calibration steps (start, stop) as a Python
-    slice of the series; bounds: the (lower, upper) of every parameter by
-    name; method: the search.
+    table of it); period: the calibration steps (first, last), counted
+    from 1, both included; period_times: the times of its first and last
+    step (pandas.Timestamp) when the input has dates, else None; bounds:
+    the (lower, upper) of every parameter by name; method: the search.
     """
 
     parameters: Parameters
@@ -123,16 +125,17 @@ class CalibrationResult:
     interrupted: bool
     trace: numpy.ndarray
     period: typing.Tuple[int, int]
+    period_times: typing.Any
     bounds: typing.Dict[str, typing.Tuple[float, float]]
     method: str
     seed: int
     threads: int
 
     def __str__(self):
-        start, stop = self.period
+        first, last = self.period
         lines = [f"{self.method} on {self.objective}, seed {self.seed}: "
                  f"{self.evaluations} evaluations on {self.threads} threads "
-                 f"over steps {start + 1} to {stop}; stopped: "
+                 f"over steps {first} to {last}; stopped: "
                  f"{self.stop_reason}",
                  f"best {self.objective} {self.value!r}; parameters"
                  f"{' found so far' if self.interrupted else ''}:"]
@@ -208,21 +211,26 @@ def search_method(method, algorithm=None):
     return str(method)
 
 
-def calibrate(precipitation, evaporation, observed, bounds=None,
+def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
               objective="kge", method=DEFAULT_METHOD, seed=1, threads=None,
               budget=DEFAULT_BUDGET, warmup=None, period=None, catchment=None,
               progress=True, algorithm=None):
     """Searches the parameters that optimise objective over the period.
 
     precipitation, evaporation (mm a step) and observed discharge (m³/s):
-    array-likes of one length; observations that are negative or NaN are
-    missing, but precipitation and evaporation need a finite value, zero
-    or more, at every step. bounds: see bounds_ranges (by default the
-    documented ranges, with the initial moisture ratio fixed at 0.6).
+    array-likes of one length, or a Forcing alone in their place;
+    observations that are negative or NaN are missing, but precipitation
+    and evaporation need a finite value, zero or more, at every step.
+    pandas series on an index of times (or a dated Forcing) date the
+    steps: periods may then be written as dates, and the result's
+    simulated discharge keeps that index. bounds: see bounds_ranges (by
+    default the documented ranges, with the initial moisture ratio fixed
+    at 0.6).
     objective: one of OBJECTIVES. method: one of METHODS ("sceua", "dds",
     pagmo2's "cmaes", "sade", "pso"). seed: the same seed gives the same
     result whatever threads says (None: one per core). budget: model runs
-    at most. warmup, period: the scored steps, as for tamru.scores.
+    at most. warmup, period: the calibration steps, as for tamru.scores,
+    e.g. period=(8761, 17520), "8761:17520" or "2022-01-01/2022-12-31".
     catchment: a Catchment, the built-in one by default. progress: True
     for a progress bar on standard error, False for none, or a function
     called with (evaluations, best score so far) after every batch.
@@ -230,8 +238,16 @@ def calibrate(precipitation, evaporation, observed, bounds=None,
     Returns a CalibrationResult. A KeyboardInterrupt (Ctrl-C) or SIGTERM
     stops the search and returns the best found so far with
     interrupted=True.
+
+    >>> dated = tamru.read_forcing("examples/data.txt", start="2021-06-01")
+    >>> result = tamru.calibrate(dated, period="2021-06-22/2021-07-12",
+    ...                          budget=300, progress=False)
+    >>> result.period, [str(time) for time in result.period_times]
+    ((505, 1008), ['2021-06-22 00:00:00', '2021-07-12 23:00:00'])
     """
     method = search_method(method, algorithm)
+    precipitation, evaporation, observed = forcing_columns(
+        precipitation, evaporation, observed)
     p = as_series("precipitation", precipitation)
     e = as_series("evaporation", evaporation)
     o = as_series("observed", observed)
@@ -239,7 +255,7 @@ def calibrate(precipitation, evaporation, observed, bounds=None,
     index = pandas_index(precipitation, evaporation, observed)
     check_forcing(p, e, index)
     ranges = bounds_ranges(bounds)
-    start, stop = choose_period(len(o), warmup, period)
+    chosen = choose_period(o if index is None else index, warmup, period)
     objective = str(objective).lower().replace("_", "-")
     settings = dict(seed=whole_number("seed", seed),
                     threads=counts.threads(threads) or 0,
@@ -247,8 +263,8 @@ def calibrate(precipitation, evaporation, observed, bounds=None,
     with _progress_hook(progress, settings["budget"],
                         f"{method} {objective}") as hook, \
             _sigterm_as_interrupt():
-        raw = _tamru.calibrate(p, e, o, ranges, start, stop - 1, objective,
-                               method, **settings,
+        raw = _tamru.calibrate(p, e, o, ranges, chosen[0] - 1, chosen[1] - 1,
+                               objective, method, **settings,
                                catchment=catchment_value(catchment),
                                progress=hook)
     if raw["parameters"] is None:
@@ -256,13 +272,16 @@ def calibrate(precipitation, evaporation, observed, bounds=None,
     if not raw["defined"]:
         raise ValueError(f"no parameter set gave a defined {objective}")
     best = Parameters(raw["parameters"])
-    simulated = simulate(best, p, e, catchment)
+    simulated = with_index(simulate(best, p, e, catchment), index,
+                           "discharge")
     return CalibrationResult(
         parameters=best, value=raw["value"], objective=objective,
-        scores=scores(o, simulated, period=(start, stop)),
-        simulated=with_index(simulated, index, "discharge"),
+        scores=scores(with_index(o, index, "observed"), simulated,
+                      period=chosen),
+        simulated=simulated,
         evaluations=raw["evaluations"], stop_reason=raw["stop_reason"],
         interrupted=raw["interrupted"],
         trace=_trace(raw["trace"], raw["free"]),
-        period=(start, stop), bounds=dict(zip(PARAMETER_NAMES, ranges)),
+        period=chosen, period_times=period_times(chosen, index),
+        bounds=dict(zip(PARAMETER_NAMES, ranges)),
         method=method, seed=settings["seed"], threads=raw["threads"])

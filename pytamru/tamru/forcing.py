@@ -1,6 +1,7 @@
 """Forcing: precipitation, pan evaporation and observed discharge of every
 hour, read by the library's readers (tamru's own for data.txt, the dated
-readers for CSV and NetCDF), and periods written as steps or dates.
+readers for CSV and NetCDF); a dated forcing's periods may be written as
+dates (see tamru.periods).
 
 >>> from tamru import read_forcing
 >>> forcing = read_forcing("examples/data.txt")
@@ -11,11 +12,10 @@ RangeIndex(start=1, stop=3, step=1, name='step')
 >>> dated = read_forcing("examples/data.txt", start="2021-06-01T00:00")
 >>> str(dated.start), str(dated.index[-1])
 ('2021-06-01 00:00:00', '2021-07-12 23:00:00')
->>> period_steps("2021-06-02/2021-06-03", dated)
+>>> tamru.choose_period(dated, period="2021-06-02/2021-06-03")
 (25, 72)
 """
 
-import datetime
 import functools
 import os
 import sys
@@ -25,6 +25,7 @@ import numpy
 
 from . import _tamru
 from .parameters import InputFileError
+from .periods import start_text
 
 COLUMNS = ("precipitation", "evaporation", "observed")
 
@@ -150,18 +151,22 @@ def read_forcing(path, strict=True, start=None, columns=None):
     tamru reads them, are one whatever strict says):
 
     >>> import warnings
+    >>> with open("short.txt", "w") as out:  # 3 steps, 1 written
+    ...     _ = out.write("3\\n0.5 0.1 1.2\\n")
     >>> with warnings.catch_warnings(record=True) as caught:
     ...     warnings.simplefilter("always")
-    ...     forcing = read_forcing("short/data.txt", strict=False)
+    ...     forcing = read_forcing("short.txt", strict=False)
     >>> print(caught[0].message)
-    short/data.txt: value 5 of 10 (precipitation of step 2) could not be \
+    short.txt: value 5 of 10 (precipitation of step 2) could not be \
 read: end of file; steps 2 to 3 use the last precipitation and evaporation read
+    >>> forcing.precipitation
+    array([0.5, 0.5, 0.5])
     """
     if isinstance(columns, dict):
         columns = ",".join(f"{key}={name}" for key, name in columns.items())
     try:
         precipitation, evaporation, observed, first, problems, notes = (
-            _tamru.read_dated_forcing(os.fspath(path), _time_text(start),
+            _tamru.read_dated_forcing(os.fspath(path), start_text(start),
                                       columns))
     except _tamru.ForcingFormatError as error:
         raise ForcingError([str(error)]) from None
@@ -173,94 +178,3 @@ read: end of file; steps 2 to 3 use the last precipitation and evaporation read
         warnings.warn(problem, ForcingWarning, stacklevel=2)
     return Forcing(precipitation, evaporation, observed,
                    index=hourly_index(first, len(precipitation)))
-
-
-def _time_text(time):
-    """ISO 8601 text of a time given as text or as a Timestamp."""
-    if time is None or isinstance(time, str):
-        return time
-    import pandas
-    return pandas.Timestamp(time).strftime("%Y-%m-%dT%H:%M:%S")
-
-
-def _end_text(end):
-    """One end of a period, as the library reads it."""
-    if end is None:
-        return ""
-    if isinstance(end, (int, numpy.integer)) and not isinstance(end, bool):
-        return str(int(end))
-    return _time_text(end)
-
-
-def period_text(period):
-    """The library's text of a period given as a step number (from 1), a
-    text ("8761:17520", "2022-01-01/2022-12-31", or a date or time alone:
-    its day or hour), a pandas.Timestamp (its hour), or a slice of them with
-    both ends included (slice(8761, 17520), slice("2022-01", ...)).
-
-    >>> import pandas
-    >>> period_text(slice(8761, None)), period_text("2022-01-01")
-    ('8761:', '2022-01-01/2022-01-01')
-    >>> period_text(slice(pandas.Timestamp("2022-01-01"), "2022-12-31"))
-    '2022-01-01T00:00:00/2022-12-31'
-    """
-    if period is None:
-        return ""
-    if isinstance(period, slice):
-        if period.step is not None:
-            raise ValueError("a period is every step from its first to its "
-                             "last: it takes no step size")
-        ends = (period.start, period.stop)
-        numbered = [isinstance(end, (int, numpy.integer)) for end in ends
-                    if end is not None]
-        separator = ":" if numbered and all(numbered) else "/"
-        if any(numbered) and not all(numbered):
-            raise ValueError("a period's ends are both steps or both times, "
-                             f"not {period!r}")
-        return _end_text(period.start) + separator + _end_text(period.stop)
-    if isinstance(period, str) and ("/" in period or
-                                    period.replace(":", "").isdigit()):
-        return period
-    one = _end_text(period)
-    return one + (":" if one.isdigit() else "/") + one
-
-
-def warmup_text(warmup):
-    """The library's text of a warm-up: a number of steps, an ISO 8601
-    duration ("P1Y" = 365 days, "P30D", "PT12H") or a pandas.Timedelta of
-    whole hours.
-
-    >>> import pandas
-    >>> warmup_text(pandas.Timedelta(days=2)), warmup_text(24)
-    ('PT48H', '24')
-    """
-    if warmup is None:
-        return ""
-    if isinstance(warmup, (datetime.timedelta, numpy.timedelta64)):
-        import pandas
-        hours, rest = divmod(pandas.Timedelta(warmup), pandas.Timedelta(
-            hours=1))
-        if rest or hours < 0:
-            raise ValueError(f"a warm-up is whole hours, not {warmup}")
-        return f"PT{hours}H"
-    if isinstance(warmup, (int, numpy.integer)):
-        return str(int(warmup))
-    return str(warmup)
-
-
-def period_steps(period, forcing, warmup=None):
-    """(first, last): the steps, counted from 1 and both included, that a
-    period and a warm-up choose on a forcing (a Forcing, or any index of
-    its steps: a DatetimeIndex dates them). Without a period's first step
-    the warm-up (by default a year, or half a shorter series) comes first.
-
-    >>> period_steps(slice(25, 48), range(100))
-    (25, 48)
-    """
-    import pandas
-    index = forcing.index if isinstance(forcing, pandas.DataFrame) else \
-        forcing
-    start = index[0] if isinstance(index, pandas.DatetimeIndex) and len(
-        index) else None
-    return _tamru.dated_period(len(index), _time_text(start),
-                               warmup_text(warmup), period_text(period))

@@ -1,9 +1,10 @@
 """Figures: the hydrograph of a simulation against the observations, and
 the convergence of a calibration.
 
+>>> report = tamru.scores(forcing.observed, q)
 >>> fig = tamru.plot_hydrograph(None, forcing.observed, q,
 ...                             precipitation=forcing.precipitation,
-...                             scores=report, warmup=504,
+...                             scores=report, warmup=report.period[0] - 1,
 ...                             path="hydrograph.png")
 
 Without ``ax`` the figure is made apart from pyplot (no window, no
@@ -178,6 +179,7 @@ def plot_trace(trace, ax=None, path=None, title=None, objective=None):
     trace, or tamru-fit's --trace CSV read by pandas). objective: the axis
     label (taken from a CalibrationResult). Returns the figure.
 
+    >>> result = tamru.calibrate(forcing, budget=200, progress=False)
     >>> fig = tamru.plot_trace(result, path="trace.png")
     """
     if hasattr(trace, "trace"):

@@ -32,11 +32,11 @@ def refuse_same_file(outputs, inputs=None):
     outputs, inputs: {what: path}, e.g. {"--output": "var.txt"}; an input
     of path None is left out.
 
-    >>> refuse_same_file({"the picture": "data.txt"},
-    ...                  {"the forcing": "data.txt"})
+    >>> refuse_same_file({"the picture": "examples/data.txt"},
+    ...                  {"the forcing": "examples/./data.txt"})
     Traceback (most recent call last):
-    SameFileError: the picture data.txt is the same file as the forcing \
-data.txt
+    tamru.safe_write.SameFileError: the picture examples/data.txt is the \
+same file as the forcing examples/./data.txt
     """
     seen = [(what, path, _identity(path))
             for what, path in (inputs or {}).items() if path is not None]

@@ -3,14 +3,16 @@ scores of ``tamru-fit score``, from the same C++ code.
 
 >>> report = tamru.scores(forcing.observed, q)
 >>> report.period, report.present_observations
-((504, 1008), 504)
+((505, 1008), 504)
 >>> round(report.nse, 4), round(report.kge, 4)
 (-4.9674, -1.1542)
 
 The scores' keys, labels, long names and units are the library's:
 SCORE_TABLE, OBJECTIVE_TABLE, score_row, score_attributes.
 
-Steps are scored over a period after a warm-up; an observation that is
+Steps are scored over a period after a warm-up, written as tamru.periods
+describes (steps counted from 1, or dates when the series are pandas
+series on an index of times); an observation that is
 negative (gauges write -999), NaN or infinite is missing and left out with
 its simulated value. A score that cannot be computed is None, and
 ``report.reasons`` says why; it is never a number.
@@ -20,7 +22,9 @@ import math
 import numbers
 
 from . import _tamru
-from .simulate import as_series, catchment_value, check_lengths
+from .periods import choose_period, period_times, times_note
+from .simulate import (as_series, catchment_value, check_lengths,
+                       forcing_columns, pandas_index)
 
 #: Every score in report order, as the C++ library's table gives it: a dict
 #: per score with key, label, long_name, unit ("1" for a ratio, "%",
@@ -92,8 +96,10 @@ def parameters_at_bounds(bounds, parameters):
 
     bounds: (lower, upper) of every parameter; parameters: every value.
 
-    >>> ranges = [(0.0, 1.0)] * 14
-    >>> [p["name"] for p in parameters_at_bounds(ranges, [0.5] * 13 + [0.995])]
+    >>> ranges = list(tamru.default_bounds().values())
+    >>> middle = [(lower + upper) / 2 for lower, upper in ranges]
+    >>> at_upper = middle[:-1] + [ranges[-1][1]]
+    >>> [p["name"] for p in parameters_at_bounds(ranges, at_upper)]
     ['interflowRecession']
     """
     return _tamru.parameters_at_bounds([tuple(r) for r in bounds],
@@ -112,35 +118,6 @@ def whole_number(what, value):
     return int(value)
 
 
-def choose_period(steps, warmup=None, period=None):
-    """The scored steps of a series of `steps` steps as 0-based
-    (start, stop), stop excluded, as tamru-fit chooses them.
-
-    period (start, stop), either may be None: the steps start to stop - 1;
-    the warm-up is every step before start. warmup: the steps before the
-    period when start is not given; by default a year of hourly steps
-    (8760), or half the series when it is shorter than two years.
-
-    >>> choose_period(1008)
-    (504, 1008)
-    >>> choose_period(20000, warmup=0, period=(None, 100))
-    (0, 100)
-    """
-    start, stop = (None, None) if period is None else period
-    start = whole_number("the period's start", start)
-    stop = whole_number("the period's stop", stop)
-    warmup = whole_number("the warm-up", warmup)
-    if stop is not None and stop > steps:
-        raise ValueError(f"the period's stop {stop} is beyond the series of "
-                         f"{steps} steps")
-    if start is not None and start >= (steps if stop is None else stop):
-        raise ValueError(f"the period's start {start} leaves no step before "
-                         f"its stop {steps if stop is None else stop}")
-    first, last = _tamru.choose_period(
-        steps, warmup, None if start is None else start + 1, stop)
-    return first, last + 1
-
-
 class ScoreReport:
     """Every score of a simulation over a period.
 
@@ -155,14 +132,18 @@ class ScoreReport:
     >>> tamru.scores([1.0, 1.0, 1.0], [0.5, 1.0, 2.0], warmup=0).reasons["nse"]
     'the observations are constant'
 
-    period: the scored steps (start, stop), 0-based, stop excluded;
-    present_observations: how many of them had an observation;
+    period: the scored steps (first, last), counted from 1, both included;
+    period_times: the times of its first and last step (pandas.Timestamp)
+    when the series have dates, else None; present_observations: how many
+    of the period's steps had an observation;
     simulation_finite: False when the simulation has a NaN or an infinity
     in the period (every score is undefined then).
     """
 
-    def __init__(self, report, period):
+    def __init__(self, report, period, index=None):
         self.period = period
+        self.period_times = period_times(period, index)
+        self._times_note = times_note(period, index)
         self.period_steps = report["period_steps"]
         self.present_observations = report["present_observations"]
         self.simulation_finite = report["simulation_finite"]
@@ -195,10 +176,11 @@ class ScoreReport:
     def text(self, every=False):
         """The report as tamru-fit prints it: the headline scores, or every
         score with every=True."""
-        start, stop = self.period
-        lines = [f"period: steps {start + 1} to {stop} ({self.period_steps} steps "
-                 f"after a warm-up of {start}), {self.present_observations} "
-                 f"with an observation"]
+        first, last = self.period
+        lines = [f"period: steps {first} to {last} ({self.period_steps} "
+                 f"steps after a warm-up of {first - 1}), "
+                 f"{self.present_observations} with an observation"
+                 f"{self._times_note}"]
         if not self.simulation_finite:
             lines.append("  the simulation is not finite (NaN or infinite) "
                          "in the period: every score is undefined")
@@ -226,26 +208,40 @@ class ScoreReport:
 def scores(observed, simulated, warmup=None, period=None):
     """Every score of simulated against observed discharge (m³/s).
 
-    observed, simulated: any array-like of one length. period: (start,
-    stop) 0-based step indices, stop excluded (the Python slice
-    observed[start:stop]); either may be None. warmup: the steps left out
-    before the period when start is not given (by default a year of hourly
+    observed, simulated: any array-like of one length; pandas series on an
+    index of times date the steps. period: the scored steps, e.g. (505,
+    1008) counted from 1 with both included, "505:1008", or on dated
+    series "2021-06-22/2021-07-12" (see tamru.periods). warmup: the steps
+    left out before the period when its first step is not given, a number
+    of steps or a duration such as "P30D" (by default a year of hourly
     steps, or half the series when it is shorter than two years; 0 turns it
     off). Returns a ScoreReport.
 
     >>> report = scores(forcing.observed, q, warmup=0)
     >>> report.period, round(report.pbias, 3)
-    ((0, 1008), -22.681)
+    ((1, 1008), -22.681)
+    >>> dated = tamru.read_forcing("examples/data.txt", start="2021-06-01")
+    >>> report = scores(dated["observed"], q, period="2021-07-01/2021-07-12")
+    >>> print(report.text().splitlines()[0])
+    period: steps 721 to 1008 (288 steps after a warm-up of 720), 288 with \
+an observation; 2021-07-01T00:00 to 2021-07-12T23:00
     """
     o = as_series("observed", observed)
     s = as_series("simulated", simulated)
     check_lengths(observed=o, simulated=s)
-    start, stop = choose_period(len(o), warmup, period)
-    return ScoreReport(_tamru.score_report(o, s, start, stop - 1),
-                       (start, stop))
+    index = pandas_index(observed, simulated)
+    chosen = choose_period(o if index is None else index, warmup, period)
+    return ScoreReport(_tamru.score_report(o, s, *_zero_based(chosen)),
+                       chosen, index)
 
 
-def water_balance(parameters, precipitation, evaporation, observed,
+def _zero_based(period):
+    """The library's 0-based first and last step of a period."""
+    first, last = period
+    return first - 1, last - 1
+
+
+def water_balance(parameters, precipitation, evaporation=None, observed=None,
                   warmup=None, period=None, catchment=None):
     """The water balance of the scored period, as ``tamru-fit score``
     prints it: a dict of totals in mm over the catchment (precipitation,
@@ -254,22 +250,27 @@ def water_balance(parameters, precipitation, evaporation, observed,
     runoff ratios (None without precipitation), steps, observed_steps,
     missing_observations and the catchment's area (km²).
 
-    The model runs with parameters from the first step; warmup and period
-    choose the steps as for scores(); catchment: a Catchment (default: the
-    built-in one).
+    precipitation, evaporation, observed: as for tamru.calibrate (a
+    Forcing alone may stand in their place). The model runs with
+    parameters from the first step; warmup and period
+    choose the steps as for scores() (pandas series on an index of times
+    date them); catchment: a Catchment (default: the built-in one).
 
     >>> balance = water_balance(parameters, forcing.precipitation,
     ...                         forcing.evaporation, forcing.observed)
     >>> balance["steps"], balance["missing_observations"]
     (504, 0)
     """
+    precipitation, evaporation, observed = forcing_columns(
+        precipitation, evaporation, observed)
     p = as_series("precipitation", precipitation)
     e = as_series("evaporation", evaporation)
     o = as_series("observed", observed)
     check_lengths(precipitation=p, evaporation=e, observed=o)
-    start, stop = choose_period(len(p), warmup, period)
+    index = pandas_index(precipitation, evaporation, observed)
+    chosen = choose_period(p if index is None else index, warmup, period)
     balance = _tamru.water_balance(p, e, o, [float(v) for v in parameters],
-                                   start, stop - 1,
+                                   *_zero_based(chosen),
                                    catchment_value(catchment))
     return {key: (None if key.endswith("ratio") and not math.isfinite(value)
                   else value)

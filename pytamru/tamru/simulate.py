@@ -22,6 +22,7 @@ import typing
 import numpy
 
 from . import _tamru
+from .forcing import COLUMNS
 from .forcing_values import check_forcing
 from .parameters import Parameters, real_number
 
@@ -112,6 +113,22 @@ def pandas_index(*values):
     return indexes[0] if indexes else None
 
 
+def forcing_columns(*series):
+    """The series given (precipitation, evaporation[, observed]), or the
+    columns of a Forcing (pandas series on its index) given alone in their
+    place."""
+    pandas = sys.modules.get("pandas")
+    first, rest = series[0], series[1:]
+    if (pandas is not None and isinstance(first, pandas.DataFrame)
+            and all(value is None for value in rest)):
+        return tuple(first[name] for name in COLUMNS[:len(series)])
+    missing = [name for name, value in zip(COLUMNS, series) if value is None]
+    if missing:
+        raise TypeError(f"give the {' and the '.join(missing)} too, or a "
+                        f"Forcing alone")
+    return series
+
+
 def with_index(array, index, name):
     """array as a pandas Series over index, or itself without an index."""
     if index is None:
@@ -147,7 +164,7 @@ def parameter_table(parameters):
     return numpy.ascontiguousarray(table, dtype=numpy.float64)
 
 
-def simulate(parameters, precipitation, evaporation, catchment=None,
+def simulate(parameters, precipitation, evaporation=None, catchment=None,
              components=False):
     """The outlet discharge (m³/s) of every step.
 
@@ -157,8 +174,9 @@ def simulate(parameters, precipitation, evaporation, catchment=None,
     the same bits as simulating that set alone (the sets run side by side,
     several on each core's turn, which is faster than one at a time).
     precipitation, evaporation: mm a step, any array-like of one length
-    (converted to float64); a pandas Series gives a Series back, on its
-    index (a DataFrame, one column a step, for a table of sets).
+    (converted to float64), or a Forcing alone in their place; a pandas
+    Series (or a Forcing) gives a Series back, on its index (a DataFrame,
+    one column a step, for a table of sets).
     catchment: a Catchment, the built-in one by default.
     A NaN, an infinity or a negative value in precipitation or evaporation
     is a ValueError naming the first such step (pandas marks missing data
@@ -177,6 +195,7 @@ def simulate(parameters, precipitation, evaporation, catchment=None,
     table = parameter_table(parameters)
     values = None if table is not None else tuple(
         Parameters.coerce(parameters))
+    precipitation, evaporation = forcing_columns(precipitation, evaporation)
     p = as_series("precipitation", precipitation)
     e = as_series("evaporation", evaporation)
     check_lengths(precipitation=p, evaporation=e)

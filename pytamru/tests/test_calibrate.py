@@ -149,7 +149,7 @@ def test_bounds_from_a_file_and_its_errors(tmp_path, synthetic):
      'unknown objective "r2": nse, kge, kge_prime, nse_log, rmse'),
     ({"method": "anneal"}, ValueError,
      'unknown method "anneal": ' + ", ".join(tamru.METHODS)),
-    ({"period": (0, 100), "budget": -1}, ValueError,
+    ({"period": (1, 100), "budget": -1}, ValueError,
      "the budget must be at least 1, not -1"),
     ({"budget": 0}, ValueError, "the budget must be at least 1, not 0"),
     ({"budget": 10**15}, ValueError,
@@ -206,7 +206,7 @@ def test_a_pandas_index_is_kept(synthetic):
 
 
 def test_the_report_counts_steps_from_one(synthetic):
-    result = tamru.calibrate(*synthetic, budget=50, period=(100, 900),
+    result = tamru.calibrate(*synthetic, budget=50, period=(101, 900),
                              progress=False)
     assert "evaluations on" in str(result)
     assert "over steps 101 to 900;" in str(result).splitlines()[0]

@@ -41,6 +41,28 @@ def test_plot_writes_the_hydrograph(example_folder, tamru_binary,
     assert png.stat().st_size > 20_000
 
 
+def write_dated_csv(folder):
+    """folder/data.csv: folder/data.txt's forcing dated from 1 June 2021."""
+    forcing = tamru.read_forcing(folder / "data.txt", start="2021-06-01")
+    forcing.rename(columns={"precipitation": "rain", "evaporation": "pan",
+                            "observed": "Q"}).to_csv(
+        folder / "data.csv", date_format="%Y-%m-%dT%H:%M")
+
+
+@pytest.mark.parametrize("options", [
+    ["--start", "2021-06-01", "--period", "2021-06-22/2021-07-12"],
+    ["--start", "2021-06-01T00:00", "--warmup", "P21D"],
+    ["--forcing", "{folder}/data.csv", "--columns", "P=rain,E=pan",
+     "--period", "2021-06-22/"],
+])
+def test_plot_takes_dated_forcing_and_periods(example_folder, options):
+    write_dated_csv(example_folder)
+    run = python_m_tamru("plot", example_folder, *(
+        option.format(folder=example_folder) for option in options))
+    assert run.returncode == 0, run.stderr
+    assert (example_folder / "hydrograph.png").stat().st_size > 20_000
+
+
 def test_plot_draws_the_parameters_given(example_folder, tamru_binary,
                                          tamru_fit_binary, example_forcing):
     """After tamru-fit calibrate F: plot F -p F/var-calibrated.txt draws
@@ -84,8 +106,14 @@ def test_plot_never_writes_over_an_input(example_folder, output):
      "run"),
     (["plot", "{folder}", "-p", "{folder}/nowhere.txt"], 1,
      "nowhere.txt: cannot open"),
-    (["plot", "{folder}", "--period", "7"], 2, "needs FIRST:LAST"),
-    (["plot", "{folder}", "--period", "0:10"], 2, "steps count from 1"),
+    (["plot", "{folder}", "--period", "seven"], 2,
+     'the period needs FIRST:LAST, not "seven"'),
+    (["plot", "{folder}", "--period", "0:10"], 2,
+     "the first step 0 is outside the series of 1008 steps"),
+    (["plot", "{folder}", "--period", "2021-06-02/2021-06-03"], 2,
+     "forcing has none"),
+    (["plot", "{folder}", "--warmup", "P1M"], 2,
+     "the warm-up needs a number of steps or an ISO 8601 duration"),
     (["plot", "{folder}", "--warmup", "5000"], 2,
      "a warm-up of 5000 steps leaves nothing to score"),
     (["regional", "{folder}", "--objective", "r2"], 2, "invalid choice"),

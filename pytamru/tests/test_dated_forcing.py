@@ -1,12 +1,11 @@
 """Dated forcing in Python: the same C++ readers as tamru-fit, a DataFrame
-indexed by time, and periods given as steps, texts, Timestamps or slices."""
+indexed by time."""
 
 import numpy
 import pandas
 import pytest
 
 import tamru
-from tamru.forcing import period_steps, period_text, warmup_text
 
 CSV = ("date,rain,pet,flow\n"
        "2021-06-01T00:00,0.1,0.2,\n"
@@ -74,50 +73,3 @@ def test_old_callers_unpack_and_rebuild():
     assert p.dtype == numpy.float64 and p.tolist() == [1.0, 2.0, 3.0]
     shorter = tamru.Forcing(*(series[:2] for series in forcing))
     assert len(shorter.observed) == 2
-
-
-@pytest.mark.parametrize("period, text", [
-    (None, ""),
-    (8761, "8761:8761"),
-    ("8761:17520", "8761:17520"),
-    (slice(8761, None), "8761:"),
-    (slice(None, 100), ":100"),
-    ("2022-01-01", "2022-01-01/2022-01-01"),
-    ("2022-01-01/2022-12-31", "2022-01-01/2022-12-31"),
-    (pandas.Timestamp("2022-01-01 06:00"),
-     "2022-01-01T06:00:00/2022-01-01T06:00:00"),
-    (slice("2022-01-01", pandas.Timestamp("2022-12-31")),
-     "2022-01-01/2022-12-31T00:00:00"),
-])
-def test_period_text(period, text):
-    assert period_text(period) == text
-
-
-def test_period_text_refuses_mixed_ends_and_step_sizes():
-    with pytest.raises(ValueError):
-        period_text(slice(1, "2022-01-01"))
-    with pytest.raises(ValueError):
-        period_text(slice(1, 10, 2))
-
-
-@pytest.mark.parametrize("warmup, steps", [
-    (None, 8760), (0, 0), ("P1Y", 8760), ("P30D", 720),
-    (pandas.Timedelta(hours=36), 36),
-])
-def test_warmups(warmup, steps):
-    index = pandas.date_range("2021-01-01", periods=17520, freq="H")
-    first, last = period_steps(None, index, warmup)
-    assert (first, last) == (steps + 1, 17520)
-
-
-def test_date_periods_equal_their_steps():
-    index = pandas.date_range("2021-01-01", periods=17520, freq="H")
-    assert period_steps("2022-01-01/2022-12-31", index) == (8761, 17520)
-    assert period_steps(slice("2022-01-01", "2022-12-31"), index) == \
-        period_steps(slice(8761, 17520), index)
-    assert period_steps(pandas.Timestamp("2021-01-02 05:00"), index) == \
-        (30, 30)
-    with pytest.raises(ValueError, match="outside the series"):
-        period_steps("2023-01-01/2023-01-02", index)
-    with pytest.raises(ValueError, match="forcing has none"):
-        period_steps("2021-01-01/2021-01-02", range(100))

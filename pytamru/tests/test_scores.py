@@ -29,11 +29,14 @@ def example_discharge(example_parameters, example_forcing):
 
 
 @pytest.mark.parametrize("options, chosen, period", [
-    ([], {}, (504, 1008)),
-    (["--warmup", "0"], {"warmup": 0}, (0, 1008)),
-    (["--period", "101:900"], {"period": (100, 900)}, (100, 900)),
+    ([], {}, (505, 1008)),
+    (["--warmup", "0"], {"warmup": 0}, (1, 1008)),
+    (["--period", "101:900"], {"period": (101, 900)}, (101, 900)),
+    (["--period", "101:900"], {"period": "101:900"}, (101, 900)),
     (["--warmup", "48", "--period", ":700"],
-     {"warmup": 48, "period": (None, 700)}, (48, 700)),
+     {"warmup": 48, "period": (None, 700)}, (49, 700)),
+    (["--warmup", "PT48H", "--period", ":700"],
+     {"warmup": "PT48H", "period": slice(None, 700)}, (49, 700)),
 ])
 def test_scores_equal_tamru_fit_to_the_bit(tamru_fit_binary, example_folder,
                                            example_forcing, example_discharge,
@@ -95,16 +98,19 @@ def test_zero_flows_stay_finite_in_the_log_scores():
 
 
 def test_default_warmup_is_a_year_or_half_a_short_series():
-    assert tamru.choose_period(1009) == (504, 1009)
-    assert tamru.choose_period(17520) == (8760, 17520)
-    assert tamru.choose_period(20000) == (8760, 20000)
+    assert tamru.choose_period(1009) == (505, 1009)
+    assert tamru.choose_period(17520) == (8761, 17520)
+    assert tamru.choose_period(20000) == (8761, 20000)
 
 
 @pytest.mark.parametrize("chosen, error, message", [
-    ({"period": (0, 11)}, ValueError, "stop 11 is beyond the series of 10"),
-    ({"period": (5, 5)}, ValueError, "start 5 leaves no step before its stop"),
-    ({"period": (10, None)}, ValueError, "start 10 leaves no step"),
-    ({"period": (-1, 5)}, ValueError, "must not be negative"),
+    ({"period": (1, 11)}, ValueError,
+     "the last step 11 is outside the series of 10 steps"),
+    ({"period": (6, 5)}, ValueError,
+     "the first step 6 leaves nothing to score before the last step 5"),
+    ({"period": (11, None)}, ValueError,
+     "the first step 11 is outside the series of 10 steps"),
+    ({"period": (-1, 5)}, ValueError, '"-1:5"'),
     ({"warmup": 10}, ValueError,
      "a warm-up of 10 steps leaves nothing to score before the last step 10"),
     ({"warmup": 2, "period": (3, None)}, ValueError, "not both"),

@@ -1,6 +1,7 @@
 import subprocess
 import sys
 import threading
+import warnings
 
 import numpy
 import pandas
@@ -122,10 +123,17 @@ def test_catchment_values(tmp_path, example_parameters, example_forcing):
 
     (tmp_path / "catchment.txt").write_text(
         "area 12.5\nunitHydrograph 0 80\n  30 10 2\n")
-    small = tamru.Catchment.read(tmp_path / "catchment.txt")
+    with pytest.warns(UserWarning, match=r"catchment.txt: the unit "
+                      r"hydrograph carries 3\.51 times the volume"):
+        small = tamru.Catchment.read(tmp_path / "catchment.txt")
     assert small == tamru.Catchment(12.5, [0, 80, 30, 10, 2])
     q = tamru.simulate(example_parameters, *forcing, catchment=small)
     assert q.max() < default.max()
+
+    (tmp_path / "conserving.txt").write_text("area 3.6\nunitHydrograph 4 6\n")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        tamru.Catchment.read(tmp_path / "conserving.txt")
 
     with pytest.raises(ValueError, match="no ordinate"):
         tamru.simulate(example_parameters, *forcing,

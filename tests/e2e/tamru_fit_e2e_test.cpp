@@ -26,10 +26,11 @@ namespace {
 // --- A case worked out by hand ---
 //
 // A catchment of 3.6 km², so that 1 mm an hour is 1 m³/s, and no surface
-// runoff. No rain and no evaporation, full tension layers, and a full
+// runoff (its one unit-hydrograph ordinate, 10 m³/s per 10 mm, would carry
+// exactly the volume of any). No rain and no evaporation, full tension layers, and a full
 // free-water storage draining as in tamru's three dry hours: the discharge
 // halves every hour, 8, 4, 2 and 1 m³/s.
-const char* const handCatchment = "area 3.6\nunitHydrograph 0\n";
+const char* const handCatchment = "area 3.6\nunitHydrograph 10\n";
 const char* const handParameters = "0 1 8 16 8 1 0.9 0.1 16 1 0.5 0.25 0 0.5\n";
 // Observed twice the simulation, the third hour missing: the scored steps
 // are s = (8, 4, 1) and o = (16, 8, 2). Then
@@ -265,6 +266,21 @@ TEST_F(HandCase, ValuesRunningIntoEachOtherAreReadAsTamruReadsThemWithAWarning) 
             "tamru-fit: warning: data.txt: value 9 (evaporation of step 3) "
             "runs into the next value without white space and is read as two "
             "numbers (\"0.1-0.2\" as 0.1 and -0.2)\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+// A unit hydrograph drawn for ten times the area: the run goes on as the
+// file says, with a warning of how much volume it adds.
+TEST_F(HandCase, AUnitHydrographThatDoesNotConserveVolumeIsUsedWithAWarning) {
+  write("catchment.txt", "area 0.36\nunitHydrograph 10\n");
+  const Outcome r = fit({"score", "--warmup", "0"});
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            std::string(handReport).substr(0, std::string(handReport).find('\n')));
+  EXPECT_EQ(r.err,
+            "tamru-fit: warning: catchment.txt: the unit hydrograph carries "
+            "10 times the volume of the surface runoff: its ordinates (m³/s "
+            "per 10 mm) add up to 10 where 1 would conserve it over 0.36 "
+            "km²\n");
   EXPECT_EQ(r.status, 0);
 }
 
@@ -923,7 +939,7 @@ INSTANTIATE_TEST_SUITE_P(
                    changed("--bounds", "b.txt"),
                    "tamru-fit: c.txt: cannot resume: the catchment and the "
                    "bounds changed since the checkpoint was written\n",
-                   {{"catchment.txt", "area 7.2\nunitHydrograph 0\n"}}},
+                   {{"catchment.txt", "area 7.2\nunitHydrograph 20\n"}}},
         ResumeCase{"NoCheckpointFile", changed("--checkpoint", "none.txt"),
                    "tamru-fit: none.txt: cannot resume: No such file or "
                    "directory\n"},

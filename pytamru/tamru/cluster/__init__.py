@@ -1,10 +1,13 @@
 """Many catchments and large ensembles, on this machine or a Dask cluster.
 
 >>> from tamru import cluster
->>> if __name__ == "__main__":
-...     run = cluster.regional("catchments", output="regional-results")
->>> sets = cluster.latin_hypercube(100000, seed=1)
->>> band = cluster.parameter_ensemble(sets, *tamru.read_forcing("data.txt"))
+>>> run = cluster.regional("catchments", output="regional-results",
+...                        budget=300, client=client, progress=False)
+>>> sets = cluster.latin_hypercube(200, seed=1)
+>>> band = cluster.parameter_ensemble(sets, tamru.read_forcing("data.txt"),
+...                                   client=client, progress=False)
+>>> run.failures, band.dataset.sizes["sample"]
+([], 200)
 
 Every function runs on the Dask client it is given (client=), on the
 scheduler at an address (scheduler="tcp://host:8786"), or else on a local

@@ -19,16 +19,18 @@ import sys
 
 from .. import counts
 from ..calibrate import DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES
+from ..forcing_options import add_forcing_options, read_chosen_forcing
+from ..periods import PERIOD_FORMS, WARMUP_FORMS
 from .glue import LIKELIHOODS, TRANSFORMS
 from .results import show_warnings_plainly
 
 PROGRAM = "python3 -m tamru"
 
 
-def add_commands(commands, period, checked):
+def add_commands(commands, checked):
     """Adds the regional and ensemble subcommands to the subparsers
-    `commands`; period: the argument type of FIRST:LAST step ranges;
-    checked(check): the argument type of a count checked by check."""
+    `commands`; checked(check): the argument type of a count checked by
+    check."""
     sub = commands.add_parser(
         "regional", help="calibrate every catchment folder of a folder",
         description="Calibrate every catchment folder (data.txt; optional "
@@ -53,15 +55,19 @@ def add_commands(commands, period, checked):
                      default=DEFAULT_BUDGET,
                      help="model runs per calibration at most "
                      "(default: %(default)s)")
-    sub.add_argument("--warmup", type=int, help=(
-        "steps before the calibration period; default: 8760 (a year of "
-        "hours), or half the series when it is shorter than two years"))
-    sub.add_argument("--calibration", type=period, help=(
-        "calibration period FIRST:LAST, steps counted from 1, both "
-        "included; default: the first half of the steps after the warm-up"))
-    sub.add_argument("--validation", type=period, help=(
-        "validation period FIRST:LAST; default: the steps after the "
-        "calibration period"))
+    sub.add_argument("--warmup", help=(
+        "what comes before the calibration period: " + WARMUP_FORMS +
+        "; default: 8760 steps (a year of hours), or half the series when "
+        "it is shorter than two years"))
+    sub.add_argument("--calibration", help=(
+        "calibration period: " + PERIOD_FORMS + "; default: the first half "
+        "of the steps after the warm-up"))
+    sub.add_argument("--validation", help=(
+        "validation period, written as the calibration period; default: "
+        "the steps after the calibration period"))
+    add_forcing_options(sub, "name of every catchment folder's forcing "
+                        "file: data.txt, or a dated CSV or NetCDF file "
+                        "(default: data.txt)")
     _cluster_options(sub, "regional-summary.png", checked)
 
     sub = commands.add_parser(
@@ -97,10 +103,12 @@ def add_commands(commands, period, checked):
     sub.add_argument("--batch-size", type=checked(_batch_size),
                      help="runs per task; default: about ten million "
                      "model steps' worth")
-    sub.add_argument("--warmup", type=int, help="steps before the scored "
-                     "period (default as for score)")
-    sub.add_argument("--period", type=period, help=(
-        "scored period FIRST:LAST, steps counted from 1, both included"))
+    sub.add_argument("--warmup", help=(
+        "what comes before the scored period: " + WARMUP_FORMS +
+        "; default as for --warmup of regional"))
+    sub.add_argument("--period", help="scored period: " + PERIOD_FORMS)
+    add_forcing_options(sub, "forcing file: data.txt, or a dated CSV or "
+                        "NetCDF file (default: FOLDER/data.txt)")
     sub.add_argument("--output", default="ensemble-results",
                      help="results folder (default: %(default)s)")
     _cluster_options(sub, "ensemble-band.png", checked)
@@ -155,7 +163,10 @@ def run_regional(options):
                        method=options.method, budget=options.budget,
                        warmup=options.warmup,
                        calibration=options.calibration,
-                       validation=options.validation, **_cluster(options))
+                       validation=options.validation,
+                       forcing=options.forcing or "data.txt",
+                       start=options.start, columns=options.columns,
+                       **_cluster(options))
     except KeyboardInterrupt:
         return _interrupted(options.output)
     print("%d calibrations run, %d found done; results in %s and %s"
@@ -182,7 +193,8 @@ def _run_ensemble(options):
     from .plots import plot_ensemble_band
 
     # The folder's files as every door reads them.
-    files = _tamru.folder_files(os.fspath(options.folder))
+    files = _tamru.folder_files(os.fspath(options.folder),
+                                forcing=options.forcing or "")
     shared = dict(warmup=options.warmup, period=options.period,
                   catchment=(Catchment.read(files["catchment"])
                              if files["catchment"] else None),
@@ -205,17 +217,16 @@ def _forcing_ensemble(options, files, shared):
     from .ensemble import forcing_ensemble
     from .members import read_members
 
-    members = read_members(options.members)
+    members = read_members(options.members, options.start, options.columns)
     run = forcing_ensemble(
         Parameters.read(files["parameters"]),
         members.precipitation, members.evaporation, members.observed,
-        members=members.names, **shared)
+        members=members.names, start=members.start, **shared)
     print("%d members run" % len(members.names))
     return run, members.failures + run.failures
 
 
 def _parameter_ensemble(options, files, shared):
-    from ..forcing import read_forcing
     from .ensemble import parameter_ensemble
     from .sampling import latin_hypercube, read_parameter_table
 
@@ -224,10 +235,10 @@ def _parameter_ensemble(options, files, shared):
     else:
         sets = latin_hypercube(options.samples, files["bounds"],
                                seed=options.sample_seed)
-    forcing = read_forcing(files["forcing"])
+    forcing = read_chosen_forcing(files["forcing"], options)
     run = parameter_ensemble(
-        sets, *forcing, score=options.score, threshold=options.threshold,
-        start=getattr(forcing, "start", None), **shared)
+        sets, forcing, score=options.score, threshold=options.threshold,
+        **shared)
     print("%d parameter sets run, %d behavioural (%s above %g)"
           % (len(sets), run.dataset.sizes["behavioural"], options.score,
              options.threshold))

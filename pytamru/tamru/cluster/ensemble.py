@@ -18,10 +18,15 @@ A results folder records the fingerprints of the inputs (forcing,
 catchment, parameter sets) beside the options in run.json: a run over a
 folder made from other inputs or options is refused.
 
->>> sets = latin_hypercube(10000, bounds="bounds.txt", seed=1)
->>> run = parameter_ensemble(sets, *tamru.read_forcing("data.txt"),
-...                          score="kge", threshold=0.5)
->>> run.dataset["discharge_quantile"].sel(quantile=0.95)
+>>> from tamru.cluster import latin_hypercube
+>>> sets = latin_hypercube(500, bounds="bounds.txt", seed=1)
+>>> forcing = tamru.read_forcing("data.txt", start="2021-06-01")
+>>> run = parameter_ensemble(sets, forcing, score="kge", threshold=0.5,
+...                          period="2021-06-22/2021-07-12", client=client,
+...                          progress=False)
+>>> band = run.dataset["discharge_quantile"].sel(quantile=0.95)
+>>> str(band["time"].values[0])[:16], run.dataset.attrs["first_scored_step"]
+('2021-06-01T00:00', 505)
 """
 
 import dataclasses
@@ -31,8 +36,8 @@ import xarray as xr
 
 from ..forcing_values import check_forcing
 from ..parameters import PARAMETER_NAMES, Parameters
-from ..scores import choose_period
-from ..simulate import as_series, check_lengths, pandas_index
+from ..periods import choose_period, first_time
+from ..simulate import as_series, check_lengths, forcing_columns, pandas_index
 from .. import counts
 from .batches import Batches, runs_per_task
 from .ensemble_dataset import (forcing_ensemble_dataset,
@@ -40,7 +45,7 @@ from .ensemble_dataset import (forcing_ensemble_dataset,
 from .ensemble_tasks import (SharedForcing, SharedSet, run_forcing_batch,
                              run_parameter_batch)
 from .glue import check_likelihood, glue_weights
-from .results import fingerprint, one_based, write_netcdf
+from .results import fingerprint, write_netcdf
 
 NETCDF = "ensemble.nc"
 
@@ -59,13 +64,6 @@ def _catchment_fingerprint(catchment):
         catchment.area, catchment.unit_hydrograph)
 
 
-def _start(index):
-    """The time of the first step of a pandas index of times, else None."""
-    if index is None or not len(index) or not hasattr(index[0], "isoformat"):
-        return None
-    return index[0]
-
-
 def _finish(batches, dataset):
     path = batches.output_file(NETCDF)
     if path is not None:
@@ -73,19 +71,22 @@ def _finish(batches, dataset):
     return EnsembleRun(dataset, batches.failures)
 
 
-def parameter_ensemble(parameter_sets, precipitation, evaporation, observed,
-                       score="kge", threshold=0.5, warmup=None, period=None,
+def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
+                       observed=None, score="kge", threshold=0.5, warmup=None, period=None,
                        catchment=None, batch_size=None, output=None,
                        client=None, scheduler=None, workers=None,
                        progress=True, start=None):
     """Runs and scores every parameter set (rows of 14 values in the order
     of the parameter file) on one forcing, keeps the behavioural ones
     (score above threshold) with their discharge, and gives the weighted
-    5-95 % prediction bounds of every step.
+    5-95 % prediction bounds of every step. precipitation, evaporation,
+    observed: as for tamru.calibrate (a Forcing alone may stand in their
+    place).
 
     score: a score of tamru.scores that grows with the fit (nse, kge,
     kge_prime, or one of them on transformed flows, e.g. nse_log).
-    warmup, period: the scored steps, as for tamru.scores. batch_size:
+    warmup, period: the scored steps, as for tamru.scores (dates when the
+    series are on an index of times or start is given). batch_size:
     runs per task (default: default_batch_size). output: a results folder
     (each batch saved as it arrives, ensemble.nc at the end; a run started
     again over it computes only the missing batches); None keeps
@@ -94,6 +95,8 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation, observed,
     pandas index of times give it too), for a time axis of dates.
     """
     check_likelihood(score)
+    precipitation, evaporation, observed = forcing_columns(
+        precipitation, evaporation, observed)
     p, e, o = (as_series(name, values) for name, values in (
         ("precipitation", precipitation), ("evaporation", evaporation),
         ("observed", observed)))
@@ -102,11 +105,13 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation, observed,
     check_forcing(p, e, index)
     sets = np.array(parameter_sets, dtype=float).reshape(-1, len(
         PARAMETER_NAMES))
-    scored = choose_period(len(o), warmup, period)
+    if start is None:
+        start = first_time(index)
+    scored = choose_period(o, warmup, period, start)
     size = runs_per_task(batch_size, len(o))
     workers = counts.workers(workers)
     options = {"run": "parameter ensemble", "score": score,
-               "threshold": threshold, "period": one_based(scored),
+               "threshold": threshold, "period": list(scored),
                "batch_size": size,
                "inputs": {"forcing": fingerprint(p, e, o),
                           "catchment": _catchment_fingerprint(catchment),
@@ -129,9 +134,8 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation, observed,
     weights = glue_weights(columns[score][behavioural], threshold) \
         if len(behavioural) else np.zeros(0)
     return _finish(batches, parameter_ensemble_dataset(
-        sets, columns, behavioural, discharge, weights, forcing,
-        start if start is not None else _start(index), score, threshold,
-        batches.failures))
+        sets, columns, behavioural, discharge, weights, forcing, start, score,
+        threshold, batches.failures))
 
 
 def forcing_ensemble(parameters, precipitation, evaporation, observed=None,
@@ -163,10 +167,12 @@ def forcing_ensemble(parameters, precipitation, evaporation, observed=None,
             check_forcing(member_p, member_e)
         except ValueError as error:
             raise ValueError("%s: %s" % (name, error)) from None
-    scored = choose_period(steps, warmup, period)
+    if start is None:
+        start = first_time(pandas_index(observed))
+    scored = choose_period(steps, warmup, period, start)
     size = runs_per_task(batch_size, steps)
     workers = counts.workers(workers)
-    options = {"run": "forcing ensemble", "period": one_based(scored),
+    options = {"run": "forcing ensemble", "period": list(scored),
                "batch_size": size, "members": names,
                "inputs": {"forcing": fingerprint(p, e, o),
                           "catchment": _catchment_fingerprint(catchment),
@@ -181,5 +187,4 @@ def forcing_ensemble(parameters, precipitation, evaporation, observed=None,
     return _finish(batches, forcing_ensemble_dataset(
         parameters, batches.score_columns(),
         batches.gathered("discharge", np.nan, (steps,)), names, p, o,
-        scored, start if start is not None else _start(pandas_index(observed)),
-        batches.failures))
+        scored, start, batches.failures))

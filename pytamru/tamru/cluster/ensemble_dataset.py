@@ -9,7 +9,7 @@ import pandas as pd
 import xarray as xr
 
 from .glue import QUANTILES, weighted_quantiles
-from .results import (one_based, parameter_coordinates,
+from .results import (parameter_coordinates,
                       parameter_value_attributes, score_attributes)
 
 CONVENTIONS = "CF-1.8"
@@ -49,7 +49,7 @@ def score_variables(columns, dimension):
 
 
 def _shared_attributes(title, scored, failures):
-    first, last = one_based(scored)
+    first, last = scored
     return {"Conventions": CONVENTIONS, "title": title,
             "first_scored_step": first, "last_scored_step": last,
             "failed": "; ".join(map(str, failures))}

@@ -3,7 +3,7 @@ folder, one member each.
 
 >>> members = read_members("members")
 >>> members.names, members.precipitation.shape
-(['member-0.txt', 'member-1.txt'], (2, 8760))
+(['member-0.txt', 'member-1.txt'], (2, 1008))
 """
 
 import os
@@ -18,18 +18,21 @@ from .results import Failure
 class Members(typing.NamedTuple):
     """The forcing members of a folder: their names, precipitation and
     evaporation (one row a member), the observed discharge of the first,
-    and the files that could not be used."""
+    the time of the first member's first step (None without dates), and
+    the files that could not be used."""
 
     names: list
     precipitation: np.ndarray
     evaporation: np.ndarray
     observed: np.ndarray
+    start: typing.Any
     failures: list
 
 
-def read_members(folder):
+def read_members(folder, start=None, columns=None):
     """Every forcing file of `folder` (by name, hidden files left out) as
-    one member. A file that cannot be read, or whose step count differs
+    one member, read as tamru.read_forcing reads it with start and
+    columns. A file that cannot be read, or whose step count differs
     from the first member's, is a failure and left out."""
     names, forcings, failures = [], [], []
     for name in sorted(os.listdir(folder)):
@@ -37,7 +40,7 @@ def read_members(folder):
         if name.startswith(".") or not os.path.isfile(path):
             continue
         try:
-            forcing = read_forcing(path)
+            forcing = read_forcing(path, start=start, columns=columns)
         except (ValueError, OSError) as error:
             failures.append(Failure(name, str(error)))
             continue
@@ -52,4 +55,4 @@ def read_members(folder):
         raise ValueError("%s: no forcing file could be read" % folder)
     return Members(names, np.array([f.precipitation for f in forcings]),
                    np.array([f.evaporation for f in forcings]),
-                   forcings[0].observed, failures)
+                   forcings[0].observed, forcings[0].start, failures)

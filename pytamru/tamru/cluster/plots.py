@@ -1,9 +1,16 @@
 """Figures of many runs: the prediction band of an ensemble, and how a
 score spreads across the catchments of a regional run.
 
->>> plot_ensemble_band(run.dataset, path="ensemble-band.png")
->>> plot_regional_summary(xarray.open_dataset("regional.nc"),
-...                       path="regional-summary.png")
+>>> import xarray
+>>> from tamru.cluster import latin_hypercube, parameter_ensemble, regional
+>>> ensemble = parameter_ensemble(latin_hypercube(200, seed=1),
+...                               tamru.read_forcing("data.txt"),
+...                               client=client, progress=False)
+>>> figure = plot_ensemble_band(ensemble.dataset, path="ensemble-band.png")
+>>> run = regional("catchments", output="regional-results", budget=300,
+...                client=client, progress=False)
+>>> with xarray.open_dataset("regional-results/regional.nc") as written:
+...     figure = plot_regional_summary(written, path="regional-summary.png")
 """
 
 import numpy as np

@@ -5,6 +5,7 @@ engine's cost per task stays negligible.
 A catchments folder holds one folder per catchment:
 
     CATCHMENTS/upper-vale/data.txt        forcing and observed discharge
+                                          (or another file, forcing=)
     CATCHMENTS/upper-vale/bounds.txt      optional: the search's bounds
     CATCHMENTS/upper-vale/catchment.txt   optional: area and unit hydrograph
     CATCHMENTS/upper-vale/var.txt         optional: parameters to compare with
@@ -19,9 +20,14 @@ Every task file records the fingerprint of what its catchment folder held
 (forcing, catchment, bounds, parameters) and the periods; a run started
 again over the results calibrates again a catchment whose files changed.
 
->>> run = regional("catchments", output="regional-results", seeds=2)
->>> run.summary[["catchment", "seed", "calibration_kge",
-...              "validation_kge"]]
+>>> run = regional("catchments", output="regional-results", seeds=2,
+...                budget=300, client=client, progress=False)
+>>> run.summary[["catchment", "seed"]]
+  catchment  seed
+0     upper     1
+1     upper     2
+2      vale     1
+3      vale     2
 """
 
 import dataclasses
@@ -40,10 +46,11 @@ from ..forcing import read_forcing
 from ..forcing_values import check_forcing
 from ..parameters import PARAMETER_NAMES, Parameters
 from ..safe_write import refuse_same_file
-from ..scores import choose_period, parameters_at_bounds, scores
+from ..periods import choose_period, period_text, start_text, warmup_text
+from ..scores import parameters_at_bounds, scores
 from ..simulate import Catchment, simulate
 from .results import (HEADLINE_SCORES, RedoneTaskWarning, ResultsFolder,
-                      fingerprint, one_based,
+                      fingerprint,
                       parameter_coordinates, parameter_value_attributes,
                       score_attributes, write_netcdf, write_table)
 from .runner import TaskStream, connect, timed, worker_threads
@@ -56,39 +63,40 @@ SUMMARY = "regional.csv"
 
 @dataclasses.dataclass(frozen=True)
 class RegionalSettings:
-    """What every calibration of a run shares. Periods are (start, stop)
-    as Python slices of the series, as for tamru.scores; None takes the
-    default split."""
+    """What every calibration of a run shares. The warm-up and the periods
+    are given in any form tamru.scores takes and kept as the library's
+    texts of them ("8761:17520", "2022-01-01/2022-12-31", "P1Y"); None
+    takes the default split."""
 
     objective: str = "kge"
     method: str = DEFAULT_METHOD
     budget: int = DEFAULT_BUDGET
-    warmup: int | None = None
-    calibration: tuple | None = None
-    validation: tuple | None = None
+    warmup: str | None = None
+    calibration: str | None = None
+    validation: str | None = None
+    forcing: str = "data.txt"
+    start: str | None = None
+    columns: str | None = None
 
-    def periods(self, steps):
-        """The calibration and validation periods of a series of `steps`;
-        ValueError when one does not fit in it."""
-        if self.calibration is None:
-            start, stop = choose_period(steps, self.warmup, None)
-            calibration = (start, start + (stop - start) // 2)
-        else:
-            calibration = choose_period(steps, self.warmup, self.calibration)
-        validation = choose_period(
-            steps, None, self.validation or (calibration[1], steps))
-        return {"calibration": calibration, "validation": validation}
-
-    def as_written(self):
-        """The settings as run.json shows them: periods [first, last]
-        counted from 1."""
-        written = dataclasses.asdict(self)
+    def __post_init__(self):
+        object.__setattr__(self, "warmup", warmup_text(self.warmup) or None)
         for period in PERIODS:
-            if written[period] is not None:
-                start, stop = written[period]
-                written[period] = [None if start is None else start + 1,
-                                   stop]
-        return written
+            object.__setattr__(self, period,
+                               period_text(getattr(self, period)) or None)
+
+    def periods(self, series):
+        """The calibration and validation periods, (first, last) counted
+        from 1, of a series (its index dates it); ValueError when one does
+        not fit in it."""
+        if self.calibration is None:
+            first, last = choose_period(series, self.warmup, None)
+            calibration = (first, first + (last - first + 1) // 2 - 1)
+        else:
+            calibration = choose_period(series, self.warmup,
+                                        self.calibration)
+        validation = choose_period(
+            series, None, self.validation or (calibration[1] + 1, None))
+        return {"calibration": calibration, "validation": validation}
 
 
 @dataclasses.dataclass(frozen=True)
@@ -163,8 +171,10 @@ def load_catchment(folder, settings):
     """The input of a catchment folder; ValueError or OSError, in the
     reader's words, when a file of it is unusable."""
     # The folder's files as every door reads them.
-    files = _tamru.folder_files(os.fspath(folder))
-    forcing = read_forcing(files["forcing"])
+    files = _tamru.folder_files(
+        os.fspath(folder), forcing=os.path.join(folder, settings.forcing))
+    forcing = read_forcing(files["forcing"], start=settings.start,
+                           columns=settings.columns)
     check_forcing(forcing.precipitation, forcing.evaporation)
     return CatchmentInput(
         name=os.path.basename(folder), precipitation=forcing.precipitation,
@@ -173,8 +183,8 @@ def load_catchment(folder, settings):
         catchment=(Catchment.read(files["catchment"]) if files["catchment"]
                    else None),
         prior=read_if_there(folder, PRIOR, Parameters.read),
-        periods=settings.periods(len(forcing.observed)),
-        start=_iso(getattr(forcing, "start", None)))
+        periods=settings.periods(forcing),
+        start=_iso(forcing.start))
 
 
 def _iso(time):
@@ -209,7 +219,7 @@ def calibrate_catchment(data, seed, settings):
                 "inputs": data.fingerprint(),
                 "steps": len(data.observed), "start": data.start,
                 "area": (data.catchment or Catchment.built_in()).area,
-                "periods": {period: one_based(data.periods[period])
+                "periods": {period: list(data.periods[period])
                             for period in PERIODS},
                 "parameters": list(result.parameters),
                 "at_bounds": [row["index"] for row in parameters_at_bounds(
@@ -228,15 +238,23 @@ def task_name(catchment, seed):
 
 def regional(folder, output="regional-results", seeds=1, objective="kge",
              method=DEFAULT_METHOD, budget=DEFAULT_BUDGET, warmup=None,
-             calibration=None, validation=None, client=None, scheduler=None,
+             calibration=None, validation=None, forcing="data.txt",
+             start=None, columns=None, client=None, scheduler=None,
              workers=None, progress=True, algorithm=None):
     """Calibrates every catchment folder of `folder` from seeds 1 to
     `seeds`, one Dask task each, and writes regional.nc and regional.csv
     to `output`.
 
     objective, method, budget: as for tamru.calibrate. warmup,
-    calibration, validation: see RegionalSettings (calibration and
-    validation as Python slices (start, stop) of the series). client: a
+    calibration, validation: the warm-up before the calibration period and
+    the two periods, as for tamru.calibrate: steps (first, last) counted
+    from 1, both included, "8761:17520", or on dated forcing
+    "2022-01-01/2022-12-31" (a catchment whose forcing has no dates
+    cannot take a period of dates, and fails). By default the steps after
+    the warm-up are split in two halves. forcing: the name of every
+    catchment's forcing file, data.txt or a dated CSV or NetCDF file;
+    start, columns: as for tamru.read_forcing (start dates data.txt's
+    steps). client: a
     Dask client to run on; scheduler: the address of a running scheduler;
     neither: a local cluster of `workers` processes (default: one per
     core) for the length of the run. progress: a progress bar on standard
@@ -251,13 +269,14 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
     """
     settings = RegionalSettings(objective, search_method(method, algorithm),
                                 counts.budget(budget), warmup, calibration,
-                                validation)
+                                validation, forcing, start_text(start),
+                                columns)
     seeds = range(1, counts.seeds(seeds) + 1)
     workers = counts.workers(workers)
     refuse_same_file({"the results folder": output},
                      {"the catchments folder": folder})
     results = ResultsFolder(output, {"run": "regional",
-                                     **settings.as_written()})
+                                     **dataclasses.asdict(settings)})
     failures = []
     todo, records, inputs = _what_is_done(
         catchment_folders(folder, leave_out=[output]), seeds, settings,
@@ -425,7 +444,8 @@ def regional_dataset(records, seeds, settings, failures):
                       {"long_name": "last step of the period, counted "
                        "from 1, included", "units": "1"}),
     }
-    data.update(_period_times(catchments, names, per_period))
+    times = _period_times(catchments, names, per_period)
+    data.update(times)
     for key in _score_keys(records):
         data[key] = (("period",) + dims, [
             per_seed(lambda r: _score_value(r["scores"][period][key]))
@@ -452,6 +472,8 @@ def regional_dataset(records, seeds, settings, failures):
                "budget": settings.budget,
                "failed": "; ".join(map(str, failures))})
     dataset["evaluations"].encoding.update(dtype="int64", _FillValue=-1)
+    for name in times:
+        dataset[name].encoding.update(_time_encoding(catchments, names))
     return dataset
 
 
@@ -478,6 +500,16 @@ def _period_times(catchments, names, per_period):
                       {"long_name": "time of the period's last step",
                        "standard_name": "time"}),
     }
+
+
+def _time_encoding(catchments, names):
+    """CF units of the periods' times: hours since the earliest first
+    step, whole hours as integers (-1 where a catchment has no dates)."""
+    earliest = min(pd.Timestamp(catchments[name]["start"]) for name in names
+                   if catchments[name].get("start"))
+    return {"units": "hours since %s" % earliest.isoformat(sep=" "),
+            "calendar": "proleptic_gregorian", "dtype": "int64",
+            "_FillValue": -1}
 
 
 def _at_bound_flags(record):

@@ -72,13 +72,6 @@ def fingerprint(*parts):
     return digest.hexdigest()
 
 
-def one_based(period):
-    """A period as Python's slice (start, stop) as people count it: [first
-    step, last step], from 1, both included."""
-    start, stop = period
-    return [start + 1, stop]
-
-
 def write_netcdf(dataset, path):
     """Writes an xarray dataset to a NetCDF-4 file, whole or not at all."""
     write_with(path, lambda temporary: dataset.to_netcdf(temporary,

@@ -114,7 +114,7 @@ def catchments(tmp_path_factory, make_forcing, examples):
         write_catchment(root / name, make_forcing, seed=40 + k)
     shutil.copy(examples / "var.txt", root / "alder" / "var.txt")
     (root / "birch" / "catchment.txt").write_text(
-        "area 12.5\nunitHydrograph 0 120.4 60.2 20.1\n  8.3 2.5 0.7 0\n")
+        "area 12.5\nunitHydrograph 0 19.7 9.9 3.3\n  1.4 0.4 0.1 0\n")
     (root / "cedar" / "bounds.txt").write_text(
         "upperTensionCapacity 10 40\nimperviousFraction 0.02\n")
     return root
@@ -131,16 +131,16 @@ def serial_calibrations(catchments):
         forcing = tamru.read_forcing(folder / "data.txt")
         bounds = folder / "bounds.txt"
         catchment = folder / "catchment.txt"
-        start, stop = tamru.choose_period(STEPS)
-        middle = start + (stop - start) // 2
+        first, last = tamru.choose_period(STEPS)
+        middle = first + (last - first + 1) // 2
         for seed in range(1, SEEDS + 1):
             result = tamru.calibrate(
                 *forcing, bounds=bounds if bounds.exists() else None,
                 method=SETTINGS["method"], budget=SETTINGS["budget"],
-                seed=seed, threads=1, period=(start, middle),
+                seed=seed, threads=1, period=(first, middle - 1),
                 catchment=tamru.Catchment.read(catchment)
                 if catchment.exists() else None, progress=False)
             validation = tamru.scores(forcing.observed, result.simulated,
-                                      period=(middle, stop))
+                                      period=(middle, last))
             expected[folder.name, seed] = (result, validation)
     return expected

@@ -324,6 +324,58 @@ def test_dated_forcing_gives_a_cf_time_axis(client, forcing, tmp_path):
         assert list(raw["time"].values[:3]) == [0, 1, 2]
 
 
+@pytest.mark.parametrize("dated_options", [
+    ["--start", "2021-06-01", "--period", "2021-06-05/2021-06-15"],
+    ["--start", "2021-06-01T00:00", "--warmup", "P4D"],
+])
+def test_ensemble_command_over_dates_scores_as_over_steps(
+        scheduler_address, catchments, tmp_path, dated_options):
+    """python3 -m tamru ensemble on data.txt dated by --start, scored over
+    dates: the scores over the equal steps, and a datetime time axis."""
+    common = ["ensemble", catchments / "alder", "--samples", 12,
+              "--scheduler", scheduler_address, "--quiet", "--no-plot"]
+    by_dates = run_command(*common, *dated_options, "--output",
+                           tmp_path / "dates")
+    assert by_dates.returncode == 0, by_dates.stderr
+    last = 360 if "2021-06-05/2021-06-15" in dated_options else 600
+    by_steps = run_command(*common, "--period", "97:%d" % last, "--output",
+                           tmp_path / "steps")
+    assert by_steps.returncode == 0, by_steps.stderr
+    with xarray.open_dataset(tmp_path / "dates" / "ensemble.nc") as dates, \
+            xarray.open_dataset(tmp_path / "steps" / "ensemble.nc") as steps:
+        assert (dates.attrs["first_scored_step"],
+                dates.attrs["last_scored_step"]) == (97, last)
+        assert dates["kge"].values.tobytes() == steps["kge"].values.tobytes()
+        assert dates["time"].dtype.kind == "M"
+        assert steps["time"].dtype.kind != "M"
+        assert dates["time"].values[96] == numpy.datetime64(
+            "2021-06-05T00:00")
+
+
+def test_forcing_ensemble_of_dated_members(client, tmp_path, make_forcing,
+                                           example_parameters):
+    """Members dated by a start: the period may be dates, and ensemble.nc
+    has a datetime time axis."""
+    members = tmp_path / "members"
+    members.mkdir()
+    for k in range(2):
+        with open(members / ("member-%d.txt" % k), "w") as out:
+            make_forcing(out, 300, 70 + k, 152)
+    found = read_members(members, start="2021-06-01")
+    assert found.start == pandas.Timestamp("2021-06-01")
+    run = forcing_ensemble(example_parameters, found.precipitation,
+                           found.evaporation, found.observed,
+                           members=found.names, start=found.start,
+                           period="2021-06-10/", batch_size=1, client=client,
+                           progress=False, output=tmp_path / "results")
+    assert run.dataset.attrs["first_scored_step"] == 9 * 24 + 1
+    with xarray.open_dataset(tmp_path / "results" / "ensemble.nc") as nc:
+        assert nc["time"].values[0] == numpy.datetime64("2021-06-01T00:00")
+        assert nc["kge"].sel(member="member-1.txt").item() == tamru.scores(
+            found.observed, nc["discharge"].sel(member="member-1.txt").values,
+            period=(217, 300)).kge
+
+
 def test_counts_are_checked_before_a_cluster_starts(forcing):
     for arguments, message in (
             (dict(workers=-1), "workers must be at least 1"),

@@ -187,26 +187,44 @@ def test_rerun_with_other_options_is_refused(client, catchments, tmp_path):
     assert json.loads((output / "run.json").read_text())["budget"] == 50
 
 
-@pytest.mark.parametrize("steps, settings, expected", [
+HOURS = pandas.date_range("2021-06-01", periods=600, freq="h")
+
+
+@pytest.mark.parametrize("series, settings, expected", [
     # After the warm-up (half of a short series), halves.
-    (600, {}, {"calibration": (300, 450), "validation": (450, 600)}),
-    (20000, {}, {"calibration": (8760, 14380),
-                 "validation": (14380, 20000)}),
-    (600, {"warmup": 100}, {"calibration": (100, 350),
-                            "validation": (350, 600)}),
+    (600, {}, {"calibration": (301, 450), "validation": (451, 600)}),
+    (601, {}, {"calibration": (301, 450), "validation": (451, 601)}),
+    (20000, {}, {"calibration": (8761, 14380),
+                 "validation": (14381, 20000)}),
+    (600, {"warmup": 100}, {"calibration": (101, 350),
+                            "validation": (351, 600)}),
+    (HOURS, {"warmup": "P5D"}, {"calibration": (121, 360),
+                                "validation": (361, 600)}),
     # A calibration period given: validation is what follows it.
-    (600, {"calibration": (50, 400)}, {"calibration": (50, 400),
-                                       "validation": (400, 600)}),
-    (600, {"calibration": (300, 600), "validation": (100, 300)},
-     {"calibration": (300, 600), "validation": (100, 300)}),
+    (600, {"calibration": (51, 400)}, {"calibration": (51, 400),
+                                       "validation": (401, 600)}),
+    (600, {"calibration": "51:400"}, {"calibration": (51, 400),
+                                      "validation": (401, 600)}),
+    (600, {"calibration": (301, 600), "validation": (101, 300)},
+     {"calibration": (301, 600), "validation": (101, 300)}),
+    # Dates on a dated series: 5 June 00:00 is step 97, 15 June 23:00 is
+    # step 360.
+    (HOURS, {"calibration": "2021-06-05/2021-06-15"},
+     {"calibration": (97, 360), "validation": (361, 600)}),
+    (HOURS, {"calibration": slice("2021-06-05", "2021-06-15"),
+             "validation": ("2021-06-20", None)},
+     {"calibration": (97, 360), "validation": (457, 600)}),
 ])
-def test_default_and_chosen_periods(steps, settings, expected):
-    assert RegionalSettings(**settings).periods(steps) == expected
+def test_default_and_chosen_periods(series, settings, expected):
+    assert RegionalSettings(**settings).periods(series) == expected
 
 
 @pytest.mark.parametrize("settings, message", [
-    ({"calibration": (300, 600)}, "start 600 leaves no step"),
-    ({"validation": (500, 700)}, "stop 700 is beyond the series"),
+    ({"calibration": (301, 600)},
+     "the first step 601 is outside the series of 600 steps"),
+    ({"validation": (501, 700)},
+     "the last step 700 is outside the series of 600 steps"),
+    ({"calibration": "2021-06-05/2021-06-15"}, "forcing has none"),
 ])
 def test_periods_that_do_not_fit(settings, message):
     with pytest.raises(ValueError, match=message):
@@ -216,9 +234,9 @@ def test_periods_that_do_not_fit(settings, message):
 def test_run_json_counts_steps_from_one(client, catchments, tmp_path):
     output = tmp_path / "results"
     regional(catchments, output=output, client=client, progress=False,
-             method="dds", budget=20, calibration=(100, 400), seeds=1)
+             method="dds", budget=20, calibration=(101, 400), seeds=1)
     manifest = json.loads((output / "run.json").read_text())
-    assert manifest["calibration"] == [101, 400]
+    assert manifest["calibration"] == "101:400"
     assert manifest["method"] == "dds"
     assert sorted(manifest["inputs"]) == ["alder", "birch", "cedar",
                                           "dogwood"]
@@ -290,7 +308,7 @@ def test_dated_forcing_gives_the_periods_times(catchments, tmp_path):
     """A catchment whose forcing has dates: regional.nc holds each period's
     first and last time, which xarray reads as datetimes."""
     settings = RegionalSettings(method="dds", budget=20,
-                                calibration=(100, 400))
+                                calibration=(101, 400))
     data = dataclasses.replace(
         load_catchment(catchments / "alder", settings),
         start="2021-06-01T00:00:00")
@@ -305,6 +323,60 @@ def test_dated_forcing_gives_the_periods_times(catchments, tmp_path):
             "2021-06-05T04:00")  # step 101
         assert last.sel(period="validation").values == numpy.datetime64(
             "2021-06-25T23:00")  # step 600
+
+
+def dated_copy(source, target, start):
+    """The catchment folder source with its data.txt as a dated CSV."""
+    shutil.copytree(source, target)
+    forcing = tamru.read_forcing(source / "data.txt", start=start)
+    table = pandas.DataFrame({"P": forcing.precipitation,
+                              "E": forcing.evaporation,
+                              "Q": forcing.observed}, index=forcing.index)
+    (target / "data.txt").unlink()
+    table.to_csv(target / "data.csv", date_format="%Y-%m-%dT%H:%M")
+
+
+def test_dated_catchments_calibrate_over_dates_as_over_steps(
+        client, catchments, tmp_path):
+    """Catchments whose forcing is a dated CSV (one starting a day later),
+    calibrated over dates: the same calibrations, bit for bit, as over the
+    equal steps of their data.txt, and regional.nc's period times are CF
+    times (hours since the earliest start) that xarray decodes."""
+    dated = tmp_path / "dated"
+    dated_copy(catchments / "alder", dated / "alder", "2021-06-01")
+    dated_copy(catchments / "birch", dated / "birch", "2021-06-02")
+    plain = tmp_path / "plain"
+    for name in ("alder", "birch"):
+        shutil.copytree(catchments / name, plain / name)
+    settings = dict(client=client, progress=False, method="dds", budget=30)
+    by_dates = regional(dated, output=tmp_path / "by-dates",
+                        forcing="data.csv",
+                        calibration="2021-06-05/2021-06-15",
+                        validation=slice("2021-06-16", "2021-06-25"),
+                        **settings).dataset
+    for name, calibration, validation in (("alder", (97, 360), (361, 600)),
+                                          ("birch", (73, 336), (337, 576))):
+        by_steps = regional(plain, output=tmp_path / name, **settings,
+                            calibration=calibration,
+                            validation=validation).dataset
+        for key in ("parameter_value", "kge", "first_step", "last_step"):
+            assert by_dates[key].sel(catchment=name).values.tobytes() == \
+                by_steps[key].sel(catchment=name).values.tobytes(), key
+    with xarray.open_dataset(tmp_path / "by-dates" / "regional.nc") as nc:
+        first = nc["first_time"]
+        assert first.dtype.kind == "M"
+        assert first.sel(period="validation", catchment="birch").values == \
+            numpy.datetime64("2021-06-16T00:00")
+        assert nc["last_time"].sel(period="calibration",
+                                   catchment="alder").values == \
+            numpy.datetime64("2021-06-15T23:00")
+    with xarray.open_dataset(tmp_path / "by-dates" / "regional.nc",
+                             decode_times=False) as raw:
+        unit, since = raw["first_time"].attrs["units"].split(" since ")
+        assert (unit, pandas.Timestamp(since)) == (
+            "hours", pandas.Timestamp("2021-06-01"))
+        assert raw["first_time"].sel(catchment="birch").values.tolist() == [
+            24 + 72, 24 + 336]
 
 
 def test_parameters_left_at_a_bound_are_flagged(catchments, tmp_path):
