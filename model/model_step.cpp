@@ -27,6 +27,20 @@ TAMRU_LANE_LOOP void advance(LaneState<N>& s, double P, double E0) {
   carryStorages<N, A>(s);
 }
 
+// Steps through the narrowest power of two of lanes, at most A, that holds
+// the block's runs: a group of a few runs does not pay for the arithmetic
+// of a full block's spare lanes.
+template <std::size_t A>
+TAMRU_LANE_LOOP void advanceNarrowest(BatchState& s, double P, double E0) {
+  if constexpr (A == 1) {
+    advance<batchLanes, 1>(s, P, E0);
+  } else if (s.count <= A / 2) {
+    advanceNarrowest<A / 2>(s, P, E0);
+  } else {
+    advance<batchLanes, A>(s, P, E0);
+  }
+}
+
 }  // namespace
 
 // Compiled for the widest vector unit the processor has, chosen when the
@@ -36,17 +50,9 @@ advanceLanes(ModelState& state, double P, double E0) {
   advance(state, P, E0);
 }
 
-// The narrowest width that holds the block's runs: a group of a few runs
-// does not pay for the arithmetic of a full block's spare lanes.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void
 advanceLanes(BatchState& state, double P, double E0) {
-  if (state.count == 1) {
-    advance<batchLanes, 1>(state, P, E0);
-  } else if (state.count <= batchLanes / 2) {
-    advance<batchLanes, batchLanes / 2>(state, P, E0);
-  } else {
-    advance<batchLanes, batchLanes>(state, P, E0);
-  }
+  advanceNarrowest<batchLanes>(state, P, E0);
 }
 
 }  // namespace tamru

@@ -16,6 +16,8 @@ namespace tamru {
 // and more lanes overlap more powers, until the block no longer stays near
 // the core (measured: bench/batch_bench).
 constexpr std::size_t batchLanes = 16;
+static_assert((batchLanes & (batchLanes - 1)) == 0,
+              "a block steps through a power of two of its lanes");
 using BatchState = LaneState<batchLanes>;
 
 // Runs the next step with precipitation P and pan evaporation E0 (mm) in
