@@ -12,6 +12,15 @@ void Problems::report(const std::string& fileName, const std::string& what) {
   }
 }
 
+void Problems::report(const Problems& other) {
+  for (const std::string& line : other.lines()) {
+    lines_.push_back(line);
+    if (out_) {
+      std::fprintf(out_, "%s: %s\n", program_.c_str(), line.c_str());
+    }
+  }
+}
+
 std::string systemFailure(const char* verb, const char* consequence) {
   return std::string("cannot ") + verb + ": " + std::strerror(errno) + "; " +
          consequence;

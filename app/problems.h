@@ -16,6 +16,8 @@ class Problems {
       : program_(std::move(program)), out_(out) {}
 
   void report(const std::string& fileName, const std::string& what);
+  // Reports the lines that other kept, in order, as if met now.
+  void report(const Problems& other);
   bool found() const { return !lines_.empty(); }
   // The lines without the program's name.
   const std::vector<std::string>& lines() const { return lines_; }

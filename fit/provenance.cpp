@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "app/hourly_time.h"
 #include "fit/parameter_table.h"
 #include "fit/text_fields.h"
 
@@ -27,9 +28,17 @@ std::string quoted(const std::string& text) {
   return json + '"';
 }
 
-std::string periodJson(Period period) {
-  return "{\"first\": " + std::to_string(period.first + 1) +
-         ", \"last\": " + std::to_string(period.last + 1) + "}";
+// Steps from 1, and their times (ISO 8601) when the forcing is dated.
+std::string periodJson(Period period, std::optional<TimePoint> firstStepTime) {
+  std::string json = "{\"first\": " + std::to_string(period.first + 1) +
+                     ", \"last\": " + std::to_string(period.last + 1);
+  if (firstStepTime) {
+    json += ", \"first_time\": " +
+            quoted(formatTime(timeOfStep(*firstStepTime, period.first + 1))) +
+            ", \"last_time\": " +
+            quoted(formatTime(timeOfStep(*firstStepTime, period.last + 1)));
+  }
+  return json + "}";
 }
 
 std::string boundsJson(const Bounds& bounds) {
@@ -88,9 +97,12 @@ std::string provenanceJson(const Provenance& p) {
          field("objective", quoted(p.objective)) + ",\n" +
          field("seed", std::to_string(p.seed)) + ",\n" +
          field("budget", std::to_string(p.budget)) + ",\n" +
-         field("calibration_period", periodJson(p.calibration)) + ",\n" +
+         field("calibration_period",
+               periodJson(p.calibration, p.firstStepTime)) +
+         ",\n" +
          field("validation_period",
-               p.validation ? periodJson(*p.validation) : "null") +
+               p.validation ? periodJson(*p.validation, p.firstStepTime)
+                            : "null") +
          ",\n" + field("bounds", boundsJson(p.bounds)) + ",\n" +
          field("evaluations", std::to_string(p.evaluations)) + ",\n" +
          field("stop_reason", quoted(p.stopReason)) + ",\n" +

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/time_point.h"
 #include "fit/bounds.h"
 #include "fit/parameters_at_bounds.h"
 #include "fit/scores.h"
@@ -24,6 +25,9 @@ struct Provenance {
   std::uint64_t budget = 0;
   Period calibration{};  // 0-based here, written from 1
   std::optional<Period> validation;
+  // The time of the forcing's first step, when it is dated: the periods
+  // are written with their first and last times too.
+  std::optional<TimePoint> firstStepTime;
   Bounds bounds{};
   std::uint64_t evaluations = 0;
   std::string stopReason;

@@ -55,6 +55,46 @@ void checkForcing(const Record& record) {
   checkDepths("the evaporation", record.E0, record.steps);
 }
 
+void checkPeriod(Period period, std::size_t steps, const char* name) {
+  if (period.first > period.last || period.last >= steps) {
+    throw RequestError(std::string(name) + ", steps " +
+                       std::to_string(period.first + 1) + " to " +
+                       std::to_string(period.last + 1) +
+                       ", does not lie in the series of " +
+                       std::to_string(steps) + " steps");
+  }
+}
+
+void checkCatchment(const Catchment& catchment) {
+  if (!(catchment.area > 0) || std::isinf(catchment.area)) {
+    throw RequestError("the catchment's area is " +
+                       shortestText(catchment.area) +
+                       " km²: it must be finite and above 0");
+  }
+  if (catchment.unitHydrograph.empty()) {
+    throw RequestError("the catchment's unit hydrograph has no ordinate");
+  }
+  for (std::size_t k = 0; k < catchment.unitHydrograph.size(); ++k) {
+    if (!std::isfinite(catchment.unitHydrograph[k])) {
+      throw RequestError("ordinate " + std::to_string(k + 1) +
+                         " of the catchment's unit hydrograph is " +
+                         shortestText(catchment.unitHydrograph[k]) +
+                         ": it must be finite");
+    }
+  }
+}
+
+void checkBounds(const Bounds& bounds) {
+  for (std::size_t k = 0; k < bounds.size(); ++k) {
+    if (!(bounds[k].lower <= bounds[k].upper)) {
+      throw RequestError(std::string("the lower bound of ") +
+                         parameterTable()[k].fileName +
+                         " is above its upper bound");
+    }
+  }
+  checkBoundsInDomain(bounds, "the bounds");
+}
+
 void checkCalibrationProblem(const CalibrationProblem& problem) {
   const Scorer& scorer = problem.scorer();
   if (scorer.presentObservations() == 0) {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "fit/bounds.h"
 #include "fit/calibration.h"
+#include "model/catchment.h"
 
 namespace tamru {
 namespace fit {
@@ -31,6 +33,18 @@ void checkBudget(std::uint64_t budget);
 // Precipitation and evaporation are depths: finite and 0 or more at every
 // step. Names the first step that is not.
 void checkForcing(const Record& record);
+
+// A period of steps that lies in a series of `steps` steps, first not after
+// last; name says which period ("the calibration period").
+void checkPeriod(Period period, std::size_t steps, const char* name);
+
+// A catchment the model can route: an area above 0 and a unit hydrograph of
+// at least one ordinate, every value finite.
+void checkCatchment(const Catchment& catchment);
+
+// Every range a box (lower not above upper) within its parameter's domain.
+// Throws BoundsError for a bound outside the domain.
+void checkBounds(const Bounds& bounds);
 
 // Something to search, observations to compare with, and an objective that
 // some parameter set can define: one whose observations alone leave it

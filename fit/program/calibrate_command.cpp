@@ -12,12 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <system_error>
 
 #include "app/atomic_file.h"
 #include "app/parameter_file.h"
 #include "fit/bounds.h"
-#include "fit/catchment_file.h"
+#include "fit/calibration_job.h"
 #include "fit/fingerprint.h"
 #include "fit/methods.h"
 #include "fit/output_files.h"
@@ -28,7 +27,6 @@
 #include "fit/program/progress.h"
 #include "fit/program/score_report.h"
 #include "fit/provenance.h"
-#include "fit/request_checks.h"
 #include "fit/text_fields.h"
 #include "fit/time_periods.h"
 
@@ -50,11 +48,7 @@ extern "C" void askToStop(int signal) {
 struct Setup {
   FolderFiles files;
   FitInputs inputs;
-  Bounds bounds;
-  Objective objective;
-  Period calibration;
-  std::optional<Period> validation;
-  SearchSettings settings;
+  CalibrationRequest request;  // its record and catchment those of inputs
   std::string output;
   std::string provenance;
 };
@@ -81,6 +75,23 @@ std::optional<std::string> outputProblem(const CalibrateOptions& options,
                            : journalPath(options.checkpoint)}});
 }
 
+// The validation period the option chooses, if any.
+std::optional<Period> validationOf(const std::string& text,
+                                   const Forcing& forcing) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  const StepRange validation = readStepRange(text, forcing.steps(),
+                                             forcing.start, true,
+                                             "--validation");
+  try {
+    return choosePeriod(forcing.steps(), std::nullopt, validation.first,
+                        validation.last);
+  } catch (const PeriodError& error) {
+    throw PeriodError(std::string("the validation period: ") + error.what());
+  }
+}
+
 // Fills setup from the options; returns an exit status when it cannot.
 std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
                            Problems& problems) {
@@ -94,10 +105,13 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
     return usageError("unknown method \"" + options.method +
                       "\": " + methodKeysText());
   }
-  setup.objective = *objective;
-  setup.settings.method = *method;
-  setup.settings.seed = options.seed;
-  setup.settings.budget = options.budget;
+  CalibrationRequest& request = setup.request;
+  request.objective = *objective;
+  request.settings.method = *method;
+  request.settings.seed = options.seed;
+  request.settings.budget = options.budget;
+  request.settings.keepTrace = !options.trace.empty();
+  request.threads = options.threads;
   setup.files = inputFiles(options.input);
   setup.output = options.output.empty()
                      ? inFolder(options.input.folder, "var-calibrated.txt")
@@ -107,11 +121,7 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
     return usageError(*clash);
   }
   try {
-    checkBudget(options.budget);
-    if (options.threads) {
-      checkThreadCount(*options.threads);
-    }
-    setup.bounds = boundsAt(setup.files.bounds);
+    request.bounds = boundsAt(setup.files.bounds);
     setup.inputs = readFitInputs(setup.files, options.input, problems);
     if (problems.found()) {
       std::fprintf(stderr,
@@ -120,40 +130,30 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
                    programName);
       return exitInputProblem;
     }
-    checkForcing(setup.inputs.record());
     const Forcing& forcing = setup.inputs.forcing;
-    setup.calibration = periodOf(options.period, forcing);
-    if (!options.validation.empty()) {
-      const StepRange validation =
-          readStepRange(options.validation, forcing.steps(), forcing.start,
-                        true, "--validation");
-      try {
-        setup.validation = choosePeriod(forcing.steps(), std::nullopt,
-                                        validation.first, validation.last);
-      } catch (const PeriodError& error) {
-        return usageError(std::string("the validation period: ") +
-                          error.what());
-      }
-    }
+    request.calibration = periodOf(options.period, forcing);
+    request.validation = validationOf(options.validation, forcing);
   } catch (const std::runtime_error& error) {
     return usageError(error.what());
-  } catch (const RequestError& error) {
-    return usageError(error.what());
   }
+  request.record = setup.inputs.record();
+  request.start = setup.inputs.forcing.start;
+  request.catchment = setup.inputs.catchment;
   return std::nullopt;
 }
 
 // What a checkpoint must have been made with to resume, the options and the
 // data: the search records it as its inputs line.
 std::string checkpointOptions(const Setup& setup) {
+  const CalibrationRequest& request = setup.request;
   return std::string("tamru-fit calibrate checkpoint: method ") +
-         describe(setup.settings.method) + ", objective " +
-         objectiveName(setup.objective) + ", seed " +
-         std::to_string(setup.settings.seed) + ", budget " +
-         std::to_string(setup.settings.budget) + ", steps " +
+         describe(request.settings.method) + ", objective " +
+         objectiveName(request.objective) + ", seed " +
+         std::to_string(request.settings.seed) + ", budget " +
+         std::to_string(request.settings.budget) + ", steps " +
          std::to_string(setup.inputs.forcing.steps()) + ", period " +
-         std::to_string(setup.calibration.first + 1) + " to " +
-         std::to_string(setup.calibration.last + 1);
+         std::to_string(request.calibration.first + 1) + " to " +
+         std::to_string(request.calibration.last + 1);
 }
 
 struct DataPart {
@@ -164,7 +164,7 @@ struct DataPart {
 std::vector<DataPart> dataParts(const Setup& setup) {
   return {{"forcing", forcingFingerprint(setup.inputs.record()).text()},
           {"catchment", catchmentFingerprint(setup.inputs.catchment).text()},
-          {"bounds", boundsFingerprint(setup.bounds).text()}};
+          {"bounds", boundsFingerprint(setup.request.bounds).text()}};
 }
 
 std::string checkpointData(const Setup& setup) {
@@ -232,22 +232,20 @@ std::optional<int> readCheckpoint(const std::string& path, const Setup& setup,
   }
   return readCheckpointPart(
       journalPath(path),
-      maxCheckpointJournalBytes(setup.settings, parameterCount), true,
+      maxCheckpointJournalBytes(setup.request.settings, parameterCount), true,
       checkpoint.journal);
 }
 
-std::string traceCsv(const SearchResult& result, const Setup& setup) {
+std::string traceCsv(const CalibrationResult& result, Objective objective) {
   std::string text = "evaluation,value,best";
-  for (std::size_t k = 0; k < parameterCount; ++k) {
-    if (!setup.bounds[k].fixed()) {
-      text += std::string(",") + parameterTable()[k].fileName;
-    }
+  for (std::size_t k : result.searched) {
+    text += std::string(",") + parameterTable()[k].fileName;
   }
   text += '\n';
-  for (const TraceRow& row : result.trace) {
+  for (const TraceRow& row : result.search.trace) {
     text += std::to_string(row.evaluation) + "," +
-            shortestText(scoreFromObjective(setup.objective, row.value)) + "," +
-            shortestText(scoreFromObjective(setup.objective, row.best));
+            shortestText(scoreFromObjective(objective, row.value)) + "," +
+            shortestText(scoreFromObjective(objective, row.best));
     for (double value : row.point) {
       text += "," + shortestText(value);
     }
@@ -267,41 +265,6 @@ void printParameters(const Parameters& par, const Bounds& bounds) {
                   shortestText(bounds[k].upper).c_str());
     }
   }
-}
-
-void printScores(const char* name, const Period& period, const Parameters& par,
-                 const Setup& setup, ReportScope scope) {
-  const Record record = setup.inputs.record();
-  const std::vector<double> discharge =
-      simulateRecord(par, record, setup.inputs.catchment);
-  const Scorer scorer(record.observed, record.steps, period);
-  const ScoreReport report = scorer.scores(discharge.data());
-  std::printf("%s%s\n", describePeriod(name, period, report).c_str(),
-              periodTimesNote(period, setup.inputs.forcing).c_str());
-  printScoreReport(stdout, report, scope);
-}
-
-Provenance provenanceOf(const Setup& setup, const SearchResult& result,
-                        const Parameters& best,
-                        std::chrono::system_clock::time_point start) {
-  Provenance provenance;
-  provenance.method = describe(setup.settings.method);
-  provenance.objective = objectiveName(setup.objective);
-  provenance.seed = setup.settings.seed;
-  provenance.budget = setup.settings.budget;
-  provenance.calibration = setup.calibration;
-  provenance.validation = setup.validation;
-  provenance.bounds = setup.bounds;
-  provenance.evaluations = result.evaluations;
-  provenance.stopReason = describe(result.reason);
-  provenance.bestValue = scoreFromObjective(setup.objective, result.bestValue);
-  provenance.atBounds = parametersAtBounds(setup.bounds, best);
-  provenance.start = start;
-  provenance.forcingFingerprint =
-      forcingFingerprint(setup.inputs.record()).text();
-  provenance.catchmentFingerprint =
-      catchmentFingerprint(setup.inputs.catchment).text();
-  return provenance;
 }
 
 bool writeOrSay(const std::string& path, const std::string& text,
@@ -380,6 +343,58 @@ class CheckpointFiles {
   std::chrono::steady_clock::time_point lastWrite_;
 };
 
+
+// Runs the request with the progress bar, the stop asked by a signal and
+// the checkpoint files; returns an exit status when it is refused or fails
+// before its search. checkpointFailed: a checkpoint could not be written.
+std::optional<int> runRequest(const CalibrateOptions& options,
+                              const Setup& setup, const Checkpoint* resume,
+                              CalibrationResult& result,
+                              bool& checkpointFailed) {
+  const Objective objective = setup.request.objective;
+  Progress progress(stderr, setup.request.settings.budget, options.quiet);
+  Observer observer;
+  observer.progress = [&](std::uint64_t evaluations, double best) {
+    progress.update(evaluations, scoreFromObjective(objective, best));
+  };
+  observer.stopRequested = [] { return interruptedBy != 0; };
+  checkpointFailed = false;
+  CheckpointFiles checkpointFiles(options.checkpoint);
+  if (!options.checkpoint.empty()) {
+    observer.checkpoint = [&](const CheckpointUpdate& update) {
+      checkpointFailed = !checkpointFiles.update(update) || checkpointFailed;
+    };
+  }
+  interruptedBy = 0;
+  std::signal(SIGINT, askToStop);
+  std::signal(SIGTERM, askToStop);
+  const std::string resuming =
+      resume ? options.checkpoint + ": cannot resume: " : "";
+  try {
+    result = calibrate(setup.request, observer, resume);
+  } catch (const ThreadStartError& error) {
+    std::fprintf(stderr, "%s: cannot start %llu threads: %s\n", programName,
+                 static_cast<unsigned long long>(error.threads), error.what());
+    return exitInputProblem;
+  } catch (const std::invalid_argument& error) {  // the request, the settings
+    progress.finish();
+    return usageError(error.what());
+  } catch (const BoundsError& error) {
+    return usageError(error.what());
+  } catch (const CheckpointInputsMismatch& mismatch) {
+    progress.finish();
+    return usageError(resuming + inputsChange(mismatch.recorded, setup));
+  } catch (const std::exception& error) {
+    progress.finish();
+    return usageError(resuming + error.what());
+  }
+  checkpointFailed = !checkpointFiles.flush() || checkpointFailed;
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  progress.finish();
+  return std::nullopt;
+}
+
 }  // namespace
 
 int runCalibrate(const CalibrateOptions& options) {
@@ -388,8 +403,7 @@ int runCalibrate(const CalibrateOptions& options) {
   if (const std::optional<int> status = prepare(options, setup, problems)) {
     return *status;
   }
-  setup.settings.inputs = checkpointInputs(setup);
-  setup.settings.keepTrace = !options.trace.empty();
+  setup.request.settings.inputs = checkpointInputs(setup);
   Checkpoint resumeFrom;
   if (options.resume) {
     if (options.checkpoint.empty()) {
@@ -400,118 +414,70 @@ int runCalibrate(const CalibrateOptions& options) {
       return *status;
     }
   }
-
-  std::optional<WorkerPool> startedPool;
-  try {
-    startedPool.emplace(options.threads.value_or(0));
-  } catch (const std::system_error& error) {
-    std::fprintf(stderr, "%s: cannot start %llu threads: %s\n", programName,
-                 static_cast<unsigned long long>(options.threads.value_or(0)),
-                 error.what());
-    return exitInputProblem;
-  }
-  WorkerPool& pool = *startedPool;
-  CalibrationProblem problem(setup.inputs.record(), setup.inputs.catchment,
-                             setup.bounds, setup.calibration, setup.objective,
-                             pool);
-  try {
-    checkCalibrationProblem(problem);
-  } catch (const RequestError& error) {
-    return usageError(error.what());
-  }
-  Progress progress(stderr, setup.settings.budget, options.quiet);
-  Observer observer;
-  observer.progress = [&](std::uint64_t evaluations, double best) {
-    progress.update(evaluations, scoreFromObjective(setup.objective, best));
-  };
-  observer.stopRequested = [] { return interruptedBy != 0; };
+  CalibrationResult result;
   bool checkpointFailed = false;
-  CheckpointFiles checkpointFiles(options.checkpoint);
-  if (!options.checkpoint.empty()) {
-    observer.checkpoint = [&](const CheckpointUpdate& update) {
-      checkpointFailed = !checkpointFiles.update(update) || checkpointFailed;
-    };
+  if (const std::optional<int> status =
+          runRequest(options, setup, options.resume ? &resumeFrom : nullptr,
+                     result, checkpointFailed)) {
+    return *status;
   }
 
-  interruptedBy = 0;
-  std::signal(SIGINT, askToStop);
-  std::signal(SIGTERM, askToStop);
-  const auto startTime = std::chrono::system_clock::now();
-  const auto start = std::chrono::steady_clock::now();
-  SearchResult result;
-  try {
-    result = search(problem, setup.settings, observer,
-                    options.resume ? &resumeFrom : nullptr);
-  } catch (const std::invalid_argument& error) {
-    progress.finish();
-    return usageError(error.what());
-  } catch (const CheckpointInputsMismatch& mismatch) {
-    progress.finish();
-    return usageError(options.checkpoint + ": cannot resume: " +
-                      inputsChange(mismatch.recorded, setup));
-  } catch (const std::exception& error) {
-    progress.finish();
-    return usageError(
-        (options.resume ? options.checkpoint + ": cannot resume: " : "") +
-        error.what());
-  }
-  checkpointFailed = !checkpointFiles.flush() || checkpointFailed;
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-          .count();
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-  progress.finish();
-
-  const char* objective = objectiveName(setup.objective);
+  const Objective objective = setup.request.objective;
+  const SearchSettings& settings = setup.request.settings;
+  const char* objectiveKey = objectiveName(objective);
   std::printf(
       "%s on %s, seed %llu: %llu evaluations in %.1f s (%.0f runs/s on %zu "
       "thread%s); stopped: %s\n",
-      describe(setup.settings.method), objective,
-      static_cast<unsigned long long>(setup.settings.seed),
-      static_cast<unsigned long long>(result.evaluations), seconds,
-      seconds > 0 ? static_cast<double>(result.evaluations) / seconds : 0.0,
-      pool.threads(), pool.threads() == 1 ? "" : "s",
-      stopMessage(result).c_str());
-  if (!(result.bestValue < std::numeric_limits<double>::infinity())) {
+      describe(settings.method), objectiveKey,
+      static_cast<unsigned long long>(settings.seed),
+      static_cast<unsigned long long>(result.search.evaluations),
+      result.seconds,
+      result.seconds > 0
+          ? static_cast<double>(result.search.evaluations) / result.seconds
+          : 0.0,
+      result.threads, result.threads == 1 ? "" : "s",
+      stopMessage(result.search).c_str());
+  if (!result.defined()) {
     std::fprintf(stderr,
                  "%s: no parameter set gave a defined %s; nothing is written\n",
-                 programName, objective);
+                 programName, objectiveKey);
     return exitInputProblem;
   }
-  const Parameters best = problem.parametersOf(result.best);
+  const Parameters& best = *result.best;
   const bool written =
       writeOrSay(setup.output, formatParameters(best), "the best parameters");
   bool othersWritten =
-      written && (setup.provenance.empty() ||
-                  writeOrSay(setup.provenance,
-                            provenanceJson(
-                                provenanceOf(setup, result, best, startTime)),
-                            "the provenance"));
+      written &&
+      (setup.provenance.empty() ||
+       writeOrSay(setup.provenance, provenanceJson(result.provenance),
+                  "the provenance"));
   if (!options.trace.empty()) {
-    othersWritten =
-        writeOrSay(options.trace, traceCsv(result, setup), "the trace") &&
-        othersWritten;
+    othersWritten = writeOrSay(options.trace, traceCsv(result, objective),
+                               "the trace") &&
+                    othersWritten;
   }
-  std::printf(
-      "best %s %s; parameters%s %s:\n", objective,
-      shortestText(scoreFromObjective(setup.objective, result.bestValue)).c_str(),
-      result.reason == StopReason::interrupted ? " found so far" : "",
-      written ? ("written to " + setup.output).c_str() : "(not written)");
-  printParameters(best, setup.bounds);
-  printParametersAtBounds(stdout, parametersAtBounds(setup.bounds, best));
+  const bool interrupted = result.search.reason == StopReason::interrupted;
+  std::printf("best %s %s; parameters%s %s:\n", objectiveKey,
+              shortestText(result.bestScore).c_str(),
+              interrupted ? " found so far" : "",
+              written ? ("written to " + setup.output).c_str()
+                      : "(not written)");
+  printParameters(best, setup.request.bounds);
+  printParametersAtBounds(stdout, result.atBounds);
   const ReportScope scope =
       options.all ? ReportScope::all : ReportScope::headline;
-  printScores("calibration", setup.calibration, best, setup, scope);
-  if (setup.validation) {
-    printScores("validation", *setup.validation, best, setup, scope);
+  printPeriodScores(stdout, "calibration", *result.calibration,
+                    setup.inputs.forcing, scope);
+  if (result.validation) {
+    printPeriodScores(stdout, "validation", *result.validation,
+                      setup.inputs.forcing, scope);
   }
-  if (result.reason == StopReason::interrupted) {
+  if (interrupted) {
     std::fprintf(stderr,
                  "%s: interrupted after %llu evaluations; the best parameters "
                  "found so far are in %s%s\n",
                  programName,
-                 static_cast<unsigned long long>(result.evaluations),
+                 static_cast<unsigned long long>(result.search.evaluations),
                  setup.output.c_str(),
                  options.checkpoint.empty()
                      ? ""

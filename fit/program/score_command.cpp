@@ -3,22 +3,37 @@
 #include <cstdio>
 
 #include "app/parameter_file.h"
-#include "fit/catchment_file.h"
 #include "fit/periods.h"
 #include "fit/program/commands.h"
 #include "fit/program/fit_inputs.h"
-#include "fit/program/forcing_options.h"
 #include "fit/program/score_report.h"
 #include "fit/request_checks.h"
+#include "fit/score_job.h"
 
 namespace tamru {
 namespace fit {
+
+namespace {
+
+void printScores(const ScoreOptions& options, const PeriodScores& scores,
+                 const FitInputs& inputs) {
+  if (options.csv) {
+    printScoreCsvHeader(stdout);
+    printScoreCsv(stdout, "period", scores.report);
+    return;
+  }
+  printPeriodScores(stdout, "period", scores, inputs.forcing,
+                    options.all ? ReportScope::all : ReportScope::headline);
+  printWaterBalance(stdout, scores.balance, inputs.catchment.area);
+}
+
+}  // namespace
 
 int runScore(const ScoreOptions& options) {
   Problems problems(programName, stderr);
   const FolderFiles files = inputFiles(options.input);
   FitInputs inputs;
-  Period period{};
+  ScoreRequest request;
   try {
     inputs = readFitInputs(files, options.input, problems);
     // No step read because of a problem already reported, as tamru does:
@@ -26,31 +41,24 @@ int runScore(const ScoreOptions& options) {
     if (inputs.forcing.steps() == 0 && problems.found()) {
       return exitInputProblem;
     }
-    checkForcing(inputs.record());
-    period = periodOf(options.period, inputs.forcing);
+    request.period = periodOf(options.period, inputs.forcing);
   } catch (const std::runtime_error& error) {
     return usageError(error.what());
+  }
+  request.record = inputs.record();
+  request.catchment = inputs.catchment;
+  // The parameter file's problems are told once the request is accepted:
+  // a refused request says only why.
+  Problems parameterProblems(programName, nullptr);
+  request.parameters = readParameterFile(files.parameters, parameterProblems);
+  PeriodScores scores;
+  try {
+    scores = scoreParameters(request);
   } catch (const RequestError& error) {
     return usageError(error.what());
   }
-  const Parameters par = readParameterFile(files.parameters, problems);
-  const Record record = inputs.record();
-  const std::vector<double> discharge =
-      simulateRecord(par, record, inputs.catchment);
-  const Scorer scorer(record.observed, record.steps, period);
-  const ScoreReport report = scorer.scores(discharge.data());
-  if (options.csv) {
-    printScoreCsvHeader(stdout);
-    printScoreCsv(stdout, "period", report);
-  } else {
-    std::printf("%s%s\n", describePeriod("period", period, report).c_str(),
-                periodTimesNote(period, inputs.forcing).c_str());
-    printScoreReport(stdout, report,
-                     options.all ? ReportScope::all : ReportScope::headline);
-    printWaterBalance(stdout,
-                      waterBalance(par, record, inputs.catchment, period),
-                      inputs.catchment.area);
-  }
+  problems.report(parameterProblems);
+  printScores(options, scores, inputs);
   return problems.found() ? exitInputProblem : exitClean;
 }
 

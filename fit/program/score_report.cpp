@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/number_format.h"
+#include "fit/program/forcing_options.h"
 
 namespace tamru {
 namespace fit {
@@ -45,6 +46,15 @@ std::string describePeriod(const char* name, Period period,
          std::to_string(report.periodSteps) + " steps after a warm-up of " +
          std::to_string(period.first) + "), " +
          std::to_string(report.presentObservations) + " with an observation";
+}
+
+void printPeriodScores(std::FILE* out, const char* name,
+                       const PeriodScores& scores, const Forcing& forcing,
+                       ReportScope scope) {
+  std::fprintf(out, "%s%s\n",
+               describePeriod(name, scores.period, scores.report).c_str(),
+               periodTimesNote(scores.period, forcing).c_str());
+  printScoreReport(out, scores.report, scope);
 }
 
 void printScoreReport(std::FILE* out, const ScoreReport& report,

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/forcing_file.h"
 #include "fit/parameters_at_bounds.h"
+#include "fit/score_job.h"
 #include "fit/scores.h"
 #include "fit/water_balance.h"
 
@@ -17,6 +19,12 @@ namespace fit {
 // A heading line naming the period: 0-based period, shown from step 1.
 std::string describePeriod(const char* name, Period period,
                            const ScoreReport& report);
+
+// The heading line of a period, its times beside its steps when the
+// forcing is dated, and its scores.
+void printPeriodScores(std::FILE* out, const char* name,
+                       const PeriodScores& scores, const Forcing& forcing,
+                       ReportScope scope);
 
 // One line a score: the headline scores, or all of them.
 void printScoreReport(std::FILE* out, const ScoreReport& report,

@@ -13,7 +13,9 @@
 #include "fit/program/commands.h"
 #include "fit/program/fit_inputs.h"
 #include "fit/program/simulate_command.h"
+#include "fit/request_checks.h"
 #include "fit/series_table.h"
+#include "fit/simulation_job.h"
 
 namespace tamru {
 namespace fit {
@@ -86,10 +88,10 @@ int runSimulate(const SimulateOptions& options) {
           {{"--output", options.output}})) {
     return usageError(*clash);
   }
-  std::vector<const SeriesKind*> kinds;
+  SimulationRequest request;
   FitInputs inputs;
   try {
-    kinds = chooseSeries(options.series);
+    request.series = chooseSeries(options.series);
     inputs = readFitInputs(files, options.input, problems);
   } catch (const std::exception& error) {
     return usageError(error.what());
@@ -97,21 +99,26 @@ int runSimulate(const SimulateOptions& options) {
   if (problems.found() && inputs.forcing.steps() == 0) {
     return exitInputProblem;
   }
-  const Parameters par = readParameterFile(files.parameters, problems);
-
-  const std::size_t steps = inputs.forcing.steps();
-  std::vector<std::vector<double>> values(kinds.size(),
-                                          std::vector<double>(steps));
-  ModelSeries out;
-  std::vector<NamedSeries> series;
-  for (std::size_t k = 0; k < kinds.size(); ++k) {
-    out.*(kinds[k]->target) = values[k].data();
-    series.push_back({kinds[k]->name, kinds[k]->unit, kinds[k]->description,
-                      values[k].data()});
+  request.record = inputs.record();
+  request.catchment = inputs.catchment;
+  // The parameter file's problems are told once the request is accepted:
+  // a refused request says only why.
+  Problems parameterProblems(programName, nullptr);
+  request.parameters = readParameterFile(files.parameters, parameterProblems);
+  std::vector<SimulatedSeries> simulated;
+  try {
+    simulated = simulate(request);
+  } catch (const RequestError& error) {
+    return usageError(error.what());
   }
-  runModel(par, inputs.forcing.P.data(), inputs.forcing.E0.data(), steps, out,
-           inputs.catchment);
+  problems.report(parameterProblems);
 
+  std::vector<NamedSeries> series;
+  for (const SimulatedSeries& one : simulated) {
+    series.push_back({one.kind->name, one.kind->unit, one.kind->description,
+                      one.values.data()});
+  }
+  const std::size_t steps = inputs.forcing.steps();
   std::string bytes;
   try {
     bytes = isNetcdfPath(options.output)

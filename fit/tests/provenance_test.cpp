@@ -86,6 +86,25 @@ TEST(Provenance, JsonIsWrittenByteForByte) {
   EXPECT_EQ(json.substr(json.size() - tail.size()), tail);
 }
 
+// With a dated forcing each period gives its first and last hour too,
+// counted from the forcing's first step.
+TEST(Provenance, PeriodsOfADatedForcingCarryTheirTimes) {
+  Provenance p;
+  p.calibration = {0, 23};
+  p.validation = Period{8760, 8760};
+  p.firstStepTime = TimePoint(Seconds(1609459200));  // 2021-01-01T00:00
+  const std::string json = provenanceJson(p);
+  EXPECT_NE(json.find("  \"calibration_period\": {\"first\": 1, \"last\": "
+                      "24, \"first_time\": \"2021-01-01T00:00\", "
+                      "\"last_time\": \"2021-01-01T23:00\"},\n"
+                      "  \"validation_period\": {\"first\": 8761, "
+                      "\"last\": 8761, \"first_time\": "
+                      "\"2022-01-01T00:00\", \"last_time\": "
+                      "\"2022-01-01T00:00\"},\n"),
+            std::string::npos)
+      << json;
+}
+
 }  // namespace
 }  // namespace fit
 }  // namespace tamru

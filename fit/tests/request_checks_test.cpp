@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/tests/request_refusal.h"
 #include "tests/support/case_table.h"
 
 namespace tamru {
@@ -15,17 +16,6 @@ namespace {
 
 using case_table::CaseName;
 using case_table::NamedCase;
-
-// The message of the RequestError that check throws; empty when none.
-template <class Check>
-std::string refusal(Check check) {
-  try {
-    check();
-  } catch (const RequestError& error) {
-    return error.what();
-  }
-  return "";
-}
 
 struct CountCase : NamedCase {
   std::uint64_t threads;

@@ -9,12 +9,12 @@
 
 #include "fit/bounds.h"
 #include "fit/calibration.h"
+#include "fit/calibration_job.h"
 #include "fit/methods.h"
 #include "fit/parameters_at_bounds.h"
 #include "fit/request_checks.h"
 #include "fit/scores.h"
 #include "fit/search.h"
-#include "fit/worker_pool.h"
 
 namespace tamru_python {
 
@@ -91,6 +91,7 @@ std::vector<Range> rangesOf(const tamru::fit::Bounds& bounds) {
   return ranges;
 }
 
+// The ranges as bounds, unchecked.
 tamru::fit::Bounds boundsOf(const std::vector<Range>& ranges) {
   tamru::fit::Bounds bounds{};
   if (ranges.size() != bounds.size()) {
@@ -99,14 +100,14 @@ tamru::fit::Bounds boundsOf(const std::vector<Range>& ranges) {
   }
   for (std::size_t k = 0; k < bounds.size(); ++k) {
     bounds[k] = {ranges[k].first, ranges[k].second};
-    if (!(bounds[k].lower <= bounds[k].upper)) {
-      throw std::invalid_argument(
-          std::string("the lower bound of ") +
-          tamru::fit::parameterTable()[k].fileName +
-          " is above its upper bound");
-    }
   }
-  tamru::fit::checkBoundsInDomain(bounds, "the bounds");
+  return bounds;
+}
+
+// The ranges as bounds, each a box within its parameter's domain.
+tamru::fit::Bounds checkedBounds(const std::vector<Range>& ranges) {
+  const tamru::fit::Bounds bounds = boundsOf(ranges);
+  tamru::fit::checkBounds(bounds);
   return bounds;
 }
 
@@ -194,50 +195,39 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
                    std::size_t threads, std::uint64_t budget,
                    const CatchmentValue& catchmentValue, py::object hook) {
   const std::size_t n = lengthOf(P);
-  const tamru::fit::Record record{valuesOf(P, n, "precipitation"),
-                                  valuesOf(E0, n, "evaporation"),
-                                  valuesOf(observed, n, "observed"), n};
-  const tamru::fit::Objective objective = objectiveNamed(objectiveName);
-  tamru::fit::SearchSettings settings;
-  settings.method = methodNamed(algorithm);
-  settings.seed = seed;
-  settings.budget = budget;
-  const tamru::Catchment catchment = catchmentOf(catchmentValue);
-  const tamru::fit::Bounds bounds = boundsOf(ranges);
-  tamru::fit::checkBudget(budget);
+  tamru::fit::CalibrationRequest request;
+  request.record = {valuesOf(P, n, "precipitation"),
+                    valuesOf(E0, n, "evaporation"),
+                    valuesOf(observed, n, "observed"), n};
+  request.catchment = catchmentOf(catchmentValue);
+  request.bounds = boundsOf(ranges);
+  request.calibration = {first, last};
+  request.objective = objectiveNamed(objectiveName);
+  request.settings.method = methodNamed(algorithm);
+  request.settings.seed = seed;
+  request.settings.budget = budget;
   if (threads != 0) {  // 0: every core
-    tamru::fit::checkThreadCount(threads);
+    request.threads = threads;
   }
-  tamru::fit::checkForcing(record);
-  tamru::fit::WorkerPool pool(threads);
-  tamru::fit::CalibrationProblem problem(record, catchment, bounds,
-                                         {first, last}, objective, pool);
-  tamru::fit::checkCalibrationProblem(problem);
-  PythonObserver observer(objective, std::move(hook));
-  tamru::fit::SearchResult result;
+  PythonObserver observer(request.objective, std::move(hook));
+  tamru::fit::CalibrationResult result;
   {
     py::gil_scoped_release release;
-    result = tamru::fit::search(problem, settings, observer.observer());
+    result = tamru::fit::calibrate(request, observer.observer());
   }
-  const bool interrupted = observer.interrupted() ||
-                           result.reason == tamru::fit::StopReason::interrupted;
-  const bool found = !result.best.empty();
-  std::vector<std::size_t> free;
-  for (std::size_t k = 0; k < bounds.size(); ++k) {
-    if (!bounds[k].fixed()) {
-      free.push_back(k);
-    }
-  }
+  const bool interrupted =
+      observer.interrupted() ||
+      result.search.reason == tamru::fit::StopReason::interrupted;
   return py::dict(
-      "parameters"_a =
-          found ? py::cast(problem.parametersOf(result.best)) : py::none(),
-      "value"_a = tamru::fit::scoreFromObjective(objective, result.bestValue),
-      "defined"_a = result.bestValue < std::numeric_limits<double>::infinity(),
-      "evaluations"_a = result.evaluations,
-      "stop_reason"_a = tamru::fit::stopMessage(result),
-      "interrupted"_a = interrupted, "threads"_a = pool.threads(),
-      "free"_a = free,
-      "trace"_a = traceOf(result.trace, objective, problem.dimension()));
+      "parameters"_a = result.best ? py::cast(*result.best) : py::none(),
+      "value"_a = result.bestScore, "defined"_a = result.defined(),
+      "evaluations"_a = result.search.evaluations,
+      "stop_reason"_a = tamru::fit::stopMessage(result.search),
+      "interrupted"_a = interrupted, "threads"_a = result.threads,
+      "free"_a = result.searched,
+      "trace"_a = traceOf(result.search.trace, request.objective,
+                          result.searched.size()),
+      "provenance"_a = tamru::fit::provenanceJson(result.provenance));
 }
 
 }  // namespace
@@ -261,7 +251,8 @@ void registerCalibration(py::module_& m) {
          const tamru::Parameters& parameters) {
         py::list list;
         for (const tamru::fit::ParameterAtBound& p :
-             tamru::fit::parametersAtBounds(boundsOf(ranges), parameters)) {
+             tamru::fit::parametersAtBounds(checkedBounds(ranges),
+                                            parameters)) {
           list.append(py::dict("index"_a = p.index, "name"_a = p.name,
                                "value"_a = p.value,
                                "side"_a = tamru::fit::describe(p.side),

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fit/calibration.h"
+#include "fit/simulation_job.h"
 #include "model/model_batch.h"
 #include "model/model_run.h"
 
@@ -16,27 +17,30 @@ using namespace py::literals;
 
 namespace {
 
-// The discharge of every step, or with components the six series of
-// ModelSeries in its order.
+// The discharge of every step, or with components every series of the
+// series table (ModelSeries' order).
 py::object runModel(const tamru::Parameters& par, const Series& P,
                     const Series& E0, const CatchmentValue& catchmentValue,
                     bool components) {
   const std::size_t n = lengthOf(P);
-  const double* p = valuesOf(P, n, "precipitation");
-  const double* e = valuesOf(E0, n, "evaporation");
-  const tamru::Catchment catchment = catchmentOf(catchmentValue);
-  // Each series asked for gets an array; the others stay null.
-  std::vector<py::array_t<double>> series;
-  double* targets[6] = {};
-  for (int k = 0; k < (components ? 6 : 1); ++k) {
-    series.emplace_back(n);
-    targets[k] = series.back().mutable_data();
+  tamru::fit::SimulationRequest request;
+  request.record = {valuesOf(P, n, "precipitation"),
+                    valuesOf(E0, n, "evaporation"), nullptr, n};
+  request.catchment = catchmentOf(catchmentValue);
+  request.parameters = par;
+  for (const tamru::fit::SeriesKind& kind : tamru::fit::seriesKinds) {
+    if (components || request.series.empty()) {
+      request.series.push_back(&kind);
+    }
   }
-  const tamru::ModelSeries out{targets[0], targets[1], targets[2],
-                               targets[3], targets[4], targets[5]};
+  std::vector<tamru::fit::SimulatedSeries> simulated;
   {
     py::gil_scoped_release release;
-    tamru::runModel(par, p, e, n, out, catchment);
+    simulated = tamru::fit::simulate(request);
+  }
+  std::vector<py::array_t<double>> series;
+  for (tamru::fit::SimulatedSeries& one : simulated) {
+    series.push_back(arrayOf(std::move(one.values)));
   }
   if (!components) {
     return series[0];

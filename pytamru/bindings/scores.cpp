@@ -8,6 +8,7 @@
 #include "fit/calibration.h"
 #include "fit/objectives.h"
 #include "fit/periods.h"
+#include "fit/score_job.h"
 #include "fit/score_table.h"
 #include "fit/water_balance.h"
 #include "pytamru/bindings/conversions.h"
@@ -88,14 +89,17 @@ py::dict waterBalance(const Series& P, const Series& E0, const Series& observed,
                       const tamru::Parameters& parameters, std::size_t first,
                       std::size_t last, const CatchmentValue& catchmentValue) {
   const std::size_t n = lengthOf(P);
-  const tamru::fit::Record record{valuesOf(P, n, "precipitation"),
-                                  valuesOf(E0, n, "evaporation"),
-                                  valuesOf(observed, n, "observed"), n};
-  const tamru::Catchment catchment = catchmentOf(catchmentValue);
+  tamru::fit::ScoreRequest request;
+  request.record = {valuesOf(P, n, "precipitation"),
+                    valuesOf(E0, n, "evaporation"),
+                    valuesOf(observed, n, "observed"), n};
+  request.catchment = catchmentOf(catchmentValue);
+  request.parameters = parameters;
+  request.period = {first, last};
   tamru::fit::WaterBalance b;
   {
     py::gil_scoped_release release;
-    b = tamru::fit::waterBalance(parameters, record, catchment, {first, last});
+    b = tamru::fit::scoreParameters(request).balance;
   }
   return py::dict("steps"_a = b.steps, "observed_steps"_a = b.observedSteps,
                   "missing_observations"_a = b.missingObservations(),
@@ -110,7 +114,7 @@ py::dict waterBalance(const Series& P, const Series& E0, const Series& observed,
                   "observed_runoff_ratio"_a = b.observedRunoffRatio(),
                   "simulated_runoff_ratio_on_observed"_a =
                       b.simulatedRunoffRatioOnObserved(),
-                  "area"_a = catchment.area);
+                  "area"_a = request.catchment.area);
 }
 
 }  // namespace

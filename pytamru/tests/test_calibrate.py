@@ -1,3 +1,4 @@
+import json
 import os
 import signal
 import subprocess
@@ -66,6 +67,33 @@ def test_same_search_as_tamru_fit(tamru_fit_binary, example_folder,
     result = tamru.calibrate(*example_forcing, budget=400, seed=3,
                              progress=False)
     assert result.parameters == expected
+
+
+def test_the_module_calibrates_as_tamru_fit_to_its_provenance(
+        tamru_fit_binary, example_folder, example_forcing):
+    """The same request through tamru-fit and the module: the same search,
+    data, periods, best value and parameters at bounds, all but the start
+    time in the provenance JSON."""
+    subprocess.run([tamru_fit_binary, "calibrate", "-C", example_folder,
+                    "--budget", "300", "--seed", "5", "--method", "dds",
+                    "--validation", "1:200", "-q"],
+                   check=True, capture_output=True)
+    written = json.loads(
+        (example_folder / "var-calibrated.json").read_text())
+    from tamru import _tamru
+    steps = len(example_forcing.observed)
+    first, last = _tamru.choose_period(steps, None, None, None)
+    raw = _tamru.calibrate(*example_forcing, _tamru.default_bounds(), first,
+                           last, "kge", "dds", seed=5, threads=1, budget=300,
+                           catchment=None, progress=None)
+    given = json.loads(raw["provenance"])
+    for provenance in (written, given):
+        del provenance["start_time"]
+    # The module was asked for no validation period.
+    assert written.pop("validation_period") == {"first": 1, "last": 200}
+    assert given.pop("validation_period") is None
+    assert given == written
+    assert raw["evaluations"] == written["evaluations"]
 
 
 def interrupt_after(calls):

@@ -80,7 +80,8 @@ class DatedForcing : public ProgramTest {
 TEST_F(DatedForcing, CalibrationOverADatePeriodEqualsTheSameSteps) {
   const Arguments common = {"--budget", "300", "--seed", "3", "-q", "-j", "2"};
   Arguments dated = {"calibrate", "--forcing", "data.csv", "--period",
-                     "2022-01-01/2022-12-31", "--output", "dated.txt"};
+                     "2022-01-01/2022-12-31", "--validation",
+                     "2021-07-01/2021-07-31", "--output", "dated.txt"};
   Arguments stepped = {"calibrate", "--period", "8761:17520", "--output",
                        "stepped.txt"};
   dated.insert(dated.end(), common.begin(), common.end());
@@ -96,6 +97,25 @@ TEST_F(DatedForcing, CalibrationOverADatePeriodEqualsTheSameSteps) {
   EXPECT_NE(byDate.out.find("2022-01-01T00:00 to 2022-12-31T23:00"),
             std::string::npos)
       << byDate.out;
+  // The provenance gives the periods' times beside their steps when the
+  // forcing is dated, and only the steps when it is not.
+  const std::string datedJson = read("dated.json");
+  EXPECT_NE(datedJson.find("\"calibration_period\": {\"first\": 8761, "
+                           "\"last\": 17520, \"first_time\": "
+                           "\"2022-01-01T00:00\", \"last_time\": "
+                           "\"2022-12-31T23:00\"},\n"),
+            std::string::npos)
+      << datedJson;
+  EXPECT_NE(datedJson.find("\"validation_period\": {\"first\": 4345, "
+                           "\"last\": 5088, \"first_time\": "
+                           "\"2021-07-01T00:00\", \"last_time\": "
+                           "\"2021-07-31T23:00\"},\n"),
+            std::string::npos)
+      << datedJson;
+  EXPECT_NE(read("stepped.json")
+                .find("\"calibration_period\": {\"first\": 8761, "
+                      "\"last\": 17520},\n"),
+            std::string::npos);
 }
 
 TEST_F(DatedForcing, DataTxtWithAStartTakesDatesAndDurations) {

@@ -540,6 +540,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamru-fit: the precipitation of step 3 is -0.5: it must "
                     "be a finite depth, 0 or more\n",
                     2},
+        // Refused as score refuses it, and only for that: the missing
+        // parameter file is not told of a request that does not run.
+        RefusalCase{"SimulateNegativePrecipitation",
+                    {"simulate", "--output", "sim.csv"},
+                    {{"data.txt", "4\n0 0 16\n0 0 8\n-0.5 0 -999\n0 0 2\n"},
+                     {"var.txt", nullptr}},
+                    "tamru-fit: the precipitation of step 3 is -0.5: it must "
+                    "be a finite depth, 0 or more\n",
+                    2},
         RefusalCase{"NegativeEvaporation",
                     calibrate({}),
                     {{"data.txt", "4\n0 0 16\n0 -1e-9 8\n0 0 -999\n0 0 2\n"}},
