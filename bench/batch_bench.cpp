@@ -36,7 +36,7 @@ namespace {
 
 using bench::cpuTimed;
 
-constexpr std::size_t setCount = 48;  // a multiple of every lane count tried
+constexpr std::size_t setCount = 96;  // a multiple of every lane count tried
 constexpr int repetitions = 5;
 
 // Random parameter sets within the default bounds, the first the file's.
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   const double single = nsPerRunStep(sets, forcing, 0);
   std::printf("  one set at a time (runModel): %6.1f ns a run-step\n", single);
   double best = single;
-  for (const std::size_t lanes : {1, 2, 4, 6, 8, 12, 16, 24}) {
+  for (const std::size_t lanes : {1, 2, 4, 6, 8, 12, 16, 24, 32}) {
     const double ns = nsPerRunStep(sets, forcing, lanes);
     best = std::min(best, ns);
     std::printf("  %2zu lanes%s: %6.1f ns a run-step, %.2fx\n", lanes,

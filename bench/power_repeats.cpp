@@ -86,7 +86,7 @@ Sites countCalls(const tamru::Forcing& forcing, const tamru::Parameters& par) {
   Sites sites = sitesFor(par);
   counting = &sites;
   tamru::ModelState state;
-  state.par = par;
+  state.setParameters(0, par);
   tamru::deriveInitialState(state);
   for (std::size_t i = 0; i < forcing.steps(); ++i) {
     state.powers = {};

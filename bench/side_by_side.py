@@ -3,12 +3,15 @@
 run one after the other on the same inputs, and whether both give the same
 bytes.
 
-1. Calibration: `tamru-fit calibrate --seed 1 -o nse --budget 3000` (SCE-UA)
+1. Calibration: `tamru-fit calibrate -m sceua --seed 1 -o nse --budget 3000`
    on a two-year synthetic catchment (the example generator's weather, the
    observations the model's own discharge for examples/var.txt), on one
    thread and on two. The best parameters and the trace of both builds must
    be equal byte for byte. Goals: this build at least 3 times the other's
    evaluations a second on one thread; two threads at least 1.9 times one.
+   Then every other method on one thread: the same bytes again, except that
+   CMA-ES, which now restarts where it used to stop, need only repeat the
+   other build's trace as the start of its own.
 2. Parameter ensemble: 100,000 random parameter sets within the default
    bounds over 1,000 steps, through the Python package: this build's
    simulate of the whole table against the other's simulate of each set in
@@ -80,14 +83,16 @@ def python_env(build):
     return {**os.environ, "PYTHONPATH": str(pathlib.Path(build) / "pytamru")}
 
 
-def calibrate(build, folder, name, threads):
-    """Wall and CPU seconds of one calibration; evaluations it made."""
-    output = folder / f"var-{name}-{threads}.txt"
-    trace = folder / f"trace-{name}-{threads}.csv"
+def calibrate(build, folder, name, threads, method="sceua"):
+    """Wall and CPU seconds of one calibration; evaluations it made; the
+    parameter and trace files it wrote."""
+    output = folder / f"var-{name}-{method}-{threads}.txt"
+    trace = folder / f"trace-{name}-{method}-{threads}.csv"
     wall, cpu, stdout = timed_run(
         [pathlib.Path(build) / "fit/tamru-fit", "calibrate", "-C", folder,
-         "--seed", "1", "-o", "nse", "--budget", str(BUDGET), "--threads",
-         str(threads), "-q", "--output", output, "--trace", trace])
+         "-m", method, "--seed", "1", "-o", "nse", "--budget", str(BUDGET),
+         "--threads", str(threads), "-q", "--output", output, "--trace",
+         trace])
     evaluations = int(re.search(r"(\d+) evaluations", stdout).group(1))
     return wall, cpu, evaluations, output, trace
 
@@ -123,6 +128,26 @@ def ensemble(build, forcing, how):
     return float(wall), float(cpu), digest
 
 
+def methods(build):
+    """The search methods this build knows, from its own table."""
+    done = subprocess.run(
+        [sys.executable, "-c", "import tamru; print(*tamru.METHODS)"],
+        check=True, capture_output=True, text=True, env=python_env(build))
+    return done.stdout.split()
+
+
+def same_bytes(baseline_run, this_run, method):
+    """Whether both builds wrote the same parameters and trace; for CMA-ES,
+    whether the other build's trace starts this build's (its restarts go on
+    where the other stopped)."""
+    baseline_trace = pathlib.Path(baseline_run[4]).read_bytes()
+    this_trace = pathlib.Path(this_run[4]).read_bytes()
+    if method == "cmaes":
+        return this_trace.startswith(baseline_trace)
+    return (this_trace == baseline_trace and
+            filecmp.cmp(baseline_run[3], this_run[3], shallow=False))
+
+
 def report(label, rate_new, rate_old, unit):
     print(f"  {label}: {rate_new:9.1f} {unit} (this build), "
           f"{rate_old:9.1f} (baseline), ratio {rate_new / rate_old:.2f}")
@@ -147,8 +172,7 @@ def main():
                   f", {wall:6.2f} s wall, {cpu:6.2f} s CPU, "
                   f"{evaluations / wall:7.1f} a wall second, "
                   f"{evaluations / cpu:7.1f} a CPU second")
-        same = all(filecmp.cmp(runs["baseline"][k], runs["this"][k],
-                               shallow=False) for k in (3, 4))
+        same = same_bytes(runs["baseline"], runs["this"], "sceua")
         print(f"  {threads} thread(s): best parameters and trace "
               f"{'identical byte for byte' if same else 'DIFFER'}")
         ok = ok and same
@@ -163,6 +187,17 @@ def main():
                  f"{'met' if speedup >= THREAD_GOAL else 'MISSED'}"
                  if name == "this" else ""))
     ok = ok and walls["this", 1] / walls["this", 2] >= THREAD_GOAL
+    for method in methods(build):
+        if method == "sceua":
+            continue
+        runs = {name: calibrate(path, folder, name, 1, method)
+                for name, path in (("baseline", baseline), ("this", build))}
+        same = same_bytes(runs["baseline"], runs["this"], method)
+        print(f"  {method}, one thread: {runs['this'][2]} evaluations "
+              f"(baseline {runs['baseline'][2]}), "
+              f"{runs['baseline'][1] / runs['this'][1]:.2f}x the CPU speed; "
+              + ("identical byte for byte" if same else "DIFFER"))
+        ok = ok and same
 
     forcing = folder / "forcing.txt"
     print(f"\nensemble: {ENSEMBLE_SETS} random sets within the default "

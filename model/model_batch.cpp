@@ -2,25 +2,46 @@
 
 #include "model/flow_routing.h"
 #include "model/model_run.h"
-#include "model/model_step.h"
 
 namespace tamru {
 
+namespace {
+
+// A block of size sets; its spare lanes repeat the first set.
+BatchState blockOf(const Parameters* sets, std::size_t size,
+                   const Catchment& catchment) {
+  BatchState block(checkedCatchment(catchment), size);
+  for (std::size_t k = 0; k < batchLanes; ++k) {
+    block.setParameters(k, sets[k < size ? k : 0]);
+  }
+  deriveInitialState(block);
+  return block;
+}
+
+}  // namespace
+
 ModelBatch::ModelBatch(const Parameters* sets, std::size_t count,
                        const Catchment& catchment) {
-  lanes_.reserve(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    lanes_.emplace_back(checkedCatchment(catchment));
-    lanes_.back().par = sets[k];
-    deriveInitialState(lanes_.back());
+  std::size_t first = 0;
+  for (const std::size_t size : batchGroups(count)) {
+    blocks_.push_back(blockOf(sets + first, size, catchment));
+    for (std::size_t k = 0; k < size; ++k) {
+      lanes_.emplace_back(blocks_.size() - 1, k);
+    }
+    first += size;
   }
 }
 
 void ModelBatch::advance(double P, double E0, double* discharge) {
-  advanceLanes(lanes_.data(), lanes_.size(), P, E0);
+  for (BatchState& block : blocks_) advanceLanes(block, P, E0);
   for (std::size_t k = 0; k < lanes_.size(); ++k) {
-    discharge[k] = totalFlow(lanes_[k]);
+    discharge[k] = totalFlow(blocks_[lanes_[k].first], lanes_[k].second);
   }
+}
+
+double ModelBatch::value(std::size_t k,
+                         BatchState::Values BatchState::*variable) const {
+  return (blocks_[lanes_[k].first].*variable)[lanes_[k].second];
 }
 
 std::vector<std::size_t> batchGroups(std::size_t count) {
@@ -37,13 +58,12 @@ void runModels(const Parameters* sets, std::size_t count, const double* P,
                const double* E0, std::size_t n, double* const* discharge,
                const Catchment& catchment) {
   std::size_t first = 0;
-  double step[batchLanes];
   for (const std::size_t size : batchGroups(count)) {
-    ModelBatch batch(sets + first, size, catchment);
+    BatchState block = blockOf(sets + first, size, catchment);
     for (std::size_t i = 0; i < n; ++i) {
-      batch.advance(P[i], E0[i], step);
+      advanceLanes(block, P[i], E0[i]);
       for (std::size_t k = 0; k < size; ++k) {
-        discharge[first + k][i] = step[k];
+        discharge[first + k][i] = totalFlow(block, k);
       }
     }
     first += size;

@@ -2,24 +2,23 @@
 // Many parameter sets run side by side over one forcing in one thread. A
 // step of one run is a chain of dependent operations whose powers each
 // wait for the last; the runs of a batch are independent chains, so their
-// powers overlap and a step of a batch costs much less than a step of each
-// run alone. Every run gives the bits runModel gives for its set: the runs
-// go through the same phases, with the same powers, as a single run.
+// powers overlap, and the arithmetic between the powers runs on the vector
+// units, one lane per run. A step of a batch costs much less than a step of
+// each run alone. Every run gives the bits runModel gives for its set: the
+// runs go through the same phases, with the same powers, as a single run.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "model/catchment.h"
 #include "model/model_state.h"
+#include "model/model_step.h"
 
 namespace tamru {
 
-// The runs a batch advances together at most: more lanes overlap more
-// powers, until the lanes' states no longer stay near the core (measured:
-// bench/batch_bench).
-constexpr std::size_t batchLanes = 8;
-
-// Runs fed one step at a time, one lane per parameter set.
+// Runs fed one step at a time, one lane per parameter set, in blocks of at
+// most batchLanes (batchGroups).
 class ModelBatch {
  public:
   // Keeps a reference to catchment, which must outlive the batch.
@@ -34,11 +33,15 @@ class ModelBatch {
   // every set and writes set k's outlet discharge (m³/s) to discharge[k].
   void advance(double P, double E0, double* discharge);
 
-  // Set k's state after the last step.
-  const ModelState& state(std::size_t k) const { return lanes_[k]; }
+  // Set k's value of a state variable after the last step, such as
+  // value(k, &BatchState::W).
+  double value(std::size_t k,
+               BatchState::Values BatchState::*variable) const;
 
  private:
-  std::vector<ModelState> lanes_;
+  std::vector<BatchState> blocks_;
+  // The block and lane of each set.
+  std::vector<std::pair<std::size_t, std::size_t>> lanes_;
 };
 
 // Runs n steps with precipitation P[i] and pan evaporation E0[i] for each of

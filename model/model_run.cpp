@@ -16,12 +16,12 @@ const Catchment& checkedCatchment(const Catchment& catchment) {
 
 ModelRun::ModelRun(const Parameters& par, const Catchment& catchment)
     : state_(checkedCatchment(catchment)) {
-  state_.par = par;
+  state_.setParameters(0, par);
   deriveInitialState(state_);
 }
 
 double ModelRun::advance(double P, double E0) {
-  advanceLanes(&state_, 1, P, E0);
+  advanceLanes(state_, P, E0);
   return totalFlow(state_);
 }
 

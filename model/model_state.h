@@ -1,13 +1,17 @@
 #pragma once
-// Everything one run of the catchment model holds: parameters, the step's
-// forcing, the storages carried from step to step, the derived capacities,
-// the values of the current step and the routing memory.
+// Everything a block of runs of the catchment model holds, each value once
+// per lane: parameters, the step's forcing, the storages carried from step
+// to step, the derived capacities, the values of the current step and the
+// routing memory. ModelState is the block of one lane, a single run.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "model/catchment.h"
+#include "model/lane_values.h"
 #include "model/power_memo.h"
 
 namespace tamru {
@@ -17,103 +21,122 @@ constexpr double timeStep = 1.0;  // h
 constexpr std::size_t parameterCount = 14;
 using Parameters = std::array<double, parameterCount>;
 
-struct ModelState {
+// The places the stages raise to a power, each with its memo in every lane.
+enum PowerPlace : std::int64_t {
+  noPower,
+  tensionOrdinatePower,
+  unfilledTensionPower,
+  freeWaterOrdinatePower,
+  unfilledFreeWaterPower,
+  runoffSharePower,
+  powerPlaces
+};
+
+template <std::size_t N>
+struct LaneState {
+  using Values = LaneValues<N>;
+  static constexpr std::size_t lanes = N;
+
   // Every value 0; the unit-hydrograph memory as long as the catchment's
-  // unit hydrograph.
+  // unit hydrograph, for each lane. count lanes (at most N) hold runs; a
+  // step may go through some of the others too, but computes no power
+  // there.
   // Keeps a reference to catchment, which must outlive the state.
-  explicit ModelState(const Catchment& catchment = builtInCatchment());
-  explicit ModelState(Catchment&& catchment) = delete;
+  explicit LaneState(const Catchment& catchment = builtInCatchment(),
+                     std::size_t count = N);
+  explicit LaneState(Catchment&& catchment, std::size_t count = N) = delete;
 
   const Catchment* catchment;
+  std::size_t count;
 
   // The parameters in the order of the parameter file.
-  Parameters par{};
-  double imperviousFraction() const { return par[0]; }
-  double initialMoistureRatio() const { return par[1]; }
-  double upperTensionCapacity() const { return par[2]; }
-  double lowerTensionCapacity() const { return par[3]; }
-  double deepTensionCapacity() const { return par[4]; }
-  double tensionCurveExponent() const { return par[5]; }
-  double evaporationFactor() const { return par[6]; }
-  double deepEvaporationFactor() const { return par[7]; }
-  double freeWaterCapacity() const { return par[8]; }
-  double freeWaterCurveExponent() const { return par[9]; }
-  double interflowOutflowRate() const { return par[10]; }
-  double groundwaterOutflowRate() const { return par[11]; }
-  double groundwaterRecession() const { return par[12]; }
-  double interflowRecession() const { return par[13]; }
+  std::array<Values, parameterCount> par{};
+  const Values& imperviousFraction() const { return par[0]; }
+  const Values& initialMoistureRatio() const { return par[1]; }
+  const Values& upperTensionCapacity() const { return par[2]; }
+  const Values& lowerTensionCapacity() const { return par[3]; }
+  const Values& deepTensionCapacity() const { return par[4]; }
+  const Values& tensionCurveExponent() const { return par[5]; }
+  const Values& evaporationFactor() const { return par[6]; }
+  const Values& deepEvaporationFactor() const { return par[7]; }
+  const Values& freeWaterCapacity() const { return par[8]; }
+  const Values& freeWaterCurveExponent() const { return par[9]; }
+  const Values& interflowOutflowRate() const { return par[10]; }
+  const Values& groundwaterOutflowRate() const { return par[11]; }
+  const Values& groundwaterRecession() const { return par[12]; }
+  const Values& interflowRecession() const { return par[13]; }
+  void setParameters(std::size_t k, const Parameters& set) {
+    for (std::size_t i = 0; i < parameterCount; ++i) par[i][k] = set[i];
+  }
+  Parameters parameters(std::size_t k) const {
+    Parameters set;
+    for (std::size_t i = 0; i < parameterCount; ++i) set[i] = par[i][k];
+    return set;
+  }
 
-  // Forcing of the current step.
+  // Forcing of the current step, the same for every lane.
   double P = 0;
   double E0 = 0;
 
   // Tension water held in each layer, carried from step to step.
-  double upperTension = 0;
-  double lowerTension = 0;
-  double deepTension = 0;
+  Values upperTension;
+  Values lowerTension;
+  Values deepTension;
 
   // Derived once from the parameters.
-  double tensionCapacity = 0;
-  double peakTensionCapacity = 0;
-  double peakFreeWaterCapacity = 0;
+  Values tensionCapacity;
+  Values peakTensionCapacity;
+  Values peakFreeWaterCapacity;
 
-  // The last power computed at each place the stages raise to one, reused
-  // when a step repeats its arguments.
-  struct Powers {
-    PowerMemo tensionOrdinate;
-    PowerMemo unfilledTension;
-    PowerMemo freeWaterOrdinate;
-    PowerMemo unfilledFreeWater;
-    PowerMemo runoffShare;
-  };
-  Powers powers;
+  // The last power computed at each place in each lane, reused when a step
+  // repeats its arguments.
+  std::array<std::array<PowerMemo, N>, powerPlaces> powers;
 
-  // The power a stage asks for before it can go on, and the result once
-  // computed. A step runs in phases that end where a power is needed, so
-  // that the lanes of a batch compute their powers one right after another:
-  // independent calls overlap, where one lane alone waits for each in turn.
-  struct PowerRequest {
-    PowerMemo* memo = nullptr;  // null: no power asked for
-    double base = 0;
-    double exponent = 0;
-  };
-  PowerRequest request;
-  double power = 0;
+  // The power each lane asks for before it can go on (at askedPower, with
+  // powerBase and powerExponent), and the result once computed. A step runs
+  // in phases that end where a power is needed, so that the lanes compute
+  // their powers one right after another: independent calls overlap, where
+  // one lane alone waits for each in turn.
+  std::array<std::int64_t, N> askedPower{};
+  Values powerBase;
+  Values powerExponent;
+  Values power;
 
   // Total tension water and free water at the start of the current step,
   // and after it (written by the stages, carried over by the step).
-  double W = 0;
-  double S = 0;
-  double nextW = 0;
-  double nextS = 0;
+  Values W;
+  Values S;
+  Values nextW;
+  Values nextS;
 
   // Values of the current step. lowerEvaporation and deepEvaporation keep
   // the previous step's values when no evaporation test can decide (NaN).
-  double potentialEvaporation = 0;
-  double upperEvaporation = 0;
-  double lowerEvaporation = 0;
-  double deepEvaporation = 0;
-  double actualEvaporation = 0;
-  double netRainfall = 0;
-  double tensionOrdinate = 0;
-  double freeWaterOrdinate = 0;
+  Values potentialEvaporation;
+  Values upperEvaporation;
+  Values lowerEvaporation;
+  Values deepEvaporation;
+  Values actualEvaporation;
+  Values netRainfall;
+  Values tensionOrdinate;
+  Values freeWaterOrdinate;
 
   // Runoff depths of the current step. Runoff separation may write none of
   // RIMP to RG and nextS (a NaN net rainfall); they are then 0.
-  double R = 0;
-  double RIMP = 0;
-  double FR = 0;
-  double RS = 0;
-  double RSS = 0;
-  double RG = 0;
+  Values R;
+  Values RIMP;
+  Values FR;
+  Values RS;
+  Values RSS;
+  Values RG;
 
   // Discharges of the current step at the outlet.
-  double Qrs = 0;
-  double Qrss = 0;
-  double Qrg = 0;
+  Values Qrs;
+  Values Qrss;
+  Values Qrg;
 
-  // Routing memory: surfaceResponse[(head + j) mod length] holds what the
-  // steps so far add to the surface discharge j steps from now.
+  // Routing memory: surfaceResponse[((head + j) mod length) * N + k] holds
+  // what the steps so far add to lane k's surface discharge j steps from
+  // now.
   std::vector<double> surfaceResponse;
   std::size_t head = 0;
   bool firstStep = true;
@@ -122,22 +145,61 @@ struct ModelState {
   bool finiteUnitHydrograph = true;
 };
 
-// Sets the layer storages, W, S and the derived capacities from par.
-void deriveInitialState(ModelState& state);
+// A single run.
+using ModelState = LaneState<1>;
 
-// Asks for std::pow(base, exponent) through memo, to be computed by
-// computeAskedPower before the next phase.
-inline void askPower(ModelState& state, PowerMemo& memo, double base,
-                     double exponent) {
-  state.request = {&memo, base, exponent};
+template <std::size_t N>
+LaneState<N>::LaneState(const Catchment& catchment, std::size_t count)
+    : catchment(&catchment),
+      count(count),
+      surfaceResponse(catchment.unitHydrograph.size() * N, 0.0) {
+  for (const double ordinate : catchment.unitHydrograph) {
+    finiteUnitHydrograph = finiteUnitHydrograph && std::isfinite(ordinate);
+  }
 }
 
-// Computes the power asked for, if any, into state.power.
-inline void computeAskedPower(ModelState& state) {
-  ModelState::PowerRequest& request = state.request;
-  if (request.memo) {
-    state.power = request.memo->pow(request.base, request.exponent);
-    request.memo = nullptr;
+// Sets the layer storages, W, S and the derived capacities from par.
+template <std::size_t N>
+TAMRU_LANE_LOOP void deriveInitialState(LaneState<N>& s) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const double ratio = s.initialMoistureRatio()[k];
+    s.upperTension[k] = ratio * s.upperTensionCapacity()[k];
+    s.lowerTension[k] = ratio * s.lowerTensionCapacity()[k];
+    s.deepTension[k] = ratio * s.deepTensionCapacity()[k];
+    s.S[k] = ratio * s.freeWaterCapacity()[k];
+    s.peakFreeWaterCapacity[k] =
+        (1 + s.freeWaterCurveExponent()[k]) * s.freeWaterCapacity()[k];
+    s.tensionCapacity[k] =
+        (s.upperTensionCapacity()[k] + s.lowerTensionCapacity()[k]) +
+        s.deepTensionCapacity()[k];
+    s.peakTensionCapacity[k] =
+        ((1 + s.tensionCurveExponent()[k]) * s.tensionCapacity[k]) /
+        (1 - s.imperviousFraction()[k]);
+    s.W[k] = (s.upperTension[k] + s.lowerTension[k]) + s.deepTension[k];
+  }
+}
+
+// Asks, in lane k, for std::pow(base, exponent) through the memo of place
+// when asks holds, and for no power otherwise; computeAskedPowers computes
+// it before the next phase. Written as a select, so that the loop over the
+// lanes needs no branch.
+template <std::size_t N>
+TAMRU_LANE_LOOP void askPowerIf(LaneState<N>& s, std::size_t k, bool asks,
+                                PowerPlace place, double base,
+                                double exponent) {
+  s.askedPower[k] = asks ? place : noPower;
+  s.powerBase[k] = base;
+  s.powerExponent[k] = exponent;
+}
+
+// Computes the power each lane asked for, if any, into power.
+template <std::size_t N>
+TAMRU_LANE_LOOP void computeAskedPowers(LaneState<N>& s) {
+  for (std::size_t k = 0; k < s.count; ++k) {
+    const std::int64_t place = s.askedPower[k];
+    if (place != noPower) {
+      s.power[k] = s.powers[place][k].pow(s.powerBase[k], s.powerExponent[k]);
+    }
   }
 }
 

@@ -8,48 +8,51 @@ namespace tamru {
 
 namespace {
 
-template <class Phase>
-void forEachLane(ModelState* lanes, std::size_t count, Phase phase) {
-  for (std::size_t k = 0; k < count; ++k) {
-    phase(lanes[k]);
+template <std::size_t N, std::size_t A = N>
+TAMRU_LANE_LOOP void carryStorages(LaneState<N>& s) {
+  for (std::size_t k = 0; k < A; ++k) {
+    s.W[k] = s.nextW[k];
+    s.S[k] = s.nextS[k];
   }
 }
 
-// Every lane's power is independent of the others', so the calls overlap.
-void computeAskedPowers(ModelState* lanes, std::size_t count) {
-  forEachLane(lanes, count, computeAskedPower);
-}
-
-void startStep(ModelState& s, double P, double E0) {
+template <std::size_t N, std::size_t A = N>
+TAMRU_LANE_LOOP void advance(LaneState<N>& s, double P, double E0) {
+  static_assert(A <= N, "a step goes through the block's lanes only");
   s.P = P;
   s.E0 = E0;
-  startRunoffGeneration(s);
+  generateRunoff<N, A>(s);
+  separateRunoff<N, A>(s);
+  routeStep<N, A>(s);
+  carryStorages<N, A>(s);
 }
 
-void finishGenerationStartSeparation(ModelState& s) {
-  finishRunoffGeneration(s);
-  startRunoffSeparation(s);
-}
-
-void finishStep(ModelState& s) {
-  finishRunoffSeparation(s);
-  routeStep(s);
-  s.W = s.nextW;
-  s.S = s.nextS;
+// Steps through the narrowest power of two of lanes, at most A, that holds
+// the block's runs: a group of a few runs does not pay for the arithmetic
+// of a full block's spare lanes.
+template <std::size_t A>
+TAMRU_LANE_LOOP void advanceNarrowest(BatchState& s, double P, double E0) {
+  if constexpr (A == 1) {
+    advance<batchLanes, 1>(s, P, E0);
+  } else if (s.count <= A / 2) {
+    advanceNarrowest<A / 2>(s, P, E0);
+  } else {
+    advance<batchLanes, A>(s, P, E0);
+  }
 }
 
 }  // namespace
 
-void advanceLanes(ModelState* lanes, std::size_t count, double P, double E0) {
-  forEachLane(lanes, count, [P, E0](ModelState& s) { startStep(s, P, E0); });
-  computeAskedPowers(lanes, count);
-  forEachLane(lanes, count, continueRunoffGeneration);
-  computeAskedPowers(lanes, count);
-  forEachLane(lanes, count, finishGenerationStartSeparation);
-  computeAskedPowers(lanes, count);
-  forEachLane(lanes, count, continueRunoffSeparation);
-  computeAskedPowers(lanes, count);
-  forEachLane(lanes, count, finishStep);
+// Compiled for the widest vector unit the processor has, chosen when the
+// program starts; never with fused multiply-adds, which round differently.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+advanceLanes(ModelState& state, double P, double E0) {
+  advance(state, P, E0);
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void
+advanceLanes(BatchState& state, double P, double E0) {
+  advanceNarrowest<batchLanes>(state, P, E0);
 }
 
 }  // namespace tamru

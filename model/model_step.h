@@ -1,9 +1,10 @@
 #pragma once
-// One step of the model for one or more runs side by side. Each run (a
-// lane) goes through the same phases, in the same order, as it would alone;
-// the phases end where a power is needed, and the lanes compute their
-// powers together between phases, so that a lane's power does not wait for
-// another's. A lane's values do not depend on the other lanes.
+// One step of the model for a block of runs side by side. Each run (a lane)
+// goes through the same phases, in the same order, as it would alone; the
+// phases end where a power is needed, and the lanes compute their powers
+// together between phases, so that a lane's power does not wait for
+// another's. Between the powers, each phase is one loop over the lanes on
+// the vector units. A lane's values do not depend on the other lanes.
 
 #include <cstddef>
 
@@ -11,9 +12,18 @@
 
 namespace tamru {
 
-// Runs the next step with precipitation P and pan evaporation E0 (mm) for
-// each of the count lanes; afterwards totalFlow(lanes[k]) is lane k's
-// outlet discharge, and W and S are carried into the next step.
-void advanceLanes(ModelState* lanes, std::size_t count, double P, double E0);
+// The lanes a batch block holds: the vector units take 8 doubles at once,
+// and more lanes overlap more powers, until the block no longer stays near
+// the core (measured: bench/batch_bench).
+constexpr std::size_t batchLanes = 16;
+static_assert((batchLanes & (batchLanes - 1)) == 0,
+              "a block steps through a power of two of its lanes");
+using BatchState = LaneState<batchLanes>;
+
+// Runs the next step with precipitation P and pan evaporation E0 (mm) in
+// every lane; afterwards totalFlow(state, k) is lane k's outlet discharge,
+// and W and S are carried into the next step.
+void advanceLanes(ModelState& state, double P, double E0);
+void advanceLanes(BatchState& state, double P, double E0);
 
 }  // namespace tamru

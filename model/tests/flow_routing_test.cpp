@@ -186,10 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
 // One reservoir: its runoff and outflow and its recession parameter, with
 // those of the other reservoir, which must have no effect on it.
 struct Reservoir : NamedCase {
-  double ModelState::*runoff;
-  double ModelState::*outflow;
+  ModelState::Values ModelState::*runoff;
+  ModelState::Values ModelState::*outflow;
   Parameter recession;
-  double ModelState::*otherRunoff;
+  ModelState::Values ModelState::*otherRunoff;
   Parameter otherRecession;
 };
 

@@ -24,7 +24,7 @@ TEST(FullTensionWater, DryStepAfterFullLayersYieldsFromWholePerviousArea) {
   setFreeWater(s, 16, 1, 0.25, 0.125);
   s.par[groundwaterRecession] = 0.5;
   s.par[interflowRecession] = 0.5;
-  ModelRun run(s.par);
+  ModelRun run(s.parameters(0));
 
   // Two steps without rain or evaporation: the layers stay full.
   EXPECT_TRUE(std::isfinite(run.advance(0, 0)));

@@ -187,6 +187,43 @@ TEST(BatchLanes, ANaNLaneLeavesTheOthersAlone) {
   EXPECT_NE(nanLane[10], nanLane[10]);
 }
 
+// On a rain step a lane whose evaporation takes all the rain has no surface
+// runoff while the others have some; the block adds its +0 over the unit
+// hydrograph with theirs, where alone it skips the additions. Over a
+// negative ordinate that adds -0 to its routing memory, which must leave
+// its discharges' bits as alone; a lane with a NaN beside them as well.
+TEST(BatchLanes, ALaneWithoutSurfaceRunoffBesideLanesWithIt) {
+  const Catchment catchment{catchmentArea, {0, 100, -20, 5}};
+  const Forcing f = stormsAndDrySpells(300);
+  const Parameters thirsty = with(typical, evaporationFactor, 1e4);
+  const std::vector<Parameters> table = {
+      thirsty, typical, with(thirsty, interflowRecession, nan),
+      with(typical, initialMoistureRatio, 1)};
+  for (const std::size_t count : {std::size_t{2}, std::size_t{4},
+                                  batchLanes / 2 + 1, batchLanes}) {
+    std::vector<Parameters> sets;
+    for (std::size_t k = 0; k < count; ++k) sets.push_back(table[k % 4]);
+    ModelBatch batch(sets.data(), count, catchment);
+    std::vector<ModelRun> runs;
+    for (const Parameters& par : sets) runs.emplace_back(par, catchment);
+    std::vector<double> discharge(count);
+    bool thirstyBesideRunoff = false;
+    for (std::size_t i = 0; i < f.P.size(); ++i) {
+      batch.advance(f.P[i], f.E0[i], discharge.data());
+      for (std::size_t k = 0; k < count; ++k) {
+        runs[k].advance(f.P[i], f.E0[i]);
+        ASSERT_EQ(bitsOf(batch.value(k, &BatchState::Qrs)),
+                  bitsOf(runs[k].state().Qrs))
+            << count << " lanes, lane " << k << ", step " << i;
+      }
+      thirstyBesideRunoff = thirstyBesideRunoff ||
+                            (runs[0].state().Qrs == 0 &&
+                             runs[1].state().RS + runs[1].state().RIMP > 0);
+    }
+    EXPECT_TRUE(thirstyBesideRunoff);
+  }
+}
+
 // The state of every lane after every step, as the run alone holds it.
 TEST(BatchLanes, StatesFollowTheRunsFedStepByStep) {
   const std::vector<NamedSet> table = parameterTable();
@@ -201,10 +238,13 @@ TEST(BatchLanes, StatesFollowTheRunsFedStepByStep) {
     for (std::size_t k = 0; k < sets.size(); ++k) {
       const double alone = runs[k].advance(f.P[i], f.E0[i]);
       const ModelState& a = runs[k].state();
-      const ModelState& b = batch.state(k);
-      const double values[][2] = {{discharge[k], alone}, {b.W, a.W},
-                                  {b.S, a.S},           {b.Qrs, a.Qrs},
-                                  {b.Qrss, a.Qrss},     {b.Qrg, a.Qrg}};
+      const auto b = [&](BatchState::Values BatchState::*variable) {
+        return batch.value(k, variable);
+      };
+      const double values[][2] = {
+          {discharge[k], alone},      {b(&BatchState::W), a.W},
+          {b(&BatchState::S), a.S},   {b(&BatchState::Qrs), a.Qrs},
+          {b(&BatchState::Qrss), a.Qrss}, {b(&BatchState::Qrg), a.Qrg}};
       for (const auto& pair : values) {
         ASSERT_EQ(bitsOf(pair[0]), bitsOf(pair[1]))
             << table[k].name << " step " << i;
@@ -232,18 +272,16 @@ TEST_P(BatchGroups, AreTheFewestAndAsEvenAsCanBe) {
 }
 
 constexpr std::size_t K = batchLanes;
-static_assert(K % 6 == 2, "the sizes below assume K = 6j + 2 lanes");
+static_assert(K == 16, "the sizes below are written out for 16 lanes");
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BatchGroups,
     ::testing::Values(GroupCase{"None", 0, {}}, GroupCase{"One", 1, {1}},
                       GroupCase{"OneShort", K - 1, {K - 1}},
                       GroupCase{"Full", K, {K}},
-                      GroupCase{"OneOver", K + 1, {K / 2 + 1, K / 2}},
+                      GroupCase{"OneOver", K + 1, {9, 8}},
                       GroupCase{"TwoFull", 2 * K, {K, K}},
-                      GroupCase{"TwoFullAndTwo", 2 * K + 2,
-                                {(2 * K + 2) / 3, (2 * K + 2) / 3,
-                                 (2 * K + 2) / 3}}),
+                      GroupCase{"TwoFullAndTwo", 2 * K + 2, {12, 11, 11}}),
     CaseName());
 
 }  // namespace

@@ -29,7 +29,7 @@ Parameters saturated(double interflowRate, double groundwaterRate,
   setFreeWater(s, 16, 1, interflowRate, groundwaterRate);
   s.par[groundwaterRecession] = recession;
   s.par[interflowRecession] = recession;
-  return s.par;
+  return s.parameters(0);
 }
 
 // --- The series a run fills ---
@@ -45,15 +45,15 @@ const SeriesCase everySeries[] = {
     {"Discharge", &ModelSeries::discharge,
      [](const ModelState&, double Q) { return Q; }},
     {"SurfaceFlow", &ModelSeries::surfaceFlow,
-     [](const ModelState& s, double) { return s.Qrs; }},
+     [](const ModelState& s, double) -> double { return s.Qrs; }},
     {"Interflow", &ModelSeries::interflow,
-     [](const ModelState& s, double) { return s.Qrss; }},
+     [](const ModelState& s, double) -> double { return s.Qrss; }},
     {"GroundwaterFlow", &ModelSeries::groundwaterFlow,
-     [](const ModelState& s, double) { return s.Qrg; }},
+     [](const ModelState& s, double) -> double { return s.Qrg; }},
     {"TensionWater", &ModelSeries::tensionWater,
-     [](const ModelState& s, double) { return s.W; }},
+     [](const ModelState& s, double) -> double { return s.W; }},
     {"FreeWater", &ModelSeries::freeWater,
-     [](const ModelState& s, double) { return s.S; }},
+     [](const ModelState& s, double) -> double { return s.S; }},
 };
 
 constexpr std::size_t runLength = 500;  // the routing memory wraps often

@@ -315,7 +315,7 @@ TEST_F(RunoffGeneration, WritesOnlyItsOwnValues) {
   setCapacities(20, 40, 40);
   setLayers(10, 30, 30);
   s.W = 75;
-  for (double* value : {&s.S, &s.nextS, &s.RIMP, &s.FR, &s.RS, &s.RSS, &s.RG}) {
+  for (ModelState::Values* value : {&s.S, &s.nextS, &s.RIMP, &s.FR, &s.RS, &s.RSS, &s.RG}) {
     *value = untouched;
   }
   run(50, 0);

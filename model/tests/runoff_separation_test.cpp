@@ -25,7 +25,7 @@ class RunoffSeparation : public ::testing::Test {
   // Outputs left from an earlier step: an output that still holds this
   // value was neither computed nor cleared.
   void markUntouched() {
-    for (double* output : {&s.RIMP, &s.FR, &s.RS, &s.RSS, &s.RG, &s.nextS}) {
+    for (ModelState::Values* output : {&s.RIMP, &s.FR, &s.RS, &s.RSS, &s.RG, &s.nextS}) {
       *output = untouched;
     }
   }
