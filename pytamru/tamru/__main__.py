@@ -80,13 +80,26 @@ def run_plot(options):
     simulated = _simulation(options, forcing, files)
     report = scores(forcing["observed"], simulated, options.warmup,
                     options.period)
+    shown, warmup = _drawn_steps(report, options.period is not None,
+                                 len(simulated))
     dated = forcing.start is not None
-    plot_hydrograph(forcing.index if dated else None, forcing.observed,
-                    simulated, precipitation=forcing.precipitation,
-                    scores=report, warmup=report.period[0] - 1,
+    plot_hydrograph(forcing.index[shown] if dated else
+                    numpy.arange(1, len(simulated) + 1)[shown],
+                    forcing.observed[shown], numpy.asarray(simulated)[shown],
+                    precipitation=forcing.precipitation[shown],
+                    scores=report, warmup=warmup,
                     title=os.path.basename(os.path.abspath(options.folder)),
                     path=output)
     print(f"hydrograph: {output}")
+
+
+def _drawn_steps(report, period_chosen, steps):
+    """What the picture shows: a chosen period alone, else the whole series
+    with the warm-up before the scored period shaded."""
+    first, last = report.period
+    if period_chosen:
+        return slice(first - 1, last), 0
+    return slice(0, steps), first - 1
 
 
 def tamru_fit_pointer(arguments):
@@ -119,7 +132,8 @@ def _parser():
 
     sub = command("plot", run_plot,
                   "plot data.txt against result.txt (or a run with var.txt) "
-                  "into hydrograph.png")
+                  "into hydrograph.png: the --period alone when one is "
+                  "given, else the whole series with the warm-up shaded")
     sub.add_argument("-p", "--parameters", metavar="FILE", help=(
         "the parameters to run and draw, e.g. FOLDER/var-calibrated.txt "
         "after tamru-fit calibrate (default: result.txt, or a run of "

@@ -6,8 +6,9 @@ import numpy
 import pytest
 
 import tamru
+import tamru.plot
 from tamru import _tamru
-from tamru.__main__ import _parser, _simulation
+from tamru.__main__ import _parser, _simulation, run_plot
 from support import run_tamru
 
 
@@ -61,6 +62,36 @@ def test_plot_takes_dated_forcing_and_periods(example_folder, options):
         option.format(folder=example_folder) for option in options))
     assert run.returncode == 0, run.stderr
     assert (example_folder / "hydrograph.png").stat().st_size > 20_000
+
+
+@pytest.mark.parametrize("options, first, last, warmup", [
+    ([], 1, 1008, 504),
+    (["--warmup", "100"], 1, 1008, 100),
+    (["--period", "505:600"], 505, 600, 0),
+    (["--start", "2021-06-01", "--period", "2021-06-22/2021-06-23"],
+     505, 552, 0),
+])
+def test_plot_shows_a_chosen_period_alone(example_folder, monkeypatch,
+                                          options, first, last, warmup):
+    """Without a period the whole series, its warm-up shaded; with one, that
+    period alone, its scores in the legend."""
+    drawn = {}
+
+    def record(x, observed, simulated, **keywords):
+        drawn.update(x=numpy.asarray(x), observed=numpy.asarray(observed),
+                     **keywords)
+
+    monkeypatch.setattr(tamru.plot, "plot_hydrograph", record)
+    run_plot(_parser().parse_args(["plot", str(example_folder), *options]))
+    forcing = tamru.read_forcing(example_folder / "data.txt")
+    assert len(drawn["x"]) == last - first + 1
+    assert drawn["warmup"] == warmup
+    assert drawn["observed"].tobytes() == \
+        forcing.observed[first - 1:last].tobytes()
+    if "--start" in options:
+        assert drawn["x"][0] == numpy.datetime64("2021-06-22T00:00")
+    else:
+        assert drawn["x"][0] == first
 
 
 def test_plot_draws_the_parameters_given(example_folder, tamru_binary,
