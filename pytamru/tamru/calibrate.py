@@ -31,8 +31,7 @@ from .parameters import (PARAMETER_NAMES, Parameters, parameter_index,
                          real_number)
 from .periods import choose_period, first_time_text, period_times, zero_based
 from .scores import ScoreReport, objective_key, whole_number
-from .simulate import (as_series, catchment_value, check_lengths,
-                       forcing_columns, pandas_index, with_index)
+from .simulate import catchment_value, forcing_arrays, with_index
 
 OBJECTIVES = tuple(_tamru.objective_names())
 METHODS = tuple(_tamru.algorithm_names())
@@ -253,13 +252,7 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     ((505, 1008), ['2021-06-22 00:00:00', '2021-07-12 23:00:00'])
     """
     method = search_method(method, algorithm)
-    precipitation, evaporation, observed = forcing_columns(
-        precipitation, evaporation, observed)
-    p = as_series("precipitation", precipitation)
-    e = as_series("evaporation", evaporation)
-    o = as_series("observed", observed)
-    check_lengths(precipitation=p, evaporation=e, observed=o)
-    index = pandas_index(precipitation, evaporation, observed)
+    (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
     check_forcing(p, e, index)
     ranges = bounds_ranges(bounds)
     series = o if index is None else index

@@ -24,7 +24,7 @@ import numbers
 from . import _tamru
 from .periods import choose_period, first_time_text, period_times, zero_based
 from .simulate import (as_series, catchment_value, check_lengths,
-                       forcing_columns, pandas_index)
+                       forcing_arrays, pandas_index)
 
 #: Every score in report order, as the C++ library's table gives it: a dict
 #: per score with key, label, long_name, unit ("1" for a ratio, "%",
@@ -228,13 +228,7 @@ def water_balance(parameters, precipitation, evaporation=None, observed=None,
     >>> balance["steps"], balance["missing_observations"]
     (504, 0)
     """
-    precipitation, evaporation, observed = forcing_columns(
-        precipitation, evaporation, observed)
-    p = as_series("precipitation", precipitation)
-    e = as_series("evaporation", evaporation)
-    o = as_series("observed", observed)
-    check_lengths(precipitation=p, evaporation=e, observed=o)
-    index = pandas_index(precipitation, evaporation, observed)
+    (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
     chosen = choose_period(p if index is None else index, warmup, period)
     balance = _tamru.water_balance(p, e, o, [float(v) for v in parameters],
                                    *zero_based(chosen),

@@ -129,6 +129,17 @@ def forcing_columns(*series):
     return series
 
 
+def forcing_arrays(*series):
+    """The series given (precipitation, evaporation[, observed]), or a
+    Forcing alone in their place, as float64 arrays of one length, and the
+    pandas index they share (None without one)."""
+    series = forcing_columns(*series)
+    arrays = tuple(as_series(name, values)
+                   for name, values in zip(COLUMNS, series))
+    check_lengths(**dict(zip(COLUMNS, arrays)))
+    return arrays, pandas_index(*series)
+
+
 def with_index(array, index, name):
     """array as a pandas Series over index, or itself without an index."""
     if index is None:
@@ -195,11 +206,7 @@ def simulate(parameters, precipitation, evaporation=None, catchment=None,
     table = parameter_table(parameters)
     values = None if table is not None else tuple(
         Parameters.coerce(parameters))
-    precipitation, evaporation = forcing_columns(precipitation, evaporation)
-    p = as_series("precipitation", precipitation)
-    e = as_series("evaporation", evaporation)
-    check_lengths(precipitation=p, evaporation=e)
-    index = pandas_index(precipitation, evaporation)
+    (p, e), index = forcing_arrays(precipitation, evaporation)
     check_forcing(p, e, index)
     if table is not None:
         if components:

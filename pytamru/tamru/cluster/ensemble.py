@@ -37,7 +37,7 @@ import xarray as xr
 from ..forcing_values import check_forcing
 from ..parameters import PARAMETER_NAMES, Parameters
 from ..periods import choose_period, first_time
-from ..simulate import as_series, check_lengths, forcing_columns, pandas_index
+from ..simulate import as_series, check_lengths, forcing_arrays, pandas_index
 from .. import counts
 from .batches import Batches, runs_per_task
 from .ensemble_dataset import (forcing_ensemble_dataset,
@@ -95,13 +95,7 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
     pandas index of times give it too), for a time axis of dates.
     """
     check_likelihood(score)
-    precipitation, evaporation, observed = forcing_columns(
-        precipitation, evaporation, observed)
-    p, e, o = (as_series(name, values) for name, values in (
-        ("precipitation", precipitation), ("evaporation", evaporation),
-        ("observed", observed)))
-    check_lengths(precipitation=p, evaporation=e, observed=o)
-    index = pandas_index(precipitation, evaporation, observed)
+    (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
     check_forcing(p, e, index)
     sets = np.array(parameter_sets, dtype=float).reshape(-1, len(
         PARAMETER_NAMES))
