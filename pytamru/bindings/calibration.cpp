@@ -185,11 +185,8 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
                    std::size_t threads, std::uint64_t budget,
                    const CatchmentValue& catchmentValue,
                    const std::optional<std::string>& start, py::object hook) {
-  const std::size_t n = lengthOf(P);
   tamru::fit::CalibrationRequest request;
-  request.record = {valuesOf(P, n, "precipitation"),
-                    valuesOf(E0, n, "evaporation"),
-                    valuesOf(observed, n, "observed"), n};
+  request.record = recordOf(P, E0, &observed);
   request.catchment = catchmentOf(catchmentValue);
   request.bounds = boundsOf(ranges);
   request.start = timeOf(start, "the start time");

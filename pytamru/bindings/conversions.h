@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/hourly_time.h"
+#include "fit/calibration.h"
 #include "fit/period.h"
 #include "fit/scores.h"
 #include "model/catchment.h"
@@ -42,6 +43,15 @@ inline const double* valuesOf(const Series& series, std::size_t n, const char* n
 
 inline std::size_t lengthOf(const Series& series) {
   return static_cast<std::size_t>(series.size());
+}
+
+// The forcing of a run as the library takes it: precipitation and
+// evaporation of one length, and the observed discharge when there is one.
+inline tamru::fit::Record recordOf(const Series& P, const Series& E0,
+                                   const Series* observed = nullptr) {
+  const std::size_t n = lengthOf(P);
+  return {valuesOf(P, n, "precipitation"), valuesOf(E0, n, "evaporation"),
+          observed ? valuesOf(*observed, n, "observed") : nullptr, n};
 }
 
 // A numpy array that takes over the vector's memory.

@@ -22,10 +22,8 @@ namespace {
 py::object runModel(const tamru::Parameters& par, const Series& P,
                     const Series& E0, const CatchmentValue& catchmentValue,
                     bool components) {
-  const std::size_t n = lengthOf(P);
   tamru::fit::SimulationRequest request;
-  request.record = {valuesOf(P, n, "precipitation"),
-                    valuesOf(E0, n, "evaporation"), nullptr, n};
+  request.record = recordOf(P, E0);
   request.catchment = catchmentOf(catchmentValue);
   request.parameters = par;
   for (const tamru::fit::SeriesKind& kind : tamru::fit::seriesKinds) {
@@ -85,9 +83,7 @@ py::array_t<double> runModels(const Series& sets, const Series& P,
 // simulateRecord gives it), with no conversion in the way.
 double runModelSeconds(const tamru::Parameters& par, const Series& P,
                        const Series& E0, int repeats) {
-  const std::size_t n = lengthOf(P);
-  const tamru::fit::Record record{valuesOf(P, n, "precipitation"),
-                                  valuesOf(E0, n, "evaporation"), nullptr, n};
+  const tamru::fit::Record record = recordOf(P, E0);
   py::gil_scoped_release release;
   double best = std::numeric_limits<double>::infinity();
   for (int k = 0; k < repeats; ++k) {

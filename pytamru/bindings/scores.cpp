@@ -77,11 +77,8 @@ py::dict scoreReport(const Series& observed, const Series& simulated,
 py::dict waterBalance(const Series& P, const Series& E0, const Series& observed,
                       const tamru::Parameters& parameters, std::size_t first,
                       std::size_t last, const CatchmentValue& catchmentValue) {
-  const std::size_t n = lengthOf(P);
   tamru::fit::ScoreRequest request;
-  request.record = {valuesOf(P, n, "precipitation"),
-                    valuesOf(E0, n, "evaporation"),
-                    valuesOf(observed, n, "observed"), n};
+  request.record = recordOf(P, E0, &observed);
   request.catchment = catchmentOf(catchmentValue);
   request.parameters = parameters;
   request.period = {first, last};
