@@ -202,6 +202,17 @@ Period periodFromText(const std::string& warmup, const std::string& range,
                       chosen.last);
 }
 
+const char* const periodForms =
+    "FIRST:LAST in steps counted from 1, both included (either may be left "
+    "out), or on a dated forcing an ISO 8601 interval such as "
+    "2022-01-01/2022-12-31 (a date alone is its whole day)";
+const char* const warmupForms =
+    "a number of steps or an ISO 8601 duration such as P30D or P1Y (365 "
+    "days)";
+const char* const defaultWarmupText =
+    "8760 steps (a year of hours), or half the series when it is shorter "
+    "than two years";
+
 std::string describeTimes(const Period& period,
                           std::optional<TimePoint> start) {
   if (!start) {

@@ -36,6 +36,12 @@ StepRange readStepRange(const std::string& text, std::size_t steps,
 std::optional<std::size_t> readWarmup(const std::string& text,
                                       const std::string& name);
 
+// How a period and a warm-up are written, and the default warm-up, for the
+// help of every door that takes them.
+extern const char* const periodForms;
+extern const char* const warmupForms;
+extern const char* const defaultWarmupText;
+
 // The names of a period's texts in messages.
 struct PeriodNames {
   std::string warmup;

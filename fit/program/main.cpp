@@ -12,6 +12,7 @@
 #include "fit/program/fit_inputs.h"
 #include "fit/program/forcing_options.h"
 #include "fit/program/simulate_command.h"
+#include "fit/time_periods.h"
 
 namespace {
 
@@ -51,17 +52,14 @@ void addPeriodOptions(CLI::App& command, PeriodOptions& period,
                       const char* what) {
   command
       .add_option("--warmup", period.warmup,
-                  std::string("steps before the ") + what +
-                      " period, or an ISO 8601 duration (P1Y = 365 days, "
-                      "P30D, PT12H); default: 8760 (a year of hours), or "
-                      "half the series when it is shorter than two years")
+                  std::string("what comes before the ") + what +
+                      " period: " + tamru::fit::warmupForms +
+                      "; default: " + tamru::fit::defaultWarmupText)
       ->check(warmupText);
   command.add_option("--period", period.range,
-                     std::string("the ") + what +
-                         " period FIRST:LAST, steps counted from 1, or "
-                         "FIRST/LAST in ISO 8601 dates or times (either may "
-                         "be left out); the warm-up is every step before "
-                         "FIRST");
+                     std::string("the ") + what + " period: " +
+                         tamru::fit::periodForms +
+                         "; the warm-up is every step before FIRST");
 }
 
 }  // namespace
@@ -96,9 +94,9 @@ int main(int argc, char** argv) {
   addInputOptions(*calibrateCommand, calibrate.input);
   addPeriodOptions(*calibrateCommand, calibrate.period, "calibration");
   calibrateCommand->add_option("--validation", calibrate.validation,
-                               "a validation period FIRST:LAST or FIRST/LAST "
-                               "in dates (split-sample test), scored with the "
-                               "best parameters");
+                               "a validation period (split-sample test), "
+                               "written as --period with both ends, scored "
+                               "with the best parameters");
   calibrateCommand
       ->add_option("-o,--objective", calibrate.objective,
                    tamru::fit::objectiveChoices())

@@ -69,6 +69,9 @@ void registerDatedForcing(py::module_& m) {
       "steps"_a, "start"_a, "warmup"_a, "period"_a,
       "(first, last) steps, counted from 1, both included, that a warm-up "
       "text and a period text choose on a series.");
+  m.attr("period_forms") = tamru::fit::periodForms;
+  m.attr("warmup_forms") = tamru::fit::warmupForms;
+  m.attr("default_warmup_text") = tamru::fit::defaultWarmupText;
 }
 
 }  // namespace tamru_python

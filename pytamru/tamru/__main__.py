@@ -26,7 +26,7 @@ from . import _tamru
 from .cluster.commands import add_commands as add_cluster_commands
 from .forcing_options import add_forcing_options, read_chosen_forcing
 from .parameters import InputFileError, Parameters
-from .periods import PERIOD_FORMS, WARMUP_FORMS
+from .periods import DEFAULT_WARMUP, PERIOD_FORMS, WARMUP_FORMS
 from .safe_write import refuse_same_file
 from .scores import scores
 from .simulate import Catchment, simulate
@@ -125,8 +125,7 @@ def _parser():
         sub.add_argument("folder", help="folder with data.txt")
         sub.add_argument("--warmup", help=(
             "what comes before the period: " + WARMUP_FORMS + "; default: "
-            "8760 steps (a year of hours), or "
-            "half the series when it is shorter than two years"))
+            + DEFAULT_WARMUP))
         sub.add_argument("--period", help="the period: " + PERIOD_FORMS)
         return sub
 

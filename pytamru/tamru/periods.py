@@ -33,13 +33,11 @@ from . import _tamru
 # last step 11 is outside the series of 10 steps".
 PeriodError = _tamru.PeriodError
 
-#: How a command-line option takes a period, and a warm-up.
-PERIOD_FORMS = ("FIRST:LAST in steps counted from 1, both included (either "
-                "may be left out), or on a dated forcing an ISO 8601 "
-                "interval such as 2022-01-01/2022-12-31 (a date alone is "
-                "its whole day)")
-WARMUP_FORMS = ("a number of steps or an ISO 8601 duration such as P30D or "
-                "P1Y (365 days)")
+#: How a command-line option takes a period, and a warm-up, and the default
+#: warm-up, as the library words them for tamru-fit too.
+PERIOD_FORMS = _tamru.period_forms
+WARMUP_FORMS = _tamru.warmup_forms
+DEFAULT_WARMUP = _tamru.default_warmup_text
 
 
 def _is_step(value):

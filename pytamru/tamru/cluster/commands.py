@@ -20,7 +20,7 @@ import sys
 from .. import counts
 from ..calibrate import DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES
 from ..forcing_options import add_forcing_options, read_chosen_forcing
-from ..periods import PERIOD_FORMS, WARMUP_FORMS
+from ..periods import DEFAULT_WARMUP, PERIOD_FORMS, WARMUP_FORMS
 from .glue import LIKELIHOODS, TRANSFORMS
 from .results import show_warnings_plainly
 
@@ -57,8 +57,7 @@ def add_commands(commands, checked):
                      "(default: %(default)s)")
     sub.add_argument("--warmup", help=(
         "what comes before the calibration period: " + WARMUP_FORMS +
-        "; default: 8760 steps (a year of hours), or half the series when "
-        "it is shorter than two years"))
+        "; default: " + DEFAULT_WARMUP))
     sub.add_argument("--calibration", help=(
         "calibration period: " + PERIOD_FORMS + "; default: the first half "
         "of the steps after the warm-up"))
