@@ -52,6 +52,13 @@ ForcingFormat forcingFormatOf(const std::string& path) {
   return formatByContent(path);
 }
 
+const char* const forcingStartDescription =
+    "time of data.txt's first step (ISO 8601, e.g. 2021-06-01T00:00): dates "
+    "its hourly steps";
+const char* const forcingColumnsDescription =
+    "names of the CSV columns or NetCDF variables, e.g. "
+    "time=date,P=rain,E=pet,Q=flow; default: time,P,E,Q";
+
 Forcing readForcing(const ForcingSource& source, Problems& problems) {
   const ForcingFormat format = forcingFormatOf(source.path);
   if (format != ForcingFormat::text && source.start) {

@@ -23,6 +23,11 @@ struct ForcingSource {
   ForcingColumns columns;          // CSV and NetCDF only
 };
 
+// What a forcing source's start and columns are, for the help of every
+// door that lets people choose them.
+extern const char* const forcingStartDescription;
+extern const char* const forcingColumnsDescription;
+
 // data.txt is read by tamru's reader, its problems reported to problems as
 // tamru reports them; the dated formats throw ForcingFormatError.
 Forcing readForcing(const ForcingSource& source, Problems& problems);

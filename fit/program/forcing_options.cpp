@@ -12,12 +12,8 @@ void addForcingOptions(CLI::App& command, InputOptions& input) {
                      "forcing file: data.txt, CSV with a header (time,P,E,Q) "
                      "or NetCDF with a CF time coordinate, told apart by "
                      "extension or content; default: data.txt in the folder");
-  command.add_option("--start", input.start,
-                     "time of data.txt's first step (ISO 8601, e.g. "
-                     "2021-06-01T00:00): dates its hourly steps");
-  command.add_option("--columns", input.columns,
-                     "names of the CSV columns or NetCDF variables, e.g. "
-                     "time=date,P=rain,E=pet,Q=flow; default: time,P,E,Q");
+  command.add_option("--start", input.start, forcingStartDescription);
+  command.add_option("--columns", input.columns, forcingColumnsDescription);
 }
 
 Forcing readChosenForcing(const std::string& path,

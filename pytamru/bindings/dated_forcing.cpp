@@ -51,6 +51,8 @@ py::tuple readForcing(const std::string& path,
 void registerDatedForcing(py::module_& m) {
   py::register_exception<tamru::ForcingFormatError>(m, "ForcingFormatError",
                                                     PyExc_ValueError);
+  m.attr("forcing_start_description") = tamru::forcingStartDescription;
+  m.attr("forcing_columns_description") = tamru::forcingColumnsDescription;
   m.def("read_dated_forcing", &readForcing, "path"_a, "start"_a = py::none(),
         "columns"_a = py::none(),
         "(P, E0, observed, first time (ISO 8601) or None, problem lines, "
