@@ -12,6 +12,7 @@
 
 #include "model/catchment.h"
 #include "model/lane_values.h"
+#include "model/library_power.h"
 #include "model/power_memo.h"
 
 namespace tamru {
@@ -192,9 +193,28 @@ TAMRU_LANE_LOOP void askPowerIf(LaneState<N>& s, std::size_t k, bool asks,
   s.powerExponent[k] = exponent;
 }
 
-// Computes the power each lane asked for, if any, into power.
-template <std::size_t N>
+// Computes the power each lane asked for, if any, into power: in a block,
+// the lanes' powers at once on the vector units where they give
+// std::pow's bits, and std::pow for the lanes they do not cover; in a
+// single run, std::pow through the memo.
+template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void computeAskedPowers(LaneState<N>& s) {
+  if constexpr (N > 1) {
+    if (lanePowersMatchLibrary) {
+      bool anyAsks = false;
+      for (std::size_t k = 0; k < A; ++k) anyAsks |= s.askedPower[k] != noPower;
+      if (!anyAsks) return;
+      std::array<std::int64_t, N> covered;
+      lanePowers<A>(s.powerBase.lane, s.powerExponent.lane, s.power.lane,
+                    covered.data());
+      for (std::size_t k = 0; k < s.count; ++k) {
+        if (s.askedPower[k] != noPower && !covered[k]) {
+          s.power[k] = std::pow(s.powerBase[k], s.powerExponent[k]);
+        }
+      }
+      return;
+    }
+  }
   for (std::size_t k = 0; k < s.count; ++k) {
     const std::int64_t place = s.askedPower[k];
     if (place != noPower) {

@@ -163,9 +163,9 @@ TAMRU_LANE_LOOP void finishRunoffGeneration(LaneState<N>& s) {
 template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void generateRunoff(LaneState<N>& s) {
   startRunoffGeneration<N, A>(s);
-  computeAskedPowers(s);
+  computeAskedPowers<N, A>(s);
   continueRunoffGeneration<N, A>(s);
-  computeAskedPowers(s);
+  computeAskedPowers<N, A>(s);
   finishRunoffGeneration<N, A>(s);
 }
 

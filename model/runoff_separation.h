@@ -132,9 +132,9 @@ TAMRU_LANE_LOOP void finishRunoffSeparation(LaneState<N>& s) {
 template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void separateRunoff(LaneState<N>& s) {
   startRunoffSeparation<N, A>(s);
-  computeAskedPowers(s);
+  computeAskedPowers<N, A>(s);
   continueRunoffSeparation<N, A>(s);
-  computeAskedPowers(s);
+  computeAskedPowers<N, A>(s);
   finishRunoffSeparation<N, A>(s);
 }
 
