@@ -1,11 +1,13 @@
 // How often a power of the model repeats, bit for bit, the arguments of the
-// previous power at the same place in the code, on a long forcing file, and
+// previous power at the same place in a step, on a long forcing file, and
 // how many powers a step still computes once those repeats are reused.
 //
-// Linked with --wrap=pow: every pow the model's stages call comes through
-// countedPow below, which tells the call sites apart by their exponent
-// (each site raises to its own expression of the curve exponents, and the
-// parameters must keep those apart).
+// Linked with --wrap=pow, with the lane powers off: every power the model's
+// stages compute is a pow call and comes through __wrap_pow below, which
+// tells the call sites apart by their exponent (each site raises to its own
+// expression of the curve exponents, and the parameters must keep those
+// apart). The rain step's free-water ordinate and the dry step's runoff
+// share are two sites at one place of the step, and share its memo.
 //
 // Usage: power_repeats FORCING_FILE PARAMETER_FILE
 
@@ -32,11 +34,10 @@ std::uint64_t bitsOf(double value) {
 
 struct Site {
   const char* name;
+  std::size_t place;
   double exponent;
   std::uint64_t calls = 0;
-  std::uint64_t repeats = 0;  // same base as the site's previous call
-  bool called = false;
-  std::uint64_t lastBase = 0;
+  std::uint64_t repeats = 0;  // same arguments as the place's previous call
 };
 
 constexpr std::size_t siteCount = 5;
@@ -46,11 +47,17 @@ using Sites = std::array<Site, siteCount>;
 Sites sitesFor(const tamru::Parameters& par) {
   const double b = par[5];   // tension-water curve exponent
   const double ex = par[9];  // free-water curve exponent
-  Sites sites = {{{"generation: tension ordinate ^ 1/(1+b)", 1 / (1 + b)},
-                  {"generation: unfilled tension ^ (b+1)", b + 1},
-                  {"rain step: free-water ordinate ^ 1/(1+ex)", 1 / (1 + ex)},
-                  {"rain step: unfilled free water ^ (1+ex)", 1 + ex},
-                  {"dry step: runoff share ^ b/(1+b)", b / (1 + b)}}};
+  using namespace tamru;
+  Sites sites = {{{"generation: tension ordinate ^ 1/(1+b)",
+                   tensionOrdinatePower, 1 / (1 + b)},
+                  {"generation: unfilled tension ^ (b+1)", unfilledTensionPower,
+                   b + 1},
+                  {"rain step: free-water ordinate ^ 1/(1+ex)",
+                   freeWaterOrdinateOrSharePower, 1 / (1 + ex)},
+                  {"rain step: unfilled free water ^ (1+ex)",
+                   unfilledFreeWaterPower, 1 + ex},
+                  {"dry step: runoff share ^ b/(1+b)",
+                   freeWaterOrdinateOrSharePower, b / (1 + b)}}};
   for (std::size_t i = 0; i < siteCount; ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (bitsOf(sites[i].exponent) == bitsOf(sites[j].exponent)) {
@@ -65,13 +72,24 @@ Sites sitesFor(const tamru::Parameters& par) {
 
 Sites* counting = nullptr;
 
+// The arguments of the last call at each place of the step.
+struct LastCall {
+  bool called = false;
+  std::uint64_t base = 0;
+  std::uint64_t exponent = 0;
+};
+std::array<LastCall, tamru::powerPlaces> lastCalls;
+
 void count(double base, double exponent) {
   for (Site& site : *counting) {
     if (bitsOf(site.exponent) == bitsOf(exponent)) {
+      LastCall& last = lastCalls[site.place];
       ++site.calls;
-      site.repeats += site.called && site.lastBase == bitsOf(base) ? 1 : 0;
-      site.called = true;
-      site.lastBase = bitsOf(base);
+      site.repeats += last.called && last.base == bitsOf(base) &&
+                              last.exponent == bitsOf(exponent)
+                          ? 1
+                          : 0;
+      last = {true, bitsOf(base), bitsOf(exponent)};
       return;
     }
   }
@@ -84,6 +102,7 @@ void count(double base, double exponent) {
 // raises no power and is left out.
 Sites countCalls(const tamru::Forcing& forcing, const tamru::Parameters& par) {
   Sites sites = sitesFor(par);
+  lastCalls = {};
   counting = &sites;
   tamru::ModelState state;
   state.setParameters(0, par);
@@ -105,6 +124,7 @@ Sites countCalls(const tamru::Forcing& forcing, const tamru::Parameters& par) {
 Sites countComputed(const tamru::Forcing& forcing,
                     const tamru::Parameters& par) {
   Sites sites = sitesFor(par);
+  lastCalls = {};
   counting = &sites;
   tamru::ModelRun run(par);
   for (std::size_t i = 0; i < forcing.steps(); ++i) {
@@ -145,13 +165,14 @@ int main(int argc, char** argv) {
   const tamru::Forcing forcing = bench::readForcing(argv[1]);
   const tamru::Parameters par = bench::readParameters(argv[2]);
   const std::size_t n = forcing.steps();
+  tamru::lanePowersOn = false;
   const Sites calls = countCalls(forcing, par);
   const Sites computed = countComputed(forcing, par);
 
   std::printf("powers of the model on %zu steps (%s)\n", n, argv[1]);
   std::printf("  %-42s %9s %14s %9s\n", "call site", "calls", "same as last",
               "computed");
-  std::printf("  %-42s %9s %14s %9s\n", "", "per step", "at the site",
+  std::printf("  %-42s %9s %14s %9s\n", "", "per step", "at its place",
               "per step");
   std::uint64_t allCalls = 0;
   std::uint64_t allRepeats = 0;

@@ -1,5 +1,7 @@
 #include "model/library_power.h"
 
+#include "model/power_memo.h"
+
 namespace tamru {
 
 namespace {
@@ -44,5 +46,7 @@ bool processorHasFusedMultiplyAdd() {
 
 const bool lanePowersMatchLibrary =
     processorHasFusedMultiplyAdd() && agreesOnSample();
+
+bool lanePowersOn = lanePowersMatchLibrary;
 
 }  // namespace tamru

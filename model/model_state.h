@@ -12,7 +12,6 @@
 
 #include "model/catchment.h"
 #include "model/lane_values.h"
-#include "model/library_power.h"
 #include "model/power_memo.h"
 
 namespace tamru {
@@ -22,14 +21,15 @@ constexpr double timeStep = 1.0;  // h
 constexpr std::size_t parameterCount = 14;
 using Parameters = std::array<double, parameterCount>;
 
-// The places the stages raise to a power, each with its memo in every lane.
-enum PowerPlace : std::int64_t {
-  noPower,
+// The places in a step where the stages raise to a power, each with its
+// memo in every lane: the tension-water ordinate, the unfilled part of the
+// tension-water curve, the free-water ordinate of a rain step or the runoff
+// share of a dry one, and the unfilled part of the free-water curve.
+enum PowerPlace : std::size_t {
   tensionOrdinatePower,
   unfilledTensionPower,
-  freeWaterOrdinatePower,
+  freeWaterOrdinateOrSharePower,
   unfilledFreeWaterPower,
-  runoffSharePower,
   powerPlaces
 };
 
@@ -91,14 +91,14 @@ struct LaneState {
 
   // The last power computed at each place in each lane, reused when a step
   // repeats its arguments.
-  std::array<std::array<PowerMemo, N>, powerPlaces> powers;
+  std::array<PowerMemo<N>, powerPlaces> powers;
 
-  // The power each lane asks for before it can go on (at askedPower, with
-  // powerBase and powerExponent), and the result once computed. A step runs
-  // in phases that end where a power is needed, so that the lanes compute
-  // their powers one right after another: independent calls overlap, where
-  // one lane alone waits for each in turn.
-  std::array<std::int64_t, N> askedPower{};
+  // The power each lane asks for before it can go on (where asksPower is
+  // set, with powerBase and powerExponent), and the result once computed. A
+  // step runs in phases that end where a power is needed, so that the lanes
+  // compute their powers together: on the vector units, or one call right
+  // after another, where one lane alone waits for each in turn.
+  std::array<std::int64_t, N> asksPower{};
   Values powerBase;
   Values powerExponent;
   Values power;
@@ -180,47 +180,22 @@ TAMRU_LANE_LOOP void deriveInitialState(LaneState<N>& s) {
   }
 }
 
-// Asks, in lane k, for std::pow(base, exponent) through the memo of place
-// when asks holds, and for no power otherwise; computeAskedPowers computes
-// it before the next phase. Written as a select, so that the loop over the
-// lanes needs no branch.
+// Asks, in lane k, for std::pow(base, exponent) when asks holds, and for no
+// power otherwise; computeAskedPowers computes it before the next phase.
+// Written as a select, so that the loop over the lanes needs no branch.
 template <std::size_t N>
 TAMRU_LANE_LOOP void askPowerIf(LaneState<N>& s, std::size_t k, bool asks,
-                                PowerPlace place, double base,
-                                double exponent) {
-  s.askedPower[k] = asks ? place : noPower;
+                                double base, double exponent) {
+  s.asksPower[k] = asks;
   s.powerBase[k] = base;
   s.powerExponent[k] = exponent;
 }
 
-// Computes the power each lane asked for, if any, into power: in a block,
-// the lanes' powers at once on the vector units where they give
-// std::pow's bits, and std::pow for the lanes they do not cover; in a
-// single run, std::pow through the memo.
+// Computes the power each lane asked for at place, if any, into power.
 template <std::size_t N, std::size_t A = N>
-TAMRU_LANE_LOOP void computeAskedPowers(LaneState<N>& s) {
-  if constexpr (N > 1) {
-    if (lanePowersMatchLibrary) {
-      bool anyAsks = false;
-      for (std::size_t k = 0; k < A; ++k) anyAsks |= s.askedPower[k] != noPower;
-      if (!anyAsks) return;
-      std::array<std::int64_t, N> covered;
-      lanePowers<A>(s.powerBase.lane, s.powerExponent.lane, s.power.lane,
-                    covered.data());
-      for (std::size_t k = 0; k < s.count; ++k) {
-        if (s.askedPower[k] != noPower && !covered[k]) {
-          s.power[k] = std::pow(s.powerBase[k], s.powerExponent[k]);
-        }
-      }
-      return;
-    }
-  }
-  for (std::size_t k = 0; k < s.count; ++k) {
-    const std::int64_t place = s.askedPower[k];
-    if (place != noPower) {
-      s.power[k] = s.powers[place][k].pow(s.powerBase[k], s.powerExponent[k]);
-    }
-  }
+TAMRU_LANE_LOOP void computeAskedPowers(LaneState<N>& s, PowerPlace place) {
+  rememberedPowers<N, A>(s.powers[place], s.asksPower, s.powerBase,
+                         s.powerExponent, s.power, s.count);
 }
 
 }  // namespace tamru

@@ -122,7 +122,7 @@ TAMRU_LANE_LOOP void startRunoffGeneration(LaneState<N>& s) {
   for (std::size_t k = 0; k < A; ++k) {
     generation::evaporate(s, k);
     const double b = s.tensionCurveExponent()[k];
-    askPowerIf(s, k, generation::mayYieldRunoff(s, k), tensionOrdinatePower,
+    askPowerIf(s, k, generation::mayYieldRunoff(s, k),
                tensionCurveBase(s.W[k], s.tensionCapacity[k]), 1 / (1 + b));
   }
 }
@@ -136,7 +136,7 @@ TAMRU_LANE_LOOP void continueRunoffGeneration(LaneState<N>& s) {
     const double ordinate = (1 - s.power[k]) * s.peakTensionCapacity[k];
     s.tensionOrdinate[k] = mayYield ? ordinate : s.tensionOrdinate[k];
     const bool partly = generation::fillsCurvePartly(s, k);
-    askPowerIf(s, k, mayYield & partly, unfilledTensionPower,
+    askPowerIf(s, k, mayYield & partly,
                1 - (s.netRainfall[k] + s.tensionOrdinate[k]) /
                        s.peakTensionCapacity[k],
                s.tensionCurveExponent()[k] + 1);
@@ -163,9 +163,9 @@ TAMRU_LANE_LOOP void finishRunoffGeneration(LaneState<N>& s) {
 template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void generateRunoff(LaneState<N>& s) {
   startRunoffGeneration<N, A>(s);
-  computeAskedPowers<N, A>(s);
+  computeAskedPowers<N, A>(s, tensionOrdinatePower);
   continueRunoffGeneration<N, A>(s);
-  computeAskedPowers<N, A>(s);
+  computeAskedPowers<N, A>(s, unfilledTensionPower);
   finishRunoffGeneration<N, A>(s);
 }
 

@@ -79,7 +79,6 @@ TAMRU_LANE_LOOP void startRunoffSeparation(LaneState<N>& s) {
     const double freeWaterExponent = s.freeWaterCurveExponent()[k];
     const double b = s.tensionCurveExponent()[k];
     askPowerIf(s, k, rain | dry,
-               rain ? freeWaterOrdinatePower : runoffSharePower,
                rain ? 1 - s.S[k] / s.freeWaterCapacity()[k]
                     : tensionCurveBase(s.W[k], s.tensionCapacity[k]),
                rain ? 1 / (1 + freeWaterExponent) : b / (1 + b));
@@ -96,7 +95,6 @@ TAMRU_LANE_LOOP void continueRunoffSeparation(LaneState<N>& s) {
     const double ordinate = (1 - s.power[k]) * s.peakFreeWaterCapacity[k];
     s.freeWaterOrdinate[k] = rain ? ordinate : s.freeWaterOrdinate[k];
     askPowerIf(s, k, rain & separation::fillsFreeWaterPartly(s, k),
-               unfilledFreeWaterPower,
                1 - (s.netRainfall[k] + s.freeWaterOrdinate[k]) /
                        s.peakFreeWaterCapacity[k],
                1 + s.freeWaterCurveExponent()[k]);
@@ -132,9 +130,9 @@ TAMRU_LANE_LOOP void finishRunoffSeparation(LaneState<N>& s) {
 template <std::size_t N, std::size_t A = N>
 TAMRU_LANE_LOOP void separateRunoff(LaneState<N>& s) {
   startRunoffSeparation<N, A>(s);
-  computeAskedPowers<N, A>(s);
+  computeAskedPowers<N, A>(s, freeWaterOrdinateOrSharePower);
   continueRunoffSeparation<N, A>(s);
-  computeAskedPowers<N, A>(s);
+  computeAskedPowers<N, A>(s, unfilledFreeWaterPower);
   finishRunoffSeparation<N, A>(s);
 }
 

@@ -172,6 +172,35 @@ INSTANTIATE_TEST_SUITE_P(
         CatchmentCase{"NegativeOrdinate", {0, 100, -20, 5}}),
     CaseName());
 
+// The whole table in one batch, its powers on the vector units where they
+// match the C library, against the same batch with std::pow for every
+// power: every discharge the same bits.
+TEST(BatchLanes, LanePowersGiveTheBitsOfStdPow) {
+  if (!lanePowersMatchLibrary) {
+    GTEST_SKIP() << "this processor or C library computes pow on another "
+                    "path; the model calls std::pow for every power";
+  }
+  const std::vector<Parameters> sets = valuesOf(parameterTable());
+  const Forcing f = forcingWithUndefinedSteps();
+  auto runAll = [&](bool lanePowers) {
+    lanePowersOn = lanePowers;
+    std::vector<std::vector<double>> discharge(
+        sets.size(), std::vector<double>(f.P.size(), untouched));
+    std::vector<double*> rows;
+    for (std::vector<double>& row : discharge) rows.push_back(row.data());
+    runModels(sets.data(), sets.size(), f.P.data(), f.E0.data(), f.P.size(),
+              rows.data(), builtInCatchment());
+    lanePowersOn = lanePowersMatchLibrary;
+    return discharge;
+  };
+  const auto withLanePowers = runAll(true);
+  const auto withStdPow = runAll(false);
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    expectSameBits("set " + std::to_string(k), withLanePowers[k],
+                   withStdPow[k]);
+  }
+}
+
 // A lane whose every value is NaN from the first step on sits between lanes
 // that stay finite; they keep their bits.
 TEST(BatchLanes, ANaNLaneLeavesTheOthersAlone) {

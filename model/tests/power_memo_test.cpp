@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "model/tests/model_test_support.h"
@@ -23,15 +25,35 @@ double freshPow(Arguments a) {
   return std::pow(base, exponent);
 }
 
-// The memo's power of a against a fresh one, to the last bit (a NaN
-// included, payload and all).
-void expectFreshBits(PowerMemo& memo, Arguments a, const char* call) {
-  const double remembered = memo.pow(a.base, a.exponent);
-  const double fresh = freshPow(a);
-  EXPECT_EQ(bitsOf(remembered), bitsOf(fresh))
-      << call << " pow(" << a.base << ", " << a.exponent << "): " << remembered
-      << " but a fresh pow gives " << fresh;
-}
+// Lane powers through the memo, against fresh ones, to the last bit (a NaN
+// included, payload and all): in a single run and in a full block, with the
+// lane powers on where they match the C library and with std::pow alone.
+// Every lane of the block is given the same arguments, and every other lane
+// asks, the even ones first, then the odd ones, and so on: a lane that did
+// not ask holds its memo from before.
+template <std::size_t N>
+struct MemoLanes {
+  PowerMemo<N> memo;
+  std::size_t calls = 0;
+  void expectFreshBits(Arguments a, const char* call) {
+    std::array<std::int64_t, N> asks{};
+    LaneValues<N> base, exponent, power;
+    const std::size_t asking = calls++ % 2;
+    for (std::size_t k = 0; k < N; ++k) {
+      asks[k] = N == 1 || k % 2 == asking;
+      base[k] = a.base;
+      exponent[k] = a.exponent;
+    }
+    rememberedPowers<N>(memo, asks, base, exponent, power, N);
+    const double fresh = freshPow(a);
+    for (std::size_t k = N == 1 ? 0 : asking; k < N; k += 2) {
+      EXPECT_EQ(bitsOf(power[k]), bitsOf(fresh))
+          << call << " pow(" << a.base << ", " << a.exponent << ") in lane "
+          << k << " of " << N << ": " << power[k] << " but a fresh pow gives "
+          << fresh;
+    }
+  }
+};
 
 // A power, then another: the second is reused when its arguments repeat the
 // first's bit for bit, computed anew when any bit differs.
@@ -41,12 +63,22 @@ struct PowerCase : NamedCase {
 
 class PowerAfterPower : public ::testing::TestWithParam<PowerCase> {};
 
+template <std::size_t N>
+void expectFreshPowers(const PowerCase& c) {
+  MemoLanes<N> lanes;
+  lanes.expectFreshBits(c.first, "first");
+  lanes.expectFreshBits(c.second, "second");
+  lanes.expectFreshBits(c.second, "second repeated");
+}
+
 TEST_P(PowerAfterPower, GivesTheBitsOfAFreshPower) {
-  const PowerCase& c = GetParam();
-  PowerMemo memo;
-  expectFreshBits(memo, c.first, "first");
-  expectFreshBits(memo, c.second, "second");
-  expectFreshBits(memo, c.second, "second repeated");
+  const bool matching = lanePowersOn;
+  for (const bool on : {matching, false}) {
+    lanePowersOn = on;
+    expectFreshPowers<1>(GetParam());
+    expectFreshPowers<16>(GetParam());
+  }
+  lanePowersOn = matching;
 }
 
 constexpr double denormal = std::numeric_limits<double>::denorm_min();
@@ -77,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A new memo holds a NaN base, exponent 0 and result 0: asked for that very
 // power, it must compute pow(NaN, 0) = 1 rather than hand back what it holds.
 TEST(PowerMemo, NewMemoComputesItsFirstPower) {
-  PowerMemo memo;
-  EXPECT_SAME(memo.pow(nan, 0), 1.0);
+  MemoLanes<1> lanes;
+  lanes.expectFreshBits({nan, 0}, "first");
 }
 
 }  // namespace
