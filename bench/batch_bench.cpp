@@ -2,7 +2,8 @@
 // set at a time: the cost of a model step by the number of lanes a batch
 // advances together (to choose batchLanes), and the limit the powers set:
 // the powers a step computes (linked with --wrap=pow, every pow call is
-// counted) times the time of an independent pow call.
+// counted, with the lane powers off) times the time of a power on the
+// vector units (or of an independent pow call where they are not used).
 // Not a test: it prints its figures, in CPU time of the one thread (the
 // machine may be shared).
 //
@@ -117,7 +118,44 @@ double measurePower() {
   return throughput * 1e9 / calls;
 }
 
-// Powers computed (not found in a memo) a run-step, over every set.
+// The lane powers over blocks of 16 lanes, compiled as the model's step is.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3",
+                             "default"))) void
+lanePowerBlocks(const double* bases, const double* exponents, double* results,
+                std::int64_t* covered, std::size_t calls) {
+  for (std::size_t k = 0; k + 16 <= calls; k += 16) {
+    tamru::lanePowers<16>(bases + k, exponents + k, results + k, covered + k);
+  }
+}
+
+// Nanoseconds a power takes on the vector units, 16 lanes at a time, over
+// the same arguments as measurePower; the model's phases compute them so.
+double measureLanePower() {
+  constexpr std::size_t calls = 2000000;
+  std::vector<double> bases(calls), exponents(calls), results(calls);
+  std::vector<std::int64_t> covered(calls);
+  std::mt19937_64 generator(2);
+  std::uniform_real_distribution<double> uniform(0.05, 0.95);
+  for (std::size_t k = 0; k < calls; ++k) {
+    bases[k] = uniform(generator);
+    exponents[k] = 1 / (1 + 2 * uniform(generator));
+  }
+  const double seconds = bench::bestOf(repetitions, [&] {
+    return cpuTimed([&] {
+      lanePowerBlocks(bases.data(), exponents.data(), results.data(),
+                      covered.data(), calls);
+    });
+  });
+  std::printf("lane powers: %.1f ns a power, 16 lanes at a time%s\n",
+              seconds * 1e9 / calls,
+              tamru::lanePowersMatchLibrary ? ""
+                                            : " (not used here: they do not "
+                                              "match this C library)");
+  return seconds * 1e9 / calls;
+}
+
+// Powers computed (not found in a memo) a run-step, over every set, each a
+// std::pow call with the lane powers off.
 double powersPerRunStep(const std::vector<tamru::Parameters>& sets,
                         const tamru::Forcing& forcing) {
   const std::size_t n = forcing.steps();
@@ -125,9 +163,11 @@ double powersPerRunStep(const std::vector<tamru::Parameters>& sets,
   tamru::ModelSeries out;
   out.discharge = discharge.data();
   const std::size_t before = powCalls;
+  tamru::lanePowersOn = false;
   for (const tamru::Parameters& par : sets) {
     tamru::runModel(par, forcing.P.data(), forcing.E0.data(), n, out);
   }
+  tamru::lanePowersOn = tamru::lanePowersMatchLibrary;
   return static_cast<double>(powCalls - before) /
          (static_cast<double>(n) * sets.size());
 }
@@ -145,6 +185,7 @@ int main(int argc, char** argv) {
               "default bounds), %zu steps, one thread\n",
               sets.size(), forcing.steps());
   const double powNs = measurePower();
+  const double lanePowNs = measureLanePower();
   const double powers = powersPerRunStep(sets, forcing);
   const double single = nsPerRunStep(sets, forcing, 0);
   std::printf("  one set at a time (runModel): %6.1f ns a run-step\n", single);
@@ -156,10 +197,15 @@ int main(int argc, char** argv) {
                 lanes == tamru::batchLanes ? " (batchLanes)" : "             ",
                 ns, single / ns);
   }
+  // A block computes every lane's power at a place as soon as one lane has
+  // new arguments there: between the powers a single run computes and one
+  // at each of the four places.
+  const double powerNs = tamru::lanePowersMatchLibrary ? lanePowNs : powNs;
   std::printf(
-      "limit of the powers: %.2f powers computed a run-step x %.1f ns = "
-      "%.1f ns; the best batch takes %.1f ns, %.1f ns of it the rest of the "
-      "step\n",
-      powers, powNs, powers * powNs, best, best - powers * powNs);
+      "limit of the powers: %.2f to 4 powers computed a run-step x %.1f ns "
+      "= %.1f to %.1f ns; the best batch takes %.1f ns, %.1f to %.1f ns of "
+      "it the rest of the step\n",
+      powers, powerNs, powers * powerNs, 4 * powerNs, best,
+      best - 4 * powerNs, best - powers * powerNs);
   return 0;
 }

@@ -20,9 +20,12 @@ bytes.
 
 Times are wall times and, beside them, the CPU time of the process: on a
 machine shared with other work the CPU time is the steadier figure, and the
-ratios are taken from it.
+ratios are taken from it. The SCE-UA calibrations and the ensembles run
+REPEATS times each (3 unless given), the two builds taking turns, and each
+figure is the best of its runs: what another process took from a run does
+not count against either build.
 
-Usage: side_by_side.py BUILD_DIR BASELINE_BUILD_DIR
+Usage: side_by_side.py BUILD_DIR BASELINE_BUILD_DIR [REPEATS]
 Exit status 1 when a goal is missed or the bytes differ.
 """
 
@@ -81,6 +84,25 @@ def synthetic_catchment(build, folder):
 
 def python_env(build):
     return {**os.environ, "PYTHONPATH": str(pathlib.Path(build) / "pytamru")}
+
+
+def best_of(runs):
+    """The runs' results with the least wall and the least CPU time each
+    (the first two entries) of them all."""
+    best = list(runs[0])
+    best[0] = min(run[0] for run in runs)
+    best[1] = min(run[1] for run in runs)
+    return tuple(best)
+
+
+def taking_turns(repeats, builds, measure):
+    """measure(name, path) for each build in turn, repeats rounds; the best
+    of each build's runs, by name."""
+    runs = {name: [] for name, _ in builds}
+    for _ in range(repeats):
+        for name, path in builds:
+            runs[name].append(measure(name, path))
+    return {name: best_of(results) for name, results in runs.items()}
 
 
 def calibrate(build, folder, name, threads, method="sceua"):
@@ -156,15 +178,19 @@ def report(label, rate_new, rate_old, unit):
 
 def main():
     build, baseline = sys.argv[1], sys.argv[2]
+    repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    builds = (("baseline", baseline), ("this", build))
     folder = pathlib.Path(build) / "bench/side-by-side"
     synthetic_catchment(build, folder)
     ok = True
     print(f"calibration: sceua, nse, seed 1, budget {BUDGET}, "
-          f"{folder / 'data.txt'} (17,520 steps, synthetic)")
+          f"{folder / 'data.txt'} (17,520 steps, synthetic), "
+          f"best of {repeats} runs each")
     rates, walls = {}, {}
     for threads in (1, 2):
-        runs = {name: calibrate(path, folder, name, threads)
-                for name, path in (("baseline", baseline), ("this", build))}
+        runs = taking_turns(
+            repeats, builds,
+            lambda name, path: calibrate(path, folder, name, threads))
         for name, (wall, cpu, evaluations, _, _) in runs.items():
             rates[name, threads] = evaluations / cpu
             walls[name, threads] = wall
@@ -201,9 +227,12 @@ def main():
 
     forcing = folder / "forcing.txt"
     print(f"\nensemble: {ENSEMBLE_SETS} random sets within the default "
-          f"bounds, {ENSEMBLE_STEPS} steps, Python, one thread")
-    new = ensemble(build, forcing, "table")
-    old = ensemble(baseline, forcing, "rows")
+          f"bounds, {ENSEMBLE_STEPS} steps, Python, one thread, best of "
+          f"{repeats} runs each")
+    hows = {"this": "table", "baseline": "rows"}
+    runs = taking_turns(repeats, builds,
+                        lambda name, path: ensemble(path, forcing, hows[name]))
+    new, old = runs["this"], runs["baseline"]
     for name, (wall, cpu, _) in (("this build (table)", new),
                                  ("baseline (set by set)", old)):
         print(f"  {name:22}: {wall:6.2f} s wall, {cpu:6.2f} s CPU, "
