@@ -14,10 +14,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "bench/bench_support.h"
+#include "model/library_power.h"
 #include "model/model_run.h"
 #include "model/runoff_generation.h"
 #include "model/runoff_separation.h"
@@ -26,11 +26,7 @@ extern "C" double __real_pow(double base, double exponent);
 
 namespace {
 
-std::uint64_t bitsOf(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+using tamru::library_power::bitsOf;
 
 struct Site {
   const char* name;

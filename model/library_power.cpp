@@ -1,7 +1,5 @@
 #include "model/library_power.h"
 
-#include "model/power_memo.h"
-
 namespace tamru {
 
 namespace {

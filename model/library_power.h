@@ -146,6 +146,12 @@ TAMRU_LANE_LOOP double exponential(double head, double tail) {
 // is done, which only sends every power to std::pow.
 extern const bool lanePowersMatchLibrary;
 
+// Whether the model's powers go to lanePowers where it covers them (at
+// first lanePowersMatchLibrary); std::pow alone otherwise. A switch for the
+// tests and benchmarks that compare the two or count std::pow calls; set it
+// only while no model runs, and only back to lanePowersMatchLibrary.
+extern bool lanePowersOn;
+
 // result[k] = std::pow(base[k], exponent[k]) and covered[k] = true for
 // every k < A the lane powers cover; covered[k] = false, and result[k]
 // meaningless, for the others.

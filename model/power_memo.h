@@ -34,12 +34,6 @@ struct PowerMemo {
   LaneValues<N> result;
 };
 
-// Whether the block's powers go to lanePowers where it covers them (true
-// when it matches the C library here); std::pow alone otherwise. A switch
-// for the tests and benchmarks that compare the two or count std::pow calls;
-// set it only while no model runs.
-extern bool lanePowersOn;
-
 // power[k] = std::pow(base[k], exponent[k]) for each lane k < count whose
 // asks[k] is set, computed only where the arguments differ from the lane's
 // last ones in memo; the other lanes' power is meaningless afterwards.

@@ -66,8 +66,6 @@ class LanePowers : public ::testing::Test {
   }
 };
 
-double fromBits(std::uint64_t bits) { return library_power::fromBits(bits); }
-
 // The exponents the model raises to (1/(1+b), b+1, b/(1+b) for curve
 // exponents of 0.05 to 2), and the limits of the covered exponents.
 std::vector<double> edgeExponents() {

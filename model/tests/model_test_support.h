@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <vector>
 
 #include "tests/support/case_table.h"
+#include "model/library_power.h"
 #include "model/model_state.h"
 
 namespace tamru {
@@ -45,11 +45,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // still holds it was not written.
 constexpr double untouched = 7;
 
-inline std::uint64_t bitsOf(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+using library_power::bitsOf;
+using library_power::fromBits;
 
 // The same double to the last bit (so 0 and -0 differ), or NaN for NaN
 // whatever its payload. Used through EXPECT_SAME and ASSERT_SAME.
