@@ -82,18 +82,32 @@ double nsPerRunStep(const std::vector<tamru::Parameters>& sets,
   return seconds * 1e9 / (static_cast<double>(n) * sets.size());
 }
 
-// Nanoseconds a std::pow call takes when each argument depends on the
-// previous result (latency) and when the calls are independent
-// (throughput), over bases and exponents like the model's.
-double measurePower() {
-  constexpr std::size_t calls = 2000000;
-  std::vector<double> bases(calls), exponents(calls), results(calls);
+constexpr std::size_t powerCalls = 2000000;
+
+// Bases and exponents like the model's curve powers, for timing a power.
+struct PowerArguments {
+  std::vector<double> bases, exponents;
+};
+
+PowerArguments powerArguments() {
+  PowerArguments arguments{std::vector<double>(powerCalls),
+                           std::vector<double>(powerCalls)};
   std::mt19937_64 generator(2);
   std::uniform_real_distribution<double> uniform(0.05, 0.95);
-  for (std::size_t k = 0; k < calls; ++k) {
-    bases[k] = uniform(generator);
-    exponents[k] = 1 / (1 + 2 * uniform(generator));
+  for (std::size_t k = 0; k < powerCalls; ++k) {
+    arguments.bases[k] = uniform(generator);
+    arguments.exponents[k] = 1 / (1 + 2 * uniform(generator));
   }
+  return arguments;
+}
+
+// Nanoseconds a std::pow call takes when each argument depends on the
+// previous result (latency) and when the calls are independent
+// (throughput), over powerArguments.
+double measurePower() {
+  constexpr std::size_t calls = powerCalls;
+  const auto [bases, exponents] = powerArguments();
+  std::vector<double> results(calls);
   double chained = 0;
   const double latency = bench::bestOf(repetitions, [&] {
     return cpuTimed([&] {
@@ -129,17 +143,12 @@ lanePowerBlocks(const double* bases, const double* exponents, double* results,
 }
 
 // Nanoseconds a power takes on the vector units, 16 lanes at a time, over
-// the same arguments as measurePower; the model's phases compute them so.
+// powerArguments; the model's phases compute them so.
 double measureLanePower() {
-  constexpr std::size_t calls = 2000000;
-  std::vector<double> bases(calls), exponents(calls), results(calls);
+  constexpr std::size_t calls = powerCalls;
+  const auto [bases, exponents] = powerArguments();
+  std::vector<double> results(calls);
   std::vector<std::int64_t> covered(calls);
-  std::mt19937_64 generator(2);
-  std::uniform_real_distribution<double> uniform(0.05, 0.95);
-  for (std::size_t k = 0; k < calls; ++k) {
-    bases[k] = uniform(generator);
-    exponents[k] = 1 / (1 + 2 * uniform(generator));
-  }
   const double seconds = bench::bestOf(repetitions, [&] {
     return cpuTimed([&] {
       lanePowerBlocks(bases.data(), exponents.data(), results.data(),
