@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "fit/bounds.h"
+#include "core/searches/bounds.h"
 #include "model/model_batch.h"
 #include "model/model_run.h"
 

@@ -12,10 +12,10 @@
 #include <limits>
 #include <string>
 
-#include "app/forcing_file.h"
+#include "formats/forcing_file.h"
 #include "model/model_state.h"
-#include "app/parameter_file.h"
-#include "app/problems.h"
+#include "formats/parameter_file.h"
+#include "formats/problems.h"
 
 namespace bench {
 

@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "fit/bounds.h"
-#include "fit/calibration.h"
+#include "core/searches/bounds.h"
+#include "core/searches/calibration.h"
 #include "model/model_run.h"
-#include "fit/search.h"
+#include "core/searches/search.h"
 
 namespace {
 

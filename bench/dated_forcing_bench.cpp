@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/csv_forcing.h"
-#include "app/forcing_file.h"
-#include "app/hourly_time.h"
+#include "formats/csv_forcing.h"
+#include "formats/forcing_file.h"
+#include "formats/hourly_time.h"
 #include "bench/bench_support.h"
 
 namespace {

@@ -36,11 +36,11 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "fit/bounds.h"
-#include "fit/calibration.h"
-#include "fit/methods.h"
-#include "fit/periods.h"
-#include "fit/search.h"
+#include "core/searches/bounds.h"
+#include "core/searches/calibration.h"
+#include "core/searches/methods.h"
+#include "core/scores/periods.h"
+#include "core/searches/search.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "model/library_power.h"
+#include "lanes/library_power.h"
 #include "model/model_run.h"
 #include "model/runoff_generation.h"
 #include "model/runoff_separation.h"

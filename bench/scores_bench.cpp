@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/scores.h"
+#include "core/scores/scores.h"
 
 namespace {
 

@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "app/forcing_file.h"
+#include "formats/forcing_file.h"
 #include "model/model_run.h"
-#include "app/result_writer.h"
+#include "formats/result_writer.h"
 
 extern char** environ;
 

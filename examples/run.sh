@@ -17,7 +17,7 @@ cmake --build "$build" --target tamru -j2 >/dev/null
 mkdir -p "$run"
 cp "$root/examples/data.txt" "$root/examples/var.txt" "$run/"
 rm -f "$run/result.txt"
-(cd "$run" && "$build/app/tamru")
+(cd "$run" && "$build/console/tamru")
 
 steps=$(awk 'NR == 1 { print $1; exit }' "$run/data.txt")
 # Precipitation is every third value after the step count.

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "model/catchment.h"
-#include "model/lane_values.h"
-#include "model/power_memo.h"
+#include "lanes/lane_values.h"
+#include "lanes/power_memo.h"
 
 namespace tamru {
 

@@ -5,12 +5,14 @@
 // search are the library's; the Python modules around this one hold what
 // people call.
 
+#include "core/jobs/provenance.h"
 #include "pytamru/bindings/conversions.h"
 
 PYBIND11_MODULE(_tamru, m) {
   m.doc() =
       "Compiled core of tamru: array conversion around the C++ library. Use "
       "the tamru package instead.";
+  m.attr("__version__") = tamru::fit::programVersion();
   // Unusable bounds, catchment files and periods are values of the
   // caller's that do not fit: ValueError.
   tamru_python::registerFiles(m);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/case_table.h"
-#include "model/library_power.h"
+#include "lanes/library_power.h"
 #include "model/model_state.h"
 
 namespace tamru {

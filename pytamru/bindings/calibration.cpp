@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <limits>
 
-#include "fit/bounds.h"
-#include "fit/calibration.h"
-#include "fit/calibration_job.h"
-#include "fit/methods.h"
-#include "fit/parameters_at_bounds.h"
-#include "fit/request_checks.h"
-#include "fit/scores.h"
-#include "fit/search.h"
+#include "core/searches/bounds.h"
+#include "core/searches/calibration.h"
+#include "core/jobs/calibration_job.h"
+#include "core/searches/methods.h"
+#include "core/jobs/parameters_at_bounds.h"
+#include "core/jobs/request_checks.h"
+#include "core/scores/scores.h"
+#include "core/searches/search.h"
 
 namespace tamru_python {
 

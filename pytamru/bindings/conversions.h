@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/hourly_time.h"
-#include "fit/calibration.h"
-#include "fit/period.h"
-#include "fit/scores.h"
+#include "formats/hourly_time.h"
+#include "core/searches/calibration.h"
+#include "core/scores/period.h"
+#include "core/scores/scores.h"
 #include "model/catchment.h"
 
 namespace tamru_python {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "app/dated_forcing.h"
-#include "app/forcing_source.h"
-#include "app/hourly_time.h"
-#include "fit/time_periods.h"
+#include "formats/dated_forcing.h"
+#include "formats/forcing_source.h"
+#include "formats/hourly_time.h"
+#include "core/scores/time_periods.h"
 
 namespace tamru_python {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "app/atomic_file.h"
-#include "app/number_format.h"
-#include "app/parameter_file.h"
-#include "fit/catchment_file.h"
-#include "fit/catchment_folder.h"
-#include "fit/parameter_table.h"
-#include "fit/unit_hydrograph_volume.h"
+#include "formats/atomic_file.h"
+#include "formats/number_format.h"
+#include "formats/parameter_file.h"
+#include "core/jobs/catchment_file.h"
+#include "core/jobs/catchment_folder.h"
+#include "core/tables/parameter_table.h"
+#include "core/scores/unit_hydrograph_volume.h"
 
 namespace tamru_python {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <limits>
 
-#include "fit/calibration.h"
-#include "fit/simulation_job.h"
+#include "core/searches/calibration.h"
+#include "core/jobs/simulation_job.h"
 #include "model/model_batch.h"
 #include "model/model_run.h"
 

@@ -1,17 +1,17 @@
 // Scores of a simulation against observations and their report, the tables
 // of scores and objectives, and the water balance of a period.
 
-#include "fit/scores.h"
+#include "core/scores/scores.h"
 
 #include <cstring>
 
-#include "fit/calibration.h"
-#include "fit/objectives.h"
-#include "fit/periods.h"
-#include "fit/score_job.h"
-#include "fit/score_report_text.h"
-#include "fit/score_table.h"
-#include "fit/water_balance.h"
+#include "core/searches/calibration.h"
+#include "core/tables/objectives.h"
+#include "core/scores/periods.h"
+#include "core/jobs/score_job.h"
+#include "core/jobs/score_report_text.h"
+#include "core/tables/score_table.h"
+#include "core/jobs/water_balance.h"
 #include "pytamru/bindings/conversions.h"
 
 namespace tamru_python {

@@ -35,6 +35,7 @@ catchments or parameter sets on Dask; scores and calibrations are
 ``tamru-fit``'s.
 """
 
+from ._tamru import __version__
 from .calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES,
                         BoundsError, CalibrationResult, calibrate,
                         default_bounds)
@@ -47,6 +48,7 @@ from .scores import ScoreReport, scores, water_balance
 from .simulate import Catchment, CatchmentError, Simulation, simulate
 
 __all__ = [
+    "__version__",
     "DEFAULT_BUDGET", "DEFAULT_METHOD", "METHODS", "OBJECTIVES",
     "BoundsError", "CalibrationResult", "calibrate", "default_bounds", "Forcing", "ForcingError",
     "ForcingWarning", "read_forcing", "FILE_NAMES", "PARAMETER_NAMES",

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/number_format.h"
+#include "formats/number_format.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace tamru {

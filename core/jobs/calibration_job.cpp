@@ -1,0 +1,122 @@
+#include "core/jobs/calibration_job.h"
+
+#include <chrono>
+#include <limits>
+
+#include "core/jobs/fingerprint.h"
+#include "core/jobs/request_checks.h"
+#include "core/searches/worker_pool.h"
+
+namespace tamru {
+namespace fit {
+
+namespace {
+
+void checkRequest(const CalibrationRequest& request) {
+  checkBudget(request.settings.budget);
+  if (request.threads) {
+    checkThreadCount(*request.threads);
+  }
+  checkForcing(request.record);
+  checkCatchment(request.catchment);
+  checkBounds(request.bounds);
+  checkPeriod(request.calibration, request.record.steps,
+              "the calibration period");
+  if (request.validation) {
+    checkPeriod(*request.validation, request.record.steps,
+                "the validation period");
+  }
+}
+
+std::vector<std::size_t> searchedParameters(const Bounds& bounds) {
+  std::vector<std::size_t> searched;
+  for (std::size_t k = 0; k < bounds.size(); ++k) {
+    if (!bounds[k].fixed()) {
+      searched.push_back(k);
+    }
+  }
+  return searched;
+}
+
+// The best parameters' scores over a period, from one run of the record.
+PeriodScores scoresOver(const CalibrationRequest& request,
+                        const Parameters& best,
+                        const std::vector<double>& discharge, Period period) {
+  return scorePeriod(discharge,
+                     {request.record, request.catchment, best, period});
+}
+
+void scoreBest(const CalibrationRequest& request, CalibrationResult& result) {
+  result.simulated =
+      simulateRecord(*result.best, request.record, request.catchment);
+  result.calibration =
+      scoresOver(request, *result.best, result.simulated, request.calibration);
+  if (request.validation) {
+    result.validation = scoresOver(request, *result.best, result.simulated,
+                                   *request.validation);
+  }
+  result.atBounds = parametersAtBounds(request.bounds, *result.best);
+}
+
+Provenance provenanceOf(const CalibrationRequest& request,
+                        const CalibrationResult& result,
+                        std::chrono::system_clock::time_point start) {
+  Provenance provenance;
+  provenance.method = describe(request.settings.method);
+  provenance.objective = objectiveName(request.objective);
+  provenance.seed = request.settings.seed;
+  provenance.budget = request.settings.budget;
+  provenance.calibration = request.calibration;
+  provenance.validation = request.validation;
+  provenance.firstStepTime = request.start;
+  provenance.bounds = request.bounds;
+  provenance.evaluations = result.search.evaluations;
+  provenance.stopReason = describe(result.search.reason);
+  provenance.bestValue = result.bestScore;
+  provenance.atBounds = result.atBounds;
+  provenance.start = start;
+  provenance.forcingFingerprint = forcingFingerprint(request.record).text();
+  provenance.catchmentFingerprint =
+      catchmentFingerprint(request.catchment).text();
+  return provenance;
+}
+
+}  // namespace
+
+CalibrationResult calibrate(const CalibrationRequest& request,
+                            const Observer& observer,
+                            const Checkpoint* resume) {
+  checkRequest(request);
+  std::optional<WorkerPool> pool;
+  try {
+    pool.emplace(request.threads.value_or(0));
+  } catch (const std::system_error& error) {
+    throw ThreadStartError(error, request.threads.value_or(0));
+  }
+  CalibrationProblem problem(request.record, request.catchment, request.bounds,
+                             request.calibration, request.objective, *pool);
+  checkCalibrationProblem(problem);
+
+  CalibrationResult result;
+  const auto start = std::chrono::system_clock::now();
+  const auto clock = std::chrono::steady_clock::now();
+  result.search = search(problem, request.settings, observer, resume);
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - clock)
+          .count();
+  result.threads = pool->threads();
+  result.bestScore =
+      scoreFromObjective(request.objective, result.search.bestValue);
+  result.searched = searchedParameters(request.bounds);
+  if (!result.search.best.empty()) {
+    result.best = problem.parametersOf(result.search.best);
+  }
+  if (result.search.bestValue < std::numeric_limits<double>::infinity()) {
+    scoreBest(request, result);
+  }
+  result.provenance = provenanceOf(request, result, start);
+  return result;
+}
+
+}  // namespace fit
+}  // namespace tamru

@@ -1,0 +1,55 @@
+#pragma once
+// The checks every door makes of a request before any work starts, so that
+// a request that cannot give a sound answer is refused at once with why,
+// rather than after the budget is spent or with a number that misleads.
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "core/searches/bounds.h"
+#include "core/searches/calibration.h"
+#include "model/catchment.h"
+
+namespace tamru {
+namespace fit {
+
+// A request that cannot be served; the message says why.
+class RequestError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Far beyond any machine this runs on: more threads only share the cores,
+// each with a stack of its own.
+constexpr std::uint64_t maxThreads = 1024;
+// About a month of runs of a year of hours on one core.
+constexpr std::uint64_t maxBudget = 1000000000;
+
+// threads from 1 to maxThreads.
+void checkThreadCount(std::uint64_t threads);
+// budget from 1 to maxBudget.
+void checkBudget(std::uint64_t budget);
+
+// Precipitation and evaporation are depths: finite and 0 or more at every
+// step. Names the first step that is not.
+void checkForcing(const Record& record);
+
+// A period of steps that lies in a series of `steps` steps, first not after
+// last; name says which period ("the calibration period").
+void checkPeriod(Period period, std::size_t steps, const char* name);
+
+// A catchment the model can route: an area above 0 and a unit hydrograph of
+// at least one ordinate, every value finite.
+void checkCatchment(const Catchment& catchment);
+
+// Every range a box (lower not above upper) within its parameter's domain.
+// Throws BoundsError for a bound outside the domain.
+void checkBounds(const Bounds& bounds);
+
+// Something to search, observations to compare with, and an objective that
+// some parameter set can define: one whose observations alone leave it
+// undefined (constant, a single step) is refused with the score's reason.
+void checkCalibrationProblem(const CalibrationProblem& problem);
+
+}  // namespace fit
+}  // namespace tamru

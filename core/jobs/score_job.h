@@ -1,0 +1,43 @@
+#pragma once
+// Scoring one parameter set: the model run over a forcing, its scores
+// against the observed discharge over a period and the period's water
+// balance. Every door that scores (tamru-fit score, the Python package)
+// hands a request to scoreParameters and presents its result.
+
+#include <vector>
+
+#include "core/searches/calibration.h"
+#include "core/scores/period.h"
+#include "core/scores/scores.h"
+#include "core/jobs/water_balance.h"
+#include "model/catchment.h"
+#include "model/model_state.h"
+
+namespace tamru {
+namespace fit {
+
+struct ScoreRequest {
+  Record record;  // forcing and observations, one value a step
+  Catchment catchment;
+  Parameters parameters;
+  Period period;  // the scored steps, 0-based
+};
+
+// What a period of a run gives: its scores and its water balance.
+struct PeriodScores {
+  Period period;
+  ScoreReport report;
+  WaterBalance balance;
+};
+
+// The scores and water balance of discharge (the model's run of parameters
+// over record from its first step) over period.
+PeriodScores scorePeriod(const std::vector<double>& discharge,
+                         const ScoreRequest& request);
+
+// Checks the request (forcing depths, catchment, period in the series) and
+// scores its parameters. Throws RequestError naming the problem.
+PeriodScores scoreParameters(const ScoreRequest& request);
+
+}  // namespace fit
+}  // namespace tamru

@@ -1,0 +1,48 @@
+#pragma once
+// The water balance of a period, the first check a hydrologist makes of a
+// simulation: how much rain fell, how much the atmosphere could take, how
+// much left as discharge, observed and simulated, and how much the
+// catchment stored. Depths in mm over the catchment.
+
+#include <cstddef>
+
+#include "core/searches/calibration.h"
+#include "core/scores/period.h"
+#include "model/catchment.h"
+#include "model/model_state.h"
+
+namespace tamru {
+namespace fit {
+
+struct WaterBalance {
+  std::size_t steps = 0;            // of the period
+  std::size_t observedSteps = 0;    // those with an observation
+  double precipitation = 0;         // every step of the period
+  double potentialEvaporation = 0;  // the model's demand on the store
+  double simulatedDischarge = 0;    // every step of the period
+  // Tension water and free water after the last step of the period minus
+  // before its first.
+  double storageChange = 0;
+  // Over the steps with an observation only, so that they compare.
+  double observedDischarge = 0;
+  double simulatedOnObserved = 0;
+  double precipitationOnObserved = 0;
+
+  std::size_t missingObservations() const { return steps - observedSteps; }
+  // Discharge / precipitation: NaN or infinite without precipitation.
+  double simulatedRunoffRatio() const;
+  double observedRunoffRatio() const;  // on the observed steps
+  double simulatedRunoffRatioOnObserved() const;
+};
+
+// m3/s through the outlet for one step, as mm over a catchment of area km².
+double stepDischargeDepth(double discharge, double area);
+
+// Runs the model with par from the first step of record to the end of
+// period and adds up its water balance over period. Throws
+// std::invalid_argument when the period does not lie in the record.
+WaterBalance waterBalance(const Parameters& par, const Record& record,
+                          const Catchment& catchment, Period period);
+
+}  // namespace fit
+}  // namespace tamru

@@ -1,0 +1,47 @@
+#pragma once
+// The box the search explores: for every model parameter a lower and an
+// upper bound, or one fixed value (lower == upper).
+//
+// The bounds file has one line per parameter it changes, by name:
+//     upperTensionCapacity 10 40     # searched between 10 and 40
+//     initialMoistureRatio 0.6       # fixed at 0.6
+// White space separates the fields; '#' starts a comment; blank lines are
+// ignored. Parameters the file does not name keep their default bounds.
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+#include "core/tables/parameter_table.h"
+
+namespace tamru {
+namespace fit {
+
+using Bounds = std::array<Range, parameterCount>;
+
+// The default bounds of the parameter table.
+const Bounds& defaultBounds();
+
+// A bounds file that cannot be used: the message names the file, the line
+// and what is wrong.
+class BoundsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Default bounds changed by the file at path (at most maxBoundsFileSize
+// bytes).
+constexpr std::size_t maxBoundsFileSize = 1 << 20;
+Bounds readBoundsFile(const std::string& path);
+// The same from text, fileName naming it in messages.
+Bounds parseBounds(const std::string& text, const std::string& fileName);
+
+// Throws BoundsError naming the first parameter whose bounds leave its
+// domain (see the parameter table); where names the bounds in the message.
+void checkBoundsInDomain(const Bounds& bounds, const std::string& where);
+
+// The text of a bounds file that gives every parameter its bounds.
+std::string formatBounds(const Bounds& bounds);
+
+}  // namespace fit
+}  // namespace tamru

@@ -1,0 +1,85 @@
+#include "core/tables/parameter_table.h"
+
+#include <limits>
+
+#include "core/tables/text_fields.h"
+
+namespace tamru {
+namespace fit {
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Shares of an area or of a storage.
+constexpr Domain share{0, 1, true, true};
+// Storage capacities divide the storages: zero is no capacity.
+constexpr Domain capacity{0, inf, false, false};
+// The capacity curves raise to 1 / (1 + e) and e / (1 + e): a negative
+// exponent turns the curve over and makes a dry step's share infinite.
+constexpr Domain curveExponent{0, inf, true, false};
+// A linear reservoir keeps a share of its outflow each step: 1 would never
+// release it, 0 is no reservoir.
+constexpr Domain recession{0, 1, false, false};
+
+}  // namespace
+
+bool Domain::contains(double value) const {
+  return (lowerIncluded ? value >= lower : value > lower) &&
+         (upperIncluded ? value <= upper : value < upper);
+}
+
+std::string Domain::text() const {
+  return (lowerIncluded ? "[" : "(") + shortestText(lower) + ", " +
+         shortestText(upper) + (upperIncluded ? "]" : ")");
+}
+
+const ParameterTable& parameterTable() {
+  static const ParameterTable table = {{
+      // The pervious share 1 - f divides the peak tension capacity.
+      {"imperviousFraction", "impervious_fraction", "-", {0, 0.1},
+       {0, 1, true, false}, "share of the catchment that is impervious"},
+      // Fixed by default: the warm-up washes the start out.
+      {"initialMoistureRatio", "initial_moisture_ratio", "-", {0.6, 0.6},
+       share, "share of every storage filled at the start"},
+      {"upperTensionCapacity", "upper_tension_capacity", "mm", {5, 50},
+       capacity, "tension-water capacity of the upper layer"},
+      {"lowerTensionCapacity", "lower_tension_capacity", "mm", {50, 150},
+       capacity, "tension-water capacity of the lower layer"},
+      {"deepTensionCapacity", "deep_tension_capacity", "mm", {10, 100},
+       capacity, "tension-water capacity of the deep layer"},
+      {"tensionCurveExponent", "tension_curve_exponent", "-", {0.1, 0.6},
+       curveExponent, "exponent of the tension-water capacity curve"},
+      {"evaporationFactor", "evaporation_factor", "-", {0.5, 1.5},
+       {0, inf, true, false}, "potential over pan evaporation"},
+      {"deepEvaporationFactor", "deep_evaporation_factor", "-", {0.05, 0.3},
+       share, "share of the remaining demand the deep layer meets"},
+      {"freeWaterCapacity", "free_water_capacity", "mm", {5, 60}, capacity,
+       "free-water storage capacity"},
+      {"freeWaterCurveExponent", "free_water_curve_exponent", "-", {0.5, 2},
+       curveExponent, "exponent of the free-water capacity curve"},
+      {"interflowOutflowRate", "interflow_outflow_rate", "1/h", {0.05, 0.7},
+       share, "share of the free water leaving as interflow each hour"},
+      {"groundwaterOutflowRate", "groundwater_outflow_rate", "1/h",
+       {0.01, 0.3}, share,
+       "share of the free water leaving as groundwater flow each hour"},
+      {"groundwaterRecession", "groundwater_recession", "-", {0.9, 0.9999},
+       recession, "hourly recession constant of the groundwater reservoir"},
+      {"interflowRecession", "interflow_recession", "-", {0.5, 0.99},
+       recession, "hourly recession constant of the interflow reservoir"},
+  }};
+  return table;
+}
+
+std::optional<std::size_t> parameterIndex(const std::string& fileName) {
+  const ParameterTable& table = parameterTable();
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    if (fileName == table[k].fileName) {
+      return k;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace fit
+}  // namespace tamru

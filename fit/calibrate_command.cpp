@@ -1,0 +1,486 @@
+// tamru-fit calibrate: searches the parameters that optimise an objective
+// over a calibration period, writes them as a parameter file, and reports
+// their scores over that period and a validation period.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "formats/atomic_file.h"
+#include "formats/parameter_file.h"
+#include "core/searches/bounds.h"
+#include "core/jobs/calibration_job.h"
+#include "core/jobs/fingerprint.h"
+#include "core/searches/methods.h"
+#include "core/jobs/output_files.h"
+#include "core/scores/periods.h"
+#include "fit/commands.h"
+#include "fit/fit_inputs.h"
+#include "fit/forcing_options.h"
+#include "fit/progress.h"
+#include "fit/score_report.h"
+#include "core/jobs/provenance.h"
+#include "core/tables/text_fields.h"
+#include "core/scores/time_periods.h"
+
+namespace tamru {
+namespace fit {
+
+namespace {
+
+volatile std::sig_atomic_t interruptedBy = 0;
+
+// The first Ctrl-C or SIGTERM asks the search to stop after its current
+// batch; a second one ends the program at once.
+extern "C" void askToStop(int signal) {
+  interruptedBy = signal;
+  std::signal(signal, SIG_DFL);
+}
+
+// Everything a calibration is set up with before its first run.
+struct Setup {
+  FolderFiles files;
+  FitInputs inputs;
+  CalibrationRequest request;  // its record and catchment those of inputs
+  std::string output;
+  std::string provenance;
+};
+
+// The checkpoint's trace rows go beside it, appended at every checkpoint.
+std::string journalPath(const std::string& checkpoint) {
+  return checkpoint + ".journal";
+}
+
+// No output over an input or another output.
+std::optional<std::string> outputProblem(const CalibrateOptions& options,
+                                         const Setup& setup) {
+  return outputClash({{"the forcing file", setup.files.forcing},
+                      {"the catchment file", setup.files.catchment},
+                      {"the bounds file", setup.files.bounds},
+                      {"the parameter file", setup.files.parameters}},
+                     {{"--output", setup.output},
+                      {"the provenance file", setup.provenance},
+                      {"--trace", options.trace},
+                      {"--checkpoint", options.checkpoint},
+                      {"the checkpoint journal",
+                       options.checkpoint.empty()
+                           ? std::string()
+                           : journalPath(options.checkpoint)}});
+}
+
+// The validation period the option chooses, if any.
+std::optional<Period> validationOf(const std::string& text,
+                                   const Forcing& forcing) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  const StepRange validation = readStepRange(text, forcing.steps(),
+                                             forcing.start, true,
+                                             "--validation");
+  try {
+    return choosePeriod(forcing.steps(), std::nullopt, validation.first,
+                        validation.last);
+  } catch (const PeriodError& error) {
+    throw PeriodError(std::string("the validation period: ") + error.what());
+  }
+}
+
+// Fills setup from the options; returns an exit status when it cannot.
+std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
+                           Problems& problems) {
+  CalibrationRequest& request = setup.request;
+  try {
+    request.objective = objectiveNamed(options.objective);
+    request.settings.method = methodNamed(options.method);
+  } catch (const std::invalid_argument& error) {
+    return usageError(error.what());
+  }
+  request.settings.seed = options.seed;
+  request.settings.budget = options.budget;
+  request.settings.keepTrace = !options.trace.empty();
+  request.threads = options.threads;
+  setup.files = inputFiles(options.input);
+  setup.output = options.output.empty()
+                     ? inFolder(options.input.folder, "var-calibrated.txt")
+                     : options.output;
+  setup.provenance = provenancePath(setup.output);
+  if (const std::optional<std::string> clash = outputProblem(options, setup)) {
+    return usageError(*clash);
+  }
+  try {
+    request.bounds = boundsAt(setup.files.bounds);
+    setup.inputs = readFitInputs(setup.files, options.input, problems);
+    if (problems.found()) {
+      std::fprintf(stderr,
+                   "%s: the forcing file has problems; nothing is "
+                   "calibrated\n",
+                   programName);
+      return exitInputProblem;
+    }
+    const Forcing& forcing = setup.inputs.forcing;
+    request.calibration = periodOf(options.period, forcing);
+    request.validation = validationOf(options.validation, forcing);
+  } catch (const std::runtime_error& error) {
+    return usageError(error.what());
+  }
+  request.record = setup.inputs.record();
+  request.start = setup.inputs.forcing.start;
+  request.catchment = setup.inputs.catchment;
+  return std::nullopt;
+}
+
+// What a checkpoint must have been made with to resume, the options and the
+// data: the search records it as its inputs line.
+std::string checkpointOptions(const Setup& setup) {
+  const CalibrationRequest& request = setup.request;
+  return std::string("tamru-fit calibrate checkpoint: method ") +
+         describe(request.settings.method) + ", objective " +
+         objectiveName(request.objective) + ", seed " +
+         std::to_string(request.settings.seed) + ", budget " +
+         std::to_string(request.settings.budget) + ", steps " +
+         std::to_string(setup.inputs.forcing.steps()) + ", period " +
+         std::to_string(request.calibration.first + 1) + " to " +
+         std::to_string(request.calibration.last + 1);
+}
+
+struct DataPart {
+  const char* name;
+  std::string fingerprint;
+};
+
+std::vector<DataPart> dataParts(const Setup& setup) {
+  return {{"forcing", forcingFingerprint(setup.inputs.record()).text()},
+          {"catchment", catchmentFingerprint(setup.inputs.catchment).text()},
+          {"bounds", boundsFingerprint(setup.request.bounds).text()}};
+}
+
+std::string checkpointData(const Setup& setup) {
+  std::string line = "tamru-fit calibrate data:";
+  for (const DataPart& part : dataParts(setup)) {
+    line += std::string(" ") + part.name + " " + part.fingerprint;
+  }
+  return line;
+}
+
+constexpr const char* inputsSeparator = "; ";
+
+std::string checkpointInputs(const Setup& setup) {
+  return checkpointOptions(setup) + inputsSeparator + checkpointData(setup);
+}
+
+// "the forcing and the bounds" that dataLine gives other fingerprints than
+// this calibration's.
+std::string changedData(const std::string& dataLine, const Setup& setup) {
+  std::vector<std::string> changed;
+  for (const DataPart& part : dataParts(setup)) {
+    if (dataLine.find(std::string(" ") + part.name + " " + part.fingerprint) ==
+        std::string::npos) {
+      changed.push_back(std::string("the ") + part.name);
+    }
+  }
+  std::string text;
+  for (std::size_t k = 0; k < changed.size(); ++k) {
+    text += (k == 0 ? "" : k + 1 == changed.size() ? " and " : ", ") +
+            changed[k];
+  }
+  return text;
+}
+
+// Why a checkpoint recorded other inputs: other options, or other data.
+std::string inputsChange(const std::string& recorded, const Setup& setup) {
+  const std::string options = checkpointOptions(setup) + inputsSeparator;
+  if (recorded.compare(0, options.size(), options) != 0) {
+    return "the checkpoint is of another calibration; this one is \"" +
+           checkpointOptions(setup) + "\"";
+  }
+  return changedData(recorded.substr(options.size()), setup) +
+         " changed since the checkpoint was written";
+}
+
+// A file's whole text, refused beyond limit bytes; a journal that is not
+// there is empty (the state says whether it should be).
+std::optional<int> readCheckpointPart(const std::string& path,
+                                      std::uint64_t limit, bool mayBeMissing,
+                                      std::string& text) {
+  std::optional<std::string> read = readTextFile(path, limit);
+  if (!read) {
+    if (mayBeMissing && errno == ENOENT) return std::nullopt;
+    return usageError(path + ": cannot resume: " + readFailure(limit));
+  }
+  text = std::move(*read);
+  return std::nullopt;
+}
+
+std::optional<int> readCheckpoint(const std::string& path, const Setup& setup,
+                                  Checkpoint& checkpoint) {
+  if (const std::optional<int> status = readCheckpointPart(
+          path, maxCheckpointStateBytes, false, checkpoint.state)) {
+    return status;
+  }
+  return readCheckpointPart(
+      journalPath(path),
+      maxCheckpointJournalBytes(setup.request.settings, parameterCount), true,
+      checkpoint.journal);
+}
+
+std::string traceCsv(const CalibrationResult& result, Objective objective) {
+  std::string text = "evaluation,value,best";
+  for (std::size_t k : result.searched) {
+    text += std::string(",") + parameterTable()[k].fileName;
+  }
+  text += '\n';
+  for (const TraceRow& row : result.search.trace) {
+    text += std::to_string(row.evaluation) + "," +
+            shortestText(scoreFromObjective(objective, row.value)) + "," +
+            shortestText(scoreFromObjective(objective, row.best));
+    for (double value : row.point) {
+      text += "," + shortestText(value);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+void printParameters(const Parameters& par, const Bounds& bounds) {
+  for (std::size_t k = 0; k < parameterCount; ++k) {
+    std::printf("  %-24s %-24s", parameterTable()[k].fileName,
+                shortestText(par[k]).c_str());
+    if (bounds[k].fixed()) {
+      std::printf("fixed\n");
+    } else {
+      std::printf("[%s, %s]\n", shortestText(bounds[k].lower).c_str(),
+                  shortestText(bounds[k].upper).c_str());
+    }
+  }
+}
+
+bool writeOrSay(const std::string& path, const std::string& text,
+                const char* what) {
+  if (writeFileAtomically(path, text)) {
+    return true;
+  }
+  std::fprintf(stderr, "%s: %s: cannot write %s: %s\n", programName,
+               path.c_str(), what, std::strerror(errno));
+  return false;
+}
+
+// Cuts the journal to `kept` bytes and appends rows, on disk before the
+// state that counts them replaces the previous one.
+bool writeJournal(const std::string& path, std::uint64_t kept,
+                  const std::string& rows) {
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (file < 0) return false;
+  bool ok = ftruncate(file, static_cast<off_t>(kept)) == 0;
+  for (std::size_t done = 0; ok && done < rows.size();) {
+    const ssize_t written =
+        pwrite(file, rows.data() + done, rows.size() - done,
+               static_cast<off_t>(kept + done));
+    ok = written > 0;
+    if (ok) done += static_cast<std::size_t>(written);
+  }
+  ok = ok && fdatasync(file) == 0;
+  const int error = errno;
+  ok = close(file) == 0 && ok;
+  if (!ok && errno == 0) errno = error;
+  return ok;
+}
+
+// The checkpoint files, written at most once a second: the updates in
+// between wait in memory (their journal rows joined), so that a search of
+// fast loops does not spend its time waiting for the disk. The first update
+// and the last (flush) are always written.
+class CheckpointFiles {
+ public:
+  explicit CheckpointFiles(std::string path) : path_(std::move(path)) {}
+
+  // False, having said why, when a file could not be written.
+  bool update(const CheckpointUpdate& update) {
+    if (!pending_) journalKept_ = update.journalKept;
+    journalRows_ += update.journalRows;
+    state_ = update.state;
+    pending_ = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (written_ && now - lastWrite_ < std::chrono::seconds(1)) return true;
+    lastWrite_ = now;
+    written_ = true;
+    return flush();
+  }
+
+  bool flush() {
+    if (!pending_) return true;
+    pending_ = false;
+    const std::string journal = journalPath(path_);
+    const bool ok = writeJournal(journal, journalKept_, journalRows_);
+    journalRows_.clear();
+    if (!ok) {
+      std::fprintf(stderr, "%s: %s: cannot write the checkpoint: %s\n",
+                   programName, journal.c_str(), std::strerror(errno));
+      return false;
+    }
+    return writeOrSay(path_, state_, "the checkpoint");
+  }
+
+ private:
+  std::string path_;
+  std::string state_;
+  std::uint64_t journalKept_ = 0;
+  std::string journalRows_;
+  bool pending_ = false;
+  bool written_ = false;
+  std::chrono::steady_clock::time_point lastWrite_;
+};
+
+
+// Runs the request with the progress bar, the stop asked by a signal and
+// the checkpoint files; returns an exit status when it is refused or fails
+// before its search. checkpointFailed: a checkpoint could not be written.
+std::optional<int> runRequest(const CalibrateOptions& options,
+                              const Setup& setup, const Checkpoint* resume,
+                              CalibrationResult& result,
+                              bool& checkpointFailed) {
+  const Objective objective = setup.request.objective;
+  Progress progress(stderr, setup.request.settings.budget, options.quiet);
+  Observer observer;
+  observer.progress = [&](std::uint64_t evaluations, double best) {
+    progress.update(evaluations, scoreFromObjective(objective, best));
+  };
+  observer.stopRequested = [] { return interruptedBy != 0; };
+  checkpointFailed = false;
+  CheckpointFiles checkpointFiles(options.checkpoint);
+  if (!options.checkpoint.empty()) {
+    observer.checkpoint = [&](const CheckpointUpdate& update) {
+      checkpointFailed = !checkpointFiles.update(update) || checkpointFailed;
+    };
+  }
+  interruptedBy = 0;
+  std::signal(SIGINT, askToStop);
+  std::signal(SIGTERM, askToStop);
+  const std::string resuming =
+      resume ? options.checkpoint + ": cannot resume: " : "";
+  try {
+    result = calibrate(setup.request, observer, resume);
+  } catch (const ThreadStartError& error) {
+    std::fprintf(stderr, "%s: cannot start %llu threads: %s\n", programName,
+                 static_cast<unsigned long long>(error.threads), error.what());
+    return exitInputProblem;
+  } catch (const std::invalid_argument& error) {  // the request, the settings
+    progress.finish();
+    return usageError(error.what());
+  } catch (const BoundsError& error) {
+    return usageError(error.what());
+  } catch (const CheckpointInputsMismatch& mismatch) {
+    progress.finish();
+    return usageError(resuming + inputsChange(mismatch.recorded, setup));
+  } catch (const std::exception& error) {
+    progress.finish();
+    return usageError(resuming + error.what());
+  }
+  checkpointFailed = !checkpointFiles.flush() || checkpointFailed;
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  progress.finish();
+  return std::nullopt;
+}
+
+}  // namespace
+
+int runCalibrate(const CalibrateOptions& options) {
+  Problems problems(programName, stderr);
+  Setup setup;
+  if (const std::optional<int> status = prepare(options, setup, problems)) {
+    return *status;
+  }
+  setup.request.settings.inputs = checkpointInputs(setup);
+  Checkpoint resumeFrom;
+  if (options.resume) {
+    if (options.checkpoint.empty()) {
+      return usageError("--resume needs --checkpoint FILE");
+    }
+    if (const std::optional<int> status =
+            readCheckpoint(options.checkpoint, setup, resumeFrom)) {
+      return *status;
+    }
+  }
+  CalibrationResult result;
+  bool checkpointFailed = false;
+  if (const std::optional<int> status =
+          runRequest(options, setup, options.resume ? &resumeFrom : nullptr,
+                     result, checkpointFailed)) {
+    return *status;
+  }
+
+  const Objective objective = setup.request.objective;
+  const SearchSettings& settings = setup.request.settings;
+  const char* objectiveKey = objectiveName(objective);
+  std::printf(
+      "%s on %s, seed %llu: %llu evaluations in %.1f s (%.0f runs/s on %zu "
+      "thread%s); stopped: %s\n",
+      describe(settings.method), objectiveKey,
+      static_cast<unsigned long long>(settings.seed),
+      static_cast<unsigned long long>(result.search.evaluations),
+      result.seconds,
+      result.seconds > 0
+          ? static_cast<double>(result.search.evaluations) / result.seconds
+          : 0.0,
+      result.threads, result.threads == 1 ? "" : "s",
+      stopMessage(result.search).c_str());
+  if (!result.defined()) {
+    std::fprintf(stderr,
+                 "%s: no parameter set gave a defined %s; nothing is written\n",
+                 programName, objectiveKey);
+    return exitInputProblem;
+  }
+  const Parameters& best = *result.best;
+  const bool written =
+      writeOrSay(setup.output, formatParameters(best), "the best parameters");
+  bool othersWritten =
+      written &&
+      (setup.provenance.empty() ||
+       writeOrSay(setup.provenance, provenanceJson(result.provenance),
+                  "the provenance"));
+  if (!options.trace.empty()) {
+    othersWritten = writeOrSay(options.trace, traceCsv(result, objective),
+                               "the trace") &&
+                    othersWritten;
+  }
+  const bool interrupted = result.search.reason == StopReason::interrupted;
+  std::printf("best %s %s; parameters%s %s:\n", objectiveKey,
+              shortestText(result.bestScore).c_str(),
+              interrupted ? " found so far" : "",
+              written ? ("written to " + setup.output).c_str()
+                      : "(not written)");
+  printParameters(best, setup.request.bounds);
+  printParametersAtBounds(stdout, result.atBounds);
+  const ReportScope scope =
+      options.all ? ReportScope::all : ReportScope::headline;
+  printPeriodScores(stdout, "calibration", *result.calibration,
+                    setup.inputs.forcing, scope);
+  if (result.validation) {
+    printPeriodScores(stdout, "validation", *result.validation,
+                      setup.inputs.forcing, scope);
+  }
+  if (interrupted) {
+    std::fprintf(stderr,
+                 "%s: interrupted after %llu evaluations; the best parameters "
+                 "found so far are in %s%s\n",
+                 programName,
+                 static_cast<unsigned long long>(result.search.evaluations),
+                 setup.output.c_str(),
+                 options.checkpoint.empty()
+                     ? ""
+                     : "; --resume continues from the checkpoint");
+    return 128 + interruptedBy;
+  }
+  return written && othersWritten && !checkpointFailed ? exitClean
+                                                      : exitInputProblem;
+}
+
+}  // namespace fit
+}  // namespace tamru

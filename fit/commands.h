@@ -1,0 +1,78 @@
+#pragma once
+// The subcommands of tamru-fit and what the command line gives them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/searches/methods.h"
+
+namespace tamru {
+namespace fit {
+
+// Exit statuses.
+constexpr int exitClean = 0;
+constexpr int exitInputProblem = 1;  // an input file could not be read well
+constexpr int exitUsage = 2;         // options, bounds or periods unusable
+
+// A scored period as given: FIRST:LAST in steps counted from 1 or an ISO
+// 8601 interval, or the warm-up before it in steps or as a duration (see
+// core/scores/time_periods.h). Empty: not given.
+struct PeriodOptions {
+  std::string warmup;
+  std::string range;
+};
+
+// Files given by options; empty: the folder's (see folderFiles).
+struct InputOptions {
+  std::string folder;      // empty: the working directory
+  std::string catchment;   // empty: catchment.txt in the folder, if any
+  std::string parameters;  // empty: var.txt in the folder
+  std::string bounds;      // empty: bounds.txt in the folder, if any
+  std::string forcing;     // empty: data.txt in the folder
+  std::string start;       // empty: data.txt's steps have no dates
+  std::string columns;     // empty: time,P,E,Q
+};
+
+// The flag of score and calibrate that reports every score, not only the
+// headline ones; the headline report names it.
+constexpr const char* allScoresFlag = "--all";
+
+struct ScoreOptions {
+  InputOptions input;
+  PeriodOptions period;
+  bool csv = false;
+  bool all = false;  // every score, not only the headline ones
+};
+
+struct CalibrateOptions {
+  InputOptions input;
+  std::string objective = "kge";
+  std::string method = describe(defaultMethod);
+  PeriodOptions period;
+  std::string validation;  // empty: none; FIRST:LAST or dates
+  std::uint64_t budget = defaultBudget;
+  std::uint64_t seed = 1;
+  std::optional<std::uint64_t> threads;  // none: every core
+  std::string output;       // empty: var-calibrated.txt in the folder
+  std::string trace;        // empty: no trace
+  std::string checkpoint;   // empty: none
+  bool resume = false;
+  bool quiet = false;
+  bool all = false;  // every score, not only the headline ones
+};
+
+// What `simulate` writes: the series of a forcing run with a parameter
+// file, as CSV or NetCDF.
+struct SimulateOptions {
+  InputOptions input;
+  std::string output;      // required; .nc or .nc4: NetCDF, else CSV
+  std::string series;      // besides discharge, e.g. "interflow,free_water"
+};
+
+int runScore(const ScoreOptions& options);
+int runCalibrate(const CalibrateOptions& options);
+int runSimulate(const SimulateOptions& options);
+
+}  // namespace fit
+}  // namespace tamru

@@ -1,0 +1,47 @@
+#include "fit/fit_inputs.h"
+
+#include <cstdio>
+
+#include "core/scores/periods.h"
+#include "fit/forcing_options.h"
+#include "core/scores/time_periods.h"
+#include "core/scores/unit_hydrograph_volume.h"
+
+namespace tamru {
+namespace fit {
+
+FolderFiles inputFiles(const InputOptions& options) {
+  return folderFiles(options.folder,
+                     {options.forcing, options.parameters, options.catchment,
+                      options.bounds});
+}
+
+FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
+                        Problems& problems) {
+  FitInputs inputs;
+  inputs.catchment = catchmentAt(files.catchment);
+  if (!files.catchment.empty()) {
+    if (const auto warning =
+            unitHydrographVolumeWarning(inputs.catchment, files.catchment)) {
+      std::fprintf(stderr, "%s: warning: %s\n", programName, warning->c_str());
+    }
+  }
+  inputs.forcing = readChosenForcing(files.forcing, options, problems);
+  for (const std::string& warning : inputs.forcing.warnings) {
+    std::fprintf(stderr, "%s: warning: %s\n", programName, warning.c_str());
+  }
+  return inputs;
+}
+
+Period periodOf(const PeriodOptions& options, const Forcing& forcing) {
+  return periodFromText(options.warmup, options.range, forcing.steps(),
+                        forcing.start, {"--warmup", "--period"});
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
+  return exitUsage;
+}
+
+}  // namespace fit
+}  // namespace tamru

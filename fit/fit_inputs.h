@@ -1,0 +1,44 @@
+#pragma once
+// What both subcommands read from a catchment's folder: the forcing with
+// its observations, and the catchment.
+
+#include <string>
+
+#include "formats/forcing_file.h"
+#include "formats/problems.h"
+#include "core/searches/calibration.h"
+#include "core/jobs/catchment_folder.h"
+#include "fit/commands.h"
+
+namespace tamru {
+namespace fit {
+
+constexpr const char* programName = "tamru-fit";
+
+struct FitInputs {
+  Forcing forcing;
+  Catchment catchment;
+  Record record() const {
+    return {forcing.P.data(), forcing.E0.data(), forcing.observed.data(),
+            forcing.steps()};
+  }
+};
+
+// The folder's files, with the options' choices.
+FolderFiles inputFiles(const InputOptions& options);
+
+// Reads the forcing file (data.txt with tamru's reader, problems reported
+// as tamru reports them, warnings printed; or a dated file read as the
+// options' --start and --columns say) and the catchment. Throws
+// CatchmentError, and ForcingFormatError for unreadable forcing options.
+FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
+                        Problems& problems);
+
+// The period chosen by options on the forcing; throws PeriodError.
+Period periodOf(const PeriodOptions& options, const Forcing& forcing);
+
+// Prints "tamru-fit: <message>" on standard error and returns exitUsage.
+int usageError(const std::string& message);
+
+}  // namespace fit
+}  // namespace tamru

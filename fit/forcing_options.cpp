@@ -1,0 +1,41 @@
+#include "fit/forcing_options.h"
+
+#include "formats/dated_forcing.h"
+#include "formats/forcing_source.h"
+#include "formats/hourly_time.h"
+
+namespace tamru {
+namespace fit {
+
+void addForcingOptions(CLI::App& command, InputOptions& input) {
+  command.add_option("--forcing", input.forcing,
+                     "forcing file: data.txt, CSV with a header (time,P,E,Q) "
+                     "or NetCDF with a CF time coordinate, told apart by "
+                     "extension or content; default: data.txt in the folder");
+  command.add_option("--start", input.start, forcingStartDescription);
+  command.add_option("--columns", input.columns, forcingColumnsDescription);
+}
+
+Forcing readChosenForcing(const std::string& path,
+                          const InputOptions& options, Problems& problems) {
+  ForcingSource source;
+  source.path = path;
+  source.columns = parseForcingColumns(options.columns);
+  if (!options.start.empty()) {
+    source.start = parseTime(options.start);
+    if (!source.start) {
+      throw ForcingFormatError(
+          "", "the start time \"" + options.start +
+                  "\" is not an ISO 8601 time such as 2021-06-01T00:00");
+    }
+  }
+  try {
+    return readForcing(source, problems);
+  } catch (const ForcingFormatError& error) {
+    problems.report(error.file(), error.problem());
+    return {};
+  }
+}
+
+}  // namespace fit
+}  // namespace tamru

@@ -1,0 +1,24 @@
+#pragma once
+// Which forcing a command reads.
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "formats/forcing_file.h"
+#include "formats/problems.h"
+#include "fit/commands.h"
+
+namespace tamru {
+namespace fit {
+
+// --forcing, --start and --columns.
+void addForcingOptions(CLI::App& command, InputOptions& input);
+
+// The forcing file at path: data.txt, CSV or NetCDF. Problems of the
+// file go to problems (tamru's reader goes on, a dated file gives no step);
+// a --start or --columns that cannot be read throws ForcingFormatError.
+Forcing readChosenForcing(const std::string& path,
+                          const InputOptions& options, Problems& problems);
+
+}  // namespace fit
+}  // namespace tamru

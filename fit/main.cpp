@@ -1,0 +1,171 @@
+// tamru-fit: scores of the model against the observed discharge, and
+// automatic calibration of its parameters.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "core/searches/methods.h"
+#include "fit/commands.h"
+#include "core/tables/objectives.h"
+#include "fit/fit_inputs.h"
+#include "fit/forcing_options.h"
+#include "fit/simulate_command.h"
+#include "core/scores/time_periods.h"
+
+namespace {
+
+using tamru::fit::PeriodOptions;
+
+// Counts are checked as text: CLI11 would wrap "-1" round to 2^64 - 1.
+const CLI::Validator wholeNumber(
+    [](std::string& text) -> std::string {
+      if (text.empty() || text.size() > 19 ||
+          text.find_first_not_of("0123456789") != std::string::npos) {
+        return "needs a whole number, 0 or more, not \"" + text + "\"";
+      }
+      return "";
+    },
+    "COUNT");
+
+// A warm-up is a count, or an ISO 8601 duration that the period reader
+// checks.
+const CLI::Validator warmupText(
+    [](std::string& text) -> std::string {
+      return !text.empty() && text[0] == 'P' ? "" : wholeNumber(text);
+    },
+    "COUNT|DURATION");
+
+void addInputOptions(CLI::App& command, tamru::fit::InputOptions& input) {
+  command.add_option("-C,--folder", input.folder,
+                     "folder with data.txt (and var.txt, catchment.txt); "
+                     "default: the working directory");
+  command.add_option("--catchment", input.catchment,
+                     "catchment file (area, unitHydrograph); default: "
+                     "catchment.txt in the folder if there is one, else the "
+                     "built-in 51.47 km² catchment");
+  tamru::fit::addForcingOptions(command, input);
+}
+
+void addPeriodOptions(CLI::App& command, PeriodOptions& period,
+                      const char* what) {
+  command
+      .add_option("--warmup", period.warmup,
+                  std::string("what comes before the ") + what +
+                      " period: " + tamru::fit::warmupForms +
+                      "; default: " + tamru::fit::defaultWarmupText)
+      ->check(warmupText);
+  command.add_option("--period", period.range,
+                     std::string("the ") + what + " period: " +
+                         tamru::fit::periodForms +
+                         "; the warm-up is every step before FIRST");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tamru::fit;
+  CLI::App app{
+      "tamru-fit: scores of the tamru model against the observed discharge "
+      "in data.txt, and automatic calibration of its 14 parameters"};
+  app.require_subcommand(1);
+
+  ScoreOptions score;
+  CLI::App* scoreCommand = app.add_subcommand(
+      "score",
+      "run the model on data.txt and var.txt and print every score over the "
+      "period");
+  addInputOptions(*scoreCommand, score.input);
+  scoreCommand->add_option("-p,--parameters", score.input.parameters,
+                           "parameter file; default: var.txt in the folder");
+  addPeriodOptions(*scoreCommand, score.period, "scored");
+  scoreCommand->add_flag("--csv", score.csv,
+                         "print CSV (period,score,value,undefined because) "
+                         "with exact numbers");
+  scoreCommand->add_flag(allScoresFlag, score.all,
+                         "every score, not only the headline ones");
+
+  CalibrateOptions calibrate;
+  CLI::App* calibrateCommand = app.add_subcommand(
+      "calibrate",
+      "search the parameters that optimise an objective over the calibration "
+      "period and write them as a parameter file");
+  addInputOptions(*calibrateCommand, calibrate.input);
+  addPeriodOptions(*calibrateCommand, calibrate.period, "calibration");
+  calibrateCommand->add_option("--validation", calibrate.validation,
+                               "a validation period (split-sample test), "
+                               "written as --period with both ends, scored "
+                               "with the best parameters");
+  calibrateCommand
+      ->add_option("-o,--objective", calibrate.objective,
+                   tamru::fit::objectiveChoices())
+      ->capture_default_str();
+  calibrateCommand
+      ->add_option("-m,--method", calibrate.method,
+                   tamru::fit::methodKeysText())
+      ->capture_default_str();
+  calibrateCommand->add_option(
+      "-b,--bounds", calibrate.input.bounds,
+      "bounds file: one line per parameter, NAME LOWER UPPER or NAME VALUE; "
+      "default: bounds.txt in the folder if there is one, else the default "
+      "bounds");
+  calibrateCommand
+      ->add_option("--budget", calibrate.budget, "evaluations at most")
+      ->check(wholeNumber)
+      ->capture_default_str();
+  calibrateCommand
+      ->add_option("--seed", calibrate.seed,
+                   "seed of the search; the same seed gives the same result "
+                   "whatever the threads")
+      ->check(wholeNumber)
+      ->capture_default_str();
+  calibrateCommand
+      ->add_option("-j,--threads", calibrate.threads,
+                   "threads that run the model; default: every core")
+      ->check(wholeNumber);
+  calibrateCommand->add_option(
+      "--output", calibrate.output,
+      "where the best parameters go; default: var-calibrated.txt in the "
+      "folder");
+  calibrateCommand->add_option(
+      "--trace", calibrate.trace,
+      "write the search trace as CSV (evaluation, value, best so far, "
+      "parameters)");
+  calibrateCommand->add_option(
+      "--checkpoint", calibrate.checkpoint,
+      "save the search state to this file after every loop");
+  calibrateCommand->add_flag("--resume", calibrate.resume,
+                             "continue from the --checkpoint file");
+  calibrateCommand->add_flag("-q,--quiet", calibrate.quiet,
+                             "no progress on standard error");
+  calibrateCommand->add_flag(allScoresFlag, calibrate.all,
+                             "report every score, not only the headline ones");
+
+  SimulateOptions simulate;
+  CLI::App* simulateCommand = app.add_subcommand(
+      "simulate",
+      "run the model on a forcing with a parameter file and write the "
+      "series (discharge, and on request the flows and storages) as CSV or "
+      "NetCDF");
+  addInputOptions(*simulateCommand, simulate.input);
+  addSimulateOptions(*simulateCommand, simulate);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? exitClean : exitUsage;
+  }
+  try {
+    if (*scoreCommand) {
+      return runScore(score);
+    }
+    if (*simulateCommand) {
+      return runSimulate(simulate);
+    }
+    return runCalibrate(calibrate);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", programName);
+    return exitInputProblem;
+  }
+}

@@ -1,0 +1,141 @@
+// tamru-fit simulate: the series of a run of the model over a forcing with
+// a parameter file, written as CSV or NetCDF.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "formats/atomic_file.h"
+#include "formats/parameter_file.h"
+#include "formats/series_file.h"
+#include "core/jobs/output_files.h"
+#include "fit/commands.h"
+#include "fit/fit_inputs.h"
+#include "fit/simulate_command.h"
+#include "core/jobs/request_checks.h"
+#include "core/tables/series_table.h"
+#include "core/jobs/simulation_job.h"
+
+namespace tamru {
+namespace fit {
+
+namespace {
+
+std::string seriesChoices() {
+  std::string names;
+  for (std::size_t k = 1; k < seriesKinds.size(); ++k) {
+    names += std::string(k > 1 ? ", " : "") + seriesKinds[k].name;
+  }
+  return names;
+}
+
+// Discharge and the series asked for ("all", or names separated by
+// commas), each once, in the table's order.
+std::vector<const SeriesKind*> chooseSeries(const std::string& text) {
+  std::vector<bool> wanted(seriesKinds.size(), false);
+  wanted[0] = true;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string name = text.substr(start, comma - start);
+    const SeriesKind* kind = findSeriesKind(name);
+    if (name == "all") {
+      wanted.assign(seriesKinds.size(), true);
+    } else if (!kind) {
+      throw std::invalid_argument("unknown series \"" + name +
+                                  "\": all, or some of " + seriesChoices());
+    } else {
+      wanted[static_cast<std::size_t>(kind - seriesKinds.data())] = true;
+    }
+    start = comma + 1;
+  }
+  std::vector<const SeriesKind*> chosen;
+  for (std::size_t k = 0; k < seriesKinds.size(); ++k) {
+    if (wanted[k]) {
+      chosen.push_back(&seriesKinds[k]);
+    }
+  }
+  return chosen;
+}
+
+bool isNetcdfPath(const std::string& path) {
+  const std::string extension = std::filesystem::path(path).extension();
+  return extension == ".nc" || extension == ".nc4";
+}
+
+}  // namespace
+
+void addSimulateOptions(CLI::App& command, SimulateOptions& options) {
+  command.add_option("-p,--parameters", options.input.parameters,
+                     "parameter file; default: var.txt in the folder");
+  command.add_option("--output", options.output,
+                     "where the series go: NetCDF for .nc or .nc4, else CSV")
+      ->required();
+  command.add_option("--series", options.series,
+                     "series besides discharge, separated by commas: all, "
+                     "or some of " +
+                         seriesChoices());
+}
+
+int runSimulate(const SimulateOptions& options) {
+  Problems problems(programName, stderr);
+  const FolderFiles files = inputFiles(options.input);
+  if (const auto clash = outputClash(
+          {{"the forcing file", files.forcing},
+           {"the parameter file", files.parameters},
+           {"the catchment file", files.catchment}},
+          {{"--output", options.output}})) {
+    return usageError(*clash);
+  }
+  SimulationRequest request;
+  FitInputs inputs;
+  try {
+    request.series = chooseSeries(options.series);
+    inputs = readFitInputs(files, options.input, problems);
+  } catch (const std::exception& error) {
+    return usageError(error.what());
+  }
+  if (problems.found() && inputs.forcing.steps() == 0) {
+    return exitInputProblem;
+  }
+  request.record = inputs.record();
+  request.catchment = inputs.catchment;
+  // The parameter file's problems are told once the request is accepted:
+  // a refused request says only why.
+  Problems parameterProblems(programName, nullptr);
+  request.parameters = readParameterFile(files.parameters, parameterProblems);
+  std::vector<SimulatedSeries> simulated;
+  try {
+    simulated = simulate(request);
+  } catch (const RequestError& error) {
+    return usageError(error.what());
+  }
+  problems.report(parameterProblems);
+
+  std::vector<NamedSeries> series;
+  for (const SimulatedSeries& one : simulated) {
+    series.push_back({one.kind->name, one.kind->unit, one.kind->description,
+                      one.values.data()});
+  }
+  const std::size_t steps = inputs.forcing.steps();
+  std::string bytes;
+  try {
+    bytes = isNetcdfPath(options.output)
+                ? seriesNetcdf(series, steps, inputs.forcing.start)
+                : seriesCsv(series, steps, inputs.forcing.start);
+  } catch (const SeriesFileError& error) {
+    std::fprintf(stderr, "%s: %s: %s\n", programName, options.output.c_str(),
+                 error.what());
+    return exitInputProblem;
+  }
+  if (!writeFileAtomically(options.output, bytes)) {
+    std::fprintf(stderr, "%s: %s: cannot write the series: %s\n", programName,
+                 options.output.c_str(), std::strerror(errno));
+    return exitInputProblem;
+  }
+  return problems.found() ? exitInputProblem : exitClean;
+}
+
+}  // namespace fit
+}  // namespace tamru

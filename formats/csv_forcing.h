@@ -1,0 +1,23 @@
+#pragma once
+// Forcing as CSV with a header: one row an hour, an ISO 8601 time and the
+// precipitation (mm), pan evaporation (mm) and observed discharge (m³/s) of
+// the hour. Other columns are left alone. An observation that is empty,
+// "NA", "NaN" or negative is missing (NaN, or the negative value as
+// written, which the scores leave out alike).
+
+#include <string>
+
+#include "formats/dated_forcing.h"
+#include "formats/forcing_file.h"
+
+namespace tamru {
+
+// Reads the CSV file at path. Throws ForcingFormatError naming the file and
+// the line of the first problem.
+Forcing readCsvForcing(const std::string& path, const ForcingColumns& columns);
+
+// The same from the file's text; name stands for the file in messages.
+Forcing parseCsvForcing(const std::string& text, const std::string& name,
+                        const ForcingColumns& columns);
+
+}  // namespace tamru

@@ -1,0 +1,35 @@
+#pragma once
+// A forcing file of any of the formats, told apart by extension (.txt:
+// data.txt, read and reported as tamru does; .csv; .nc, .nc4, .cdf) or else
+// by content (NetCDF's signature; a number first is data.txt's step count;
+// anything else a CSV header).
+
+#include <optional>
+#include <string>
+
+#include "formats/dated_forcing.h"
+#include "formats/forcing_file.h"
+#include "formats/problems.h"
+
+namespace tamru {
+
+enum class ForcingFormat { text, csv, netcdf };
+
+ForcingFormat forcingFormatOf(const std::string& path);
+
+struct ForcingSource {
+  std::string path;
+  std::optional<TimePoint> start;  // the first step's time, data.txt only
+  ForcingColumns columns;          // CSV and NetCDF only
+};
+
+// What a forcing source's start and columns are, for the help of every
+// door that lets people choose them.
+extern const char* const forcingStartDescription;
+extern const char* const forcingColumnsDescription;
+
+// data.txt is read by tamru's reader, its problems reported to problems as
+// tamru reports them; the dated formats throw ForcingFormatError.
+Forcing readForcing(const ForcingSource& source, Problems& problems);
+
+}  // namespace tamru

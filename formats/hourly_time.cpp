@@ -1,0 +1,135 @@
+#include "formats/hourly_time.h"
+
+#include <date/date.h>
+
+namespace tamru {
+
+namespace {
+
+// Reads `count` digits at text[at]; nothing unless all are digits.
+std::optional<int> digits(std::string_view text, std::size_t at,
+                          std::size_t count) {
+  if (text.size() < at + count) {
+    return std::nullopt;
+  }
+  int value = 0;
+  for (std::size_t k = at; k < at + count; ++k) {
+    if (text[k] < '0' || text[k] > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + (text[k] - '0');
+  }
+  return value;
+}
+
+bool hasAt(std::string_view text, std::size_t at, char c) {
+  return at < text.size() && text[at] == c;
+}
+
+// "YYYY-MM-DD" at the start of text, a real date of the civil calendar.
+std::optional<date::sys_days> readDate(std::string_view text) {
+  const auto year = digits(text, 0, 4);
+  const auto month = digits(text, 5, 2);
+  const auto day = digits(text, 8, 2);
+  if (!year || !month || !day || !hasAt(text, 4, '-') ||
+      !hasAt(text, 7, '-')) {
+    return std::nullopt;
+  }
+  const date::year_month_day ymd{date::year{*year},
+                                 date::month{static_cast<unsigned>(*month)},
+                                 date::day{static_cast<unsigned>(*day)}};
+  if (!ymd.ok()) {
+    return std::nullopt;
+  }
+  return date::sys_days(ymd);
+}
+
+// "Z", "+HH:MM", "+HHMM" or "+HH" (or with '-'): the offset from UTC;
+// nothing for any other text. An empty zone is no offset.
+std::optional<Seconds> readOffset(std::string_view zone) {
+  if (zone.empty() || zone == "Z") {
+    return Seconds{0};
+  }
+  if (zone[0] != '+' && zone[0] != '-') {
+    return std::nullopt;
+  }
+  const auto hours = digits(zone, 1, 2);
+  std::optional<int> minutes = 0;
+  if (zone.size() == 6 && zone[3] == ':') {
+    minutes = digits(zone, 4, 2);
+  } else if (zone.size() == 5) {
+    minutes = digits(zone, 3, 2);
+  } else if (zone.size() != 3) {
+    return std::nullopt;
+  }
+  if (!hours || !minutes || *hours > 23 || *minutes > 59) {
+    return std::nullopt;
+  }
+  const Seconds offset{*hours * 3600 + *minutes * 60};
+  return zone[0] == '-' ? -offset : offset;
+}
+
+// The rest of a time after its date "YYYY-MM-DD", whose midnight is day.
+std::optional<TimePoint> readTimeOfDay(std::string_view text, TimePoint day) {
+  if (!(hasAt(text, 10, 'T') || hasAt(text, 10, ' ')) ||
+      !hasAt(text, 13, ':')) {
+    return std::nullopt;
+  }
+  const auto hour = digits(text, 11, 2);
+  const auto minute = digits(text, 14, 2);
+  std::optional<int> second = 0;
+  std::size_t zoneAt = 16;
+  if (hasAt(text, 16, ':')) {
+    second = digits(text, 17, 2);
+    zoneAt = 19;
+  }
+  const auto offset = readOffset(text.substr(std::min(zoneAt, text.size())));
+  if (!hour || !minute || !second || !offset || *hour > 23 || *minute > 59 ||
+      *second > 59) {
+    return std::nullopt;
+  }
+  return day + Seconds{*hour * 3600 + *minute * 60 + *second} - *offset;
+}
+
+}  // namespace
+
+std::optional<TimePoint> parseTime(std::string_view text) {
+  const auto day = readDate(text);
+  if (!day) {
+    return std::nullopt;
+  }
+  return readTimeOfDay(text, TimePoint(*day));
+}
+
+std::optional<TimePoint> TimeReader::read(std::string_view text) {
+  if (text.substr(0, 10) != date_) {
+    const auto day = readDate(text);
+    if (!day) {
+      return std::nullopt;
+    }
+    date_ = std::string(text.substr(0, 10));
+    day_ = TimePoint(*day);
+  }
+  return readTimeOfDay(text, day_);
+}
+
+std::optional<TimePoint> parseDate(std::string_view text) {
+  const auto day = readDate(text);
+  if (!day || text.size() != 10) {
+    return std::nullopt;
+  }
+  return TimePoint(*day);
+}
+
+std::string formatTime(TimePoint time) {
+  const bool wholeMinute = (time - date::floor<std::chrono::minutes>(time)) ==
+                           Seconds{0};
+  return date::format(wholeMinute ? "%Y-%m-%dT%H:%M" : "%Y-%m-%dT%H:%M:%S",
+                      time);
+}
+
+TimePoint timeOfStep(TimePoint start, std::size_t step) {
+  return start + stepLength * static_cast<Seconds::rep>(step - 1);
+}
+
+}  // namespace tamru

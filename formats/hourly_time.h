@@ -1,0 +1,40 @@
+#pragma once
+// ISO 8601 times as gauge exports and users write them, and as the
+// programs print them.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/time_point.h"
+
+namespace tamru {
+
+// "2021-06-01T00:00" or "2021-06-01 00:00", optional seconds ":SS", and an
+// optional "Z" or offset ("+01:00", "+0100", "-05"). A time without zone or
+// offset is taken as it stands (as if UTC). Nothing when the text is not
+// such a time or names no real date.
+std::optional<TimePoint> parseTime(std::string_view text);
+
+// parseTime for the times of a series one after another: a day's 24
+// times share their date, which is then read once.
+class TimeReader {
+ public:
+  std::optional<TimePoint> read(std::string_view text);
+
+ private:
+  std::string date_;  // the last date read, "2021-06-01"
+  TimePoint day_{};   // its midnight
+};
+
+// A date alone, "2021-06-01": its midnight.
+std::optional<TimePoint> parseDate(std::string_view text);
+
+// "2021-06-01T00:00", with ":SS" only when the seconds are not zero.
+std::string formatTime(TimePoint time);
+
+// The time of step `step` (counted from 1) of a series starting at start.
+TimePoint timeOfStep(TimePoint start, std::size_t step);
+
+}  // namespace tamru

@@ -1,0 +1,194 @@
+#include "formats/csv_forcing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "formats/hourly_time.h"
+#include "formats/tests/memory_file.h"
+#include "tests/support/case_table.h"
+
+namespace tamru {
+namespace {
+
+using case_table::CaseName;
+using case_table::NamedCase;
+
+Forcing parse(const std::string& text, const ForcingColumns& columns = {}) {
+  return parseCsvForcing(text, "data.csv", columns);
+}
+
+std::string errorOf(const std::string& text,
+                    const ForcingColumns& columns = {}) {
+  try {
+    parse(text, columns);
+  } catch (const ForcingFormatError& error) {
+    return error.what();
+  }
+  return "(read)";
+}
+
+TEST(CsvForcing, ReadsTheSeriesAndTheFirstTime) {
+  const Forcing forcing = parse(
+      "time,P,E,Q\n"
+      "2021-06-01T00:00,1.5,0.25,3\n"
+      "2021-06-01 01:00,0,0.5,2.75\r\n"
+      "\n");
+  ASSERT_EQ(forcing.steps(), 2u);
+  EXPECT_EQ(forcing.P, (std::vector<double>{1.5, 0}));
+  EXPECT_EQ(forcing.E0, (std::vector<double>{0.25, 0.5}));
+  EXPECT_EQ(forcing.observed, (std::vector<double>{3, 2.75}));
+  EXPECT_EQ(formatTime(*forcing.start), "2021-06-01T00:00");
+}
+
+// The same text reads to the same double as in data.txt, digits that need
+// correct rounding included.
+TEST(CsvForcing, ValuesAreTheNumberReadersDoubles) {
+  const char* const values[] = {"0.1", "2.675", "1e-320", "9007199254740993",
+                                "0.30000000000000004441", "+7.5e2",
+                                "123456789012345678901234567890"};
+  for (const char* value : values) {
+    const Forcing forcing = parse(std::string("time,P,E,Q\n2021-01-01T00:00,") +
+                                  value + "," + value + "," + value + "\n");
+    MemoryFile file(value);
+    NumberReader reader(file.get());
+    double expected = 0;
+    ASSERT_TRUE(reader.read(expected)) << value;
+    EXPECT_EQ(forcing.P[0], expected) << value;
+    EXPECT_EQ(forcing.observed[0], expected) << value;
+  }
+}
+
+TEST(CsvForcing, ColumnsByNameInAnyOrderOthersLeftAlone) {
+  ForcingColumns columns = parseForcingColumns("time=date,P=rain,Q=flow,E=pet");
+  const Forcing forcing = parse(
+      "station,flow,pet,\"date\",rain\n"
+      "x,4,0.5,2021-06-01T00:00,2\n",
+      columns);
+  EXPECT_EQ(forcing.P[0], 2);
+  EXPECT_EQ(forcing.E0[0], 0.5);
+  EXPECT_EQ(forcing.observed[0], 4);
+}
+
+TEST(CsvForcing, WithoutAnObservedColumnEveryObservationIsMissing) {
+  const Forcing forcing = parse("time,P,E\n2021-06-01T00:00,1,0\n");
+  EXPECT_TRUE(std::isnan(forcing.observed[0]));
+}
+
+// Missing observations: NaN for empty, NA and NaN; a negative value is
+// kept as written, which the scores leave out alike.
+TEST(CsvForcing, MissingObservations) {
+  const Forcing forcing = parse(
+      "time,P,E,Q\n"
+      "2021-06-01T00:00,0,0,\n"
+      "2021-06-01T01:00,0,0,NA\n"
+      "2021-06-01T02:00,0,0, NaN \n"
+      "2021-06-01T03:00,0,0,-999\n");
+  EXPECT_TRUE(std::isnan(forcing.observed[0]));
+  EXPECT_TRUE(std::isnan(forcing.observed[1]));
+  EXPECT_TRUE(std::isnan(forcing.observed[2]));
+  EXPECT_EQ(forcing.observed[3], -999);
+}
+
+struct BadCsvCase : NamedCase {
+  const char* text;
+  const char* message;
+};
+
+class BadCsv : public ::testing::TestWithParam<BadCsvCase> {};
+
+TEST_P(BadCsv, IsRefusedNamingTheLine) {
+  EXPECT_EQ(errorOf(GetParam().text), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, BadCsv,
+    ::testing::Values(
+        BadCsvCase{{"OneHourMissing"},
+                   "time,P,E,Q\n2021-06-01T00:00,0,0,1\n"
+                   "2021-06-01T02:00,0,0,1\n",
+                   "data.csv: line 3: 2021-06-01T02:00 after "
+                   "2021-06-01T00:00: 1 hour is missing; the series must be "
+                   "hourly without gaps (line 2)"},
+        BadCsvCase{{"Duplicate"},
+                   "time,P,E,Q\n2021-06-01T00:00,0,0,1\n"
+                   "2021-06-01T00:00,0,0,1\n",
+                   "data.csv: line 3: 2021-06-01T00:00 repeats the time "
+                   "before it (line 2)"},
+        BadCsvCase{{"Backwards"},
+                   "time,P,E,Q\n2021-06-01T05:00,0,0,1\n"
+                   "2021-06-01T04:00,0,0,1\n",
+                   "data.csv: line 3: 2021-06-01T04:00 after "
+                   "2021-06-01T05:00: the time goes back (line 2)"},
+        BadCsvCase{{"HalfHour"},
+                   "time,P,E,Q\n2021-06-01T00:00,0,0,1\n"
+                   "2021-06-01T00:30,0,0,1\n",
+                   "data.csv: line 3: 2021-06-01T00:30 after "
+                   "2021-06-01T00:00: not one hour apart; the series must be "
+                   "hourly (line 2)"},
+        BadCsvCase{{"MissingPrecipitation"},
+                   "time,P,E,Q\n2021-06-01T00:00,NA,0,1\n",
+                   "data.csv: line 2: P is missing; only observed discharge "
+                   "may be"},
+        BadCsvCase{{"NegativeEvaporation"},
+                   "time,P,E,Q\n2021-06-01T00:00,0,-1,1\n",
+                   "data.csv: line 2: E is negative"},
+        BadCsvCase{{"UnreadableValue"},
+                   "time,P,E,Q\n2021-06-01T00:00,1.5mm,0,1\n",
+                   "data.csv: line 2: P \"1.5mm\" could not be read: not a "
+                   "number"},
+        BadCsvCase{{"BadTime"}, "time,P,E,Q\n01/06/2021 00:00,0,0,1\n",
+                   "data.csv: line 2: the time \"01/06/2021 00:00\" is not "
+                   "an ISO 8601 time such as 2021-06-01T00:00"},
+        BadCsvCase{{"ShortRow"}, "time,P,E,Q\n2021-06-01T00:00,0\n",
+                   "data.csv: line 2: has 2 cells, the header needs 4"},
+        BadCsvCase{{"NoColumn"}, "date,P,E,Q\n",
+                   "data.csv: line 1: the header has no column \"time\" "
+                   "(header: date,P,E,Q; other names go with --columns)"},
+        BadCsvCase{{"NoRow"}, "time,P,E,Q\n",
+                   "data.csv: no row of data after the header"},
+        BadCsvCase{{"Empty"}, "", "data.csv: line 1: no header"}),
+    CaseName());
+
+// A file longer than the reader's block: lines cut at a block's end read
+// as the same values as the whole text, and the last line needs no line
+// end.
+TEST(CsvForcing, FileReadInBlocksEqualsTheWholeText) {
+  std::string text = "time,P,E,Q\n";
+  const TimePoint start = *parseTime("2000-01-01T00:00");
+  for (std::size_t step = 1; step <= 40000; ++step) {
+    text += formatTime(timeOfStep(start, step)) + "," +
+            std::to_string(step % 7) + ".25,0." + std::to_string(step % 13) +
+            "," + std::to_string(step) + "e-3\n";
+  }
+  text.pop_back();
+  const std::string path =
+      ::testing::TempDir() + "tamru-blocks-" + std::to_string(getpid()) +
+      ".csv";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  ASSERT_GT(text.size(), std::size_t{1} << 20);
+  const Forcing fromFile = readCsvForcing(path, {});
+  const Forcing fromText = parse(text);
+  std::remove(path.c_str());
+  ASSERT_EQ(fromFile.steps(), 40000u);
+  EXPECT_EQ(fromFile.P, fromText.P);
+  EXPECT_EQ(fromFile.E0, fromText.E0);
+  EXPECT_EQ(fromFile.observed, fromText.observed);
+  EXPECT_EQ(fromFile.observed.back(), 40.0);
+}
+
+TEST(CsvForcing, ColumnMapErrors) {
+  EXPECT_THROW(parseForcingColumns("rain=P"), ForcingFormatError);
+  EXPECT_THROW(parseForcingColumns("P="), ForcingFormatError);
+  EXPECT_EQ(parseForcingColumns("").Q, "Q");
+}
+
+}  // namespace
+}  // namespace tamru
