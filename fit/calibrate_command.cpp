@@ -27,6 +27,7 @@
 #include "fit/progress.h"
 #include "fit/score_report.h"
 #include "core/jobs/provenance.h"
+#include "core/jobs/score_report_text.h"
 #include "core/tables/text_fields.h"
 #include "core/scores/time_periods.h"
 
@@ -58,38 +59,22 @@ std::string journalPath(const std::string& checkpoint) {
   return checkpoint + ".journal";
 }
 
-// No output over an input or another output.
+// No output over an input or another output, and none that cannot be
+// written: found before the search, not after it.
 std::optional<std::string> outputProblem(const CalibrateOptions& options,
                                          const Setup& setup) {
-  return outputClash({{"the forcing file", setup.files.forcing},
-                      {"the catchment file", setup.files.catchment},
-                      {"the bounds file", setup.files.bounds},
-                      {"the parameter file", setup.files.parameters}},
-                     {{"--output", setup.output},
-                      {"the provenance file", setup.provenance},
-                      {"--trace", options.trace},
-                      {"--checkpoint", options.checkpoint},
-                      {"the checkpoint journal",
-                       options.checkpoint.empty()
-                           ? std::string()
-                           : journalPath(options.checkpoint)}});
-}
-
-// The validation period the option chooses, if any.
-std::optional<Period> validationOf(const std::string& text,
-                                   const Forcing& forcing) {
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  const StepRange validation = readStepRange(text, forcing.steps(),
-                                             forcing.start, true,
-                                             "--validation");
-  try {
-    return choosePeriod(forcing.steps(), std::nullopt, validation.first,
-                        validation.last);
-  } catch (const PeriodError& error) {
-    throw PeriodError(std::string("the validation period: ") + error.what());
-  }
+  return outputRefusal({{"the forcing file", setup.files.forcing},
+                        {"the catchment file", setup.files.catchment},
+                        {"the bounds file", setup.files.bounds},
+                        {"the parameter file", setup.files.parameters}},
+                       {{"--output", setup.output},
+                        {"the provenance file", setup.provenance},
+                        {"--trace", options.trace},
+                        {"--checkpoint", options.checkpoint},
+                        {"the checkpoint journal",
+                         options.checkpoint.empty()
+                             ? std::string()
+                             : journalPath(options.checkpoint)}});
 }
 
 // Fills setup from the options; returns an exit status when it cannot.
@@ -126,7 +111,8 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
     }
     const Forcing& forcing = setup.inputs.forcing;
     request.calibration = periodOf(options.period, forcing);
-    request.validation = validationOf(options.validation, forcing);
+    request.validation =
+        validationFromText(options.validation, forcing.steps(), forcing.start);
   } catch (const std::runtime_error& error) {
     return usageError(error.what());
   }
@@ -465,6 +451,10 @@ int runCalibrate(const CalibrateOptions& options) {
   if (result.validation) {
     printPeriodScores(stdout, "validation", *result.validation,
                       setup.inputs.forcing, scope);
+    std::fputs(validationOverlapLine(result.calibration->period,
+                                     result.validation->period)
+                   .c_str(),
+               stdout);
   }
   if (interrupted) {
     std::fprintf(stderr,

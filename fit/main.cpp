@@ -94,9 +94,7 @@ int main(int argc, char** argv) {
   addInputOptions(*calibrateCommand, calibrate.input);
   addPeriodOptions(*calibrateCommand, calibrate.period, "calibration");
   calibrateCommand->add_option("--validation", calibrate.validation,
-                               "a validation period (split-sample test), "
-                               "written as --period with both ends, scored "
-                               "with the best parameters");
+                               tamru::fit::validationForms);
   calibrateCommand
       ->add_option("-o,--objective", calibrate.objective,
                    tamru::fit::objectiveChoices())

@@ -81,7 +81,7 @@ void addSimulateOptions(CLI::App& command, SimulateOptions& options) {
 int runSimulate(const SimulateOptions& options) {
   Problems problems(programName, stderr);
   const FolderFiles files = inputFiles(options.input);
-  if (const auto clash = outputClash(
+  if (const auto clash = outputRefusal(
           {{"the forcing file", files.forcing},
            {"the parameter file", files.parameters},
            {"the catchment file", files.catchment}},

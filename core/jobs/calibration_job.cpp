@@ -38,22 +38,21 @@ std::vector<std::size_t> searchedParameters(const Bounds& bounds) {
   return searched;
 }
 
-// The best parameters' scores over a period, from one run of the record.
-PeriodScores scoresOver(const CalibrationRequest& request,
-                        const Parameters& best,
-                        const std::vector<double>& discharge, Period period) {
-  return scorePeriod(discharge,
-                     {request.record, request.catchment, best, period});
-}
-
+// The best parameters' scores over both periods, from one run of the
+// record.
 void scoreBest(const CalibrationRequest& request, CalibrationResult& result) {
-  result.simulated =
-      simulateRecord(*result.best, request.record, request.catchment);
-  result.calibration =
-      scoresOver(request, *result.best, result.simulated, request.calibration);
+  std::vector<Period> periods{request.calibration};
   if (request.validation) {
-    result.validation = scoresOver(request, *result.best, result.simulated,
-                                   *request.validation);
+    periods.push_back(*request.validation);
+  }
+  BalancedRun run = runWithBalances(*result.best, request.record,
+                                    request.catchment, periods);
+  result.simulated = std::move(run.discharge);
+  result.calibration = scorePeriod(request.record, result.simulated,
+                                   run.balances[0], request.calibration);
+  if (request.validation) {
+    result.validation = scorePeriod(request.record, result.simulated,
+                                    run.balances[1], *request.validation);
   }
   result.atBounds = parametersAtBounds(request.bounds, *result.best);
 }

@@ -1,6 +1,7 @@
 #include "core/jobs/output_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "formats/same_file.h"
 
@@ -28,7 +29,51 @@ std::optional<std::string> clashWith(const NamedFile& output,
   return std::nullopt;
 }
 
+// The folder a file is made in, "." for a bare name.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::optional<std::string> whyUnwritable(const NamedFile& output) {
+  const std::string target = linkTarget(output.path);
+  struct stat status {};
+  if (stat(target.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      return output.role + " " + output.path + " is a folder: give a file";
+    }
+    if (!S_ISREG(status.st_mode)) return std::nullopt;  // a device, a FIFO
+  }
+  const std::string folder = folderOf(target);
+  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    return output.role + " " + output.path + ": the folder " + folder +
+           " does not exist";
+  }
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    return output.role + " " + output.path + ": the folder " + folder +
+           " cannot be written";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<std::string> unwritableOutput(
+    const std::vector<NamedFile>& outputs) {
+  for (const NamedFile& output : outputs) {
+    if (output.path.empty()) continue;
+    if (auto why = whyUnwritable(output)) return why;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> outputRefusal(
+    const std::vector<NamedFile>& inputs,
+    const std::vector<NamedFile>& outputs) {
+  if (auto clash = outputClash(inputs, outputs)) return clash;
+  return unwritableOutput(outputs);
+}
 
 std::optional<std::string> outputClash(const std::vector<NamedFile>& inputs,
                                        const std::vector<NamedFile>& outputs) {

@@ -20,5 +20,16 @@ struct NamedFile {
 std::optional<std::string> outputClash(const std::vector<NamedFile>& inputs,
                                        const std::vector<NamedFile>& outputs);
 
+// The first output that cannot be written where it is asked for, as a
+// message naming it: a folder, or a file in a folder that does not exist
+// or is not writable (links followed). Found before any work, not after a
+// long search; a device (/dev/null) is written straight through.
+std::optional<std::string> unwritableOutput(
+    const std::vector<NamedFile>& outputs);
+
+// outputClash, else unwritableOutput: what refuses a request's outputs.
+std::optional<std::string> outputRefusal(const std::vector<NamedFile>& inputs,
+                                         const std::vector<NamedFile>& outputs);
+
 }  // namespace fit
 }  // namespace tamru

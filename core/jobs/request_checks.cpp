@@ -11,13 +11,15 @@ namespace fit {
 
 namespace {
 
-void checkCount(const char* what, std::uint64_t count, std::uint64_t most) {
-  if (count == 0 || count > most) {
-    throw RequestError(std::string(what) + " must be from 1 to " +
-                       std::to_string(most) + ", not " +
-                       std::to_string(count));
-  }
-}
+const CountLimit countLimits[] = {
+    {"threads", "the number of threads", maxThreads},
+    {"workers", "the number of workers", maxThreads},
+    {"budget", "the budget", maxBudget},
+    {"samples", "the number of samples", maxBudget},
+    {"batch size", "the batch size", maxBudget},
+    // Each seed is a whole search of every catchment.
+    {"seeds", "the number of seeds", 10000},
+};
 
 void checkDepths(const char* what, const double* values, std::size_t steps) {
   for (std::size_t k = 0; k < steps; ++k) {
@@ -42,12 +44,32 @@ std::vector<double> rampOver(Period period) {
 
 }  // namespace
 
+const CountLimit& countLimit(const std::string& key) {
+  for (const CountLimit& limit : countLimits) {
+    if (key == limit.key) {
+      return limit;
+    }
+  }
+  throw std::invalid_argument("no count is called \"" + key + "\"");
+}
+
+void refuseCount(const CountLimit& limit, const std::string& given) {
+  throw RequestError(std::string(limit.what) + " must be from 1 to " +
+                     std::to_string(limit.most) + ", not " + given);
+}
+
+void checkCount(const CountLimit& limit, std::uint64_t count) {
+  if (count == 0 || count > limit.most) {
+    refuseCount(limit, std::to_string(count));
+  }
+}
+
 void checkThreadCount(std::uint64_t threads) {
-  checkCount("the number of threads", threads, maxThreads);
+  checkCount(countLimit("threads"), threads);
 }
 
 void checkBudget(std::uint64_t budget) {
-  checkCount("the budget", budget, maxBudget);
+  checkCount(countLimit("budget"), budget);
 }
 
 void checkForcing(const Record& record) {
@@ -75,12 +97,19 @@ void checkCatchment(const Catchment& catchment) {
     throw RequestError("the catchment's unit hydrograph has no ordinate");
   }
   for (std::size_t k = 0; k < catchment.unitHydrograph.size(); ++k) {
-    if (!std::isfinite(catchment.unitHydrograph[k])) {
+    const double ordinate = catchment.unitHydrograph[k];
+    if (!(ordinate >= 0) || std::isinf(ordinate)) {
       throw RequestError("ordinate " + std::to_string(k + 1) +
                          " of the catchment's unit hydrograph is " +
-                         shortestText(catchment.unitHydrograph[k]) +
-                         ": it must be finite");
+                         shortestText(ordinate) +
+                         ": it must be finite, 0 or more");
     }
+  }
+}
+
+void checkParameters(const Parameters& parameters, const std::string& which) {
+  if (const auto problem = parameterOutsideDomain(parameters, which)) {
+    throw RequestError(*problem);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "core/searches/bounds.h"
 #include "core/searches/calibration.h"
@@ -25,6 +26,27 @@ constexpr std::uint64_t maxThreads = 1024;
 // About a month of runs of a year of hours on one core.
 constexpr std::uint64_t maxBudget = 1000000000;
 
+// A count a person chooses and the most it may be: beyond it, a slip of the
+// keyboard rather than a wish.
+struct CountLimit {
+  const char* key;   // as doors name it: "threads", "budget", ...
+  const char* what;  // as messages name it: "the number of threads"
+  std::uint64_t most;
+};
+
+// The limit of the count named key: threads, budget, workers (processes
+// of a local cluster, as threads), samples and batch size (model runs, as
+// the budget), seeds (each a whole search). std::invalid_argument for
+// another key.
+const CountLimit& countLimit(const std::string& key);
+
+// count from 1 to the limit's most.
+void checkCount(const CountLimit& limit, std::uint64_t count);
+// The refusal of a count outside the limit, as given (it may be negative
+// or beyond any integer type where a door reads it).
+[[noreturn]] void refuseCount(const CountLimit& limit,
+                              const std::string& given);
+
 // threads from 1 to maxThreads.
 void checkThreadCount(std::uint64_t threads);
 // budget from 1 to maxBudget.
@@ -39,8 +61,13 @@ void checkForcing(const Record& record);
 void checkPeriod(Period period, std::size_t steps, const char* name);
 
 // A catchment the model can route: an area above 0 and a unit hydrograph of
-// at least one ordinate, every value finite.
+// at least one ordinate, every value finite and none negative (a negative
+// ordinate would take water out of the stream).
 void checkCatchment(const Catchment& catchment);
+
+// Every parameter within its domain (see the parameter table), where the
+// model's formulas hold; which names the set ("the parameters").
+void checkParameters(const Parameters& parameters, const std::string& which);
 
 // Every range a box (lower not above upper) within its parameter's domain.
 // Throws BoundsError for a bound outside the domain.

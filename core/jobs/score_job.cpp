@@ -5,22 +5,22 @@
 namespace tamru {
 namespace fit {
 
-PeriodScores scorePeriod(const std::vector<double>& discharge,
-                         const ScoreRequest& request) {
-  const Record& record = request.record;
-  const Scorer scorer(record.observed, record.steps, request.period);
-  return {request.period, scorer.scores(discharge.data()),
-          waterBalance(request.parameters, record, request.catchment,
-                       request.period)};
+PeriodScores scorePeriod(const Record& record,
+                         const std::vector<double>& discharge,
+                         const WaterBalance& balance, Period period) {
+  const Scorer scorer(record.observed, record.steps, period);
+  return {period, scorer.scores(discharge.data()), balance};
 }
 
 PeriodScores scoreParameters(const ScoreRequest& request) {
   checkForcing(request.record);
   checkCatchment(request.catchment);
+  checkParameters(request.parameters, "the parameters");
   checkPeriod(request.period, request.record.steps, "the scored period");
-  return scorePeriod(
-      simulateRecord(request.parameters, request.record, request.catchment),
-      request);
+  const BalancedRun run = runWithBalances(request.parameters, request.record,
+                                          request.catchment, {request.period});
+  return scorePeriod(request.record, run.discharge, run.balances[0],
+                     request.period);
 }
 
 }  // namespace fit

@@ -30,13 +30,16 @@ struct PeriodScores {
   WaterBalance balance;
 };
 
-// The scores and water balance of discharge (the model's run of parameters
-// over record from its first step) over period.
-PeriodScores scorePeriod(const std::vector<double>& discharge,
-                         const ScoreRequest& request);
+// The scores over period of discharge (a run of the record from its first
+// step) against the record's observations, with the run's water balance
+// of that period.
+PeriodScores scorePeriod(const Record& record,
+                         const std::vector<double>& discharge,
+                         const WaterBalance& balance, Period period);
 
-// Checks the request (forcing depths, catchment, period in the series) and
-// scores its parameters. Throws RequestError naming the problem.
+// Checks the request (forcing depths, catchment, parameters in their
+// domains, period in the series) and scores its parameters from one run of
+// the model. Throws RequestError naming the problem.
 PeriodScores scoreParameters(const ScoreRequest& request);
 
 }  // namespace fit

@@ -109,6 +109,18 @@ std::string periodReport(const std::string& name, Period period,
          scoreLines(report, scope, askForAll);
 }
 
+std::string validationOverlapLine(Period calibration, Period validation) {
+  const std::size_t first = std::max(calibration.first, validation.first);
+  const std::size_t last = std::min(calibration.last, validation.last);
+  if (first > last) {
+    return {};
+  }
+  return "note: the validation period shares steps " +
+         std::to_string(first + 1) + " to " + std::to_string(last + 1) +
+         " with the calibration period: its scores are no independent "
+         "test\n";
+}
+
 std::string waterBalanceText(const WaterBalance& balance, double area) {
   const std::string runoffRatio = "  runoff ratio ";
   return "water balance, mm over the catchment's " + shortestText(area) +

@@ -33,6 +33,11 @@ std::string periodReport(const std::string& name, Period period,
                          std::optional<TimePoint> start, ReportScope scope,
                          const std::string& askForAll);
 
+// The line closing the report of a validation period that shares steps
+// with the calibration period, whose scores then test nothing independent
+// of the calibration; empty when the periods are apart.
+std::string validationOverlapLine(Period calibration, Period validation);
+
 // Totals in mm over the catchment of the given area (km²), their runoff
 // ratios, and the same over the steps that have an observation.
 std::string waterBalanceText(const WaterBalance& balance, double area);

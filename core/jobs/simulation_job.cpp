@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/jobs/request_checks.h"
+#include "model/model_batch.h"
 #include "model/model_run.h"
 
 namespace tamru {
@@ -29,6 +30,7 @@ std::vector<SimulatedSeries> simulate(const SimulationRequest& request) {
   const Record& record = request.record;
   checkForcing(record);
   checkCatchment(request.catchment);
+  checkParameters(request.parameters, "the parameters");
   checkSeries(request.series);
   std::vector<SimulatedSeries> series;
   series.reserve(request.series.size());  // the run writes through data()
@@ -40,6 +42,28 @@ std::vector<SimulatedSeries> simulate(const SimulationRequest& request) {
   runModel(request.parameters, record.P, record.E0, record.steps, out,
            request.catchment);
   return series;
+}
+
+void checkParameterSets(const std::vector<Parameters>& sets,
+                        const std::string& rowName) {
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    checkParameters(sets[k], rowName + " " + std::to_string(k + 1));
+  }
+}
+
+std::vector<double> simulateSets(const SetsRequest& request) {
+  const Record& record = request.record;
+  checkForcing(record);
+  checkCatchment(request.catchment);
+  checkParameterSets(request.sets, "parameter set");
+  std::vector<double> discharge(request.sets.size() * record.steps);
+  std::vector<double*> rows;
+  for (std::size_t k = 0; k < request.sets.size(); ++k) {
+    rows.push_back(discharge.data() + k * record.steps);
+  }
+  runModels(request.sets.data(), request.sets.size(), record.P, record.E0,
+            record.steps, rows.data(), request.catchment);
+  return discharge;
 }
 
 }  // namespace fit

@@ -4,6 +4,7 @@
 // door that simulates (tamru-fit simulate, the Python package) hands a
 // request to simulate and writes or returns its series.
 
+#include <string>
 #include <vector>
 
 #include "core/searches/calibration.h"
@@ -27,9 +28,28 @@ struct SimulatedSeries {
   std::vector<double> values;  // one a step
 };
 
-// Checks the request (forcing depths, catchment, series) and runs it: the
-// series in the request's order. Throws RequestError naming the problem.
+// Checks the request (forcing depths, catchment, parameters in their
+// domains, series) and runs it: the series in the request's order. Throws
+// RequestError naming the problem.
 std::vector<SimulatedSeries> simulate(const SimulationRequest& request);
+
+// Many parameter sets on one forcing: an ensemble, or a table of sets.
+struct SetsRequest {
+  Record record;  // precipitation and evaporation; observed is not read
+  Catchment catchment;
+  std::vector<Parameters> sets;
+};
+
+// Every set within its parameters' domains; a refusal names the set by its
+// row counted from 1 after rowName ("parameter set 3: ...").
+void checkParameterSets(const std::vector<Parameters>& sets,
+                        const std::string& rowName);
+
+// Checks the request as simulate does, every set as checkParameterSets
+// does, and runs the sets side by side: the discharge of set k is row k,
+// record.steps values from k * record.steps, with the bits simulate gives
+// for that set alone.
+std::vector<double> simulateSets(const SetsRequest& request);
 
 }  // namespace fit
 }  // namespace tamru

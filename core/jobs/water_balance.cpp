@@ -35,36 +35,66 @@ double stepDischargeDepth(double discharge, double area) {
   return discharge * (timeStep * secondsPerHour) / (area * m3PerKm2InMm);
 }
 
-WaterBalance waterBalance(const Parameters& par, const Record& record,
-                          const Catchment& catchment, Period period) {
+namespace {
+
+void checkInRecord(Period period, const Record& record) {
   if (period.first > period.last || period.last >= record.steps) {
     throw std::invalid_argument(
         "water balance: steps " + std::to_string(period.first + 1) + " to " +
         std::to_string(period.last + 1) + " are not in a series of " +
         std::to_string(record.steps) + " steps");
   }
-  WaterBalance balance;
-  balance.steps = period.last - period.first + 1;
+}
+
+// Adds step i, whose discharge the run has just given, to the balance of a
+// period that holds it; stored: the storage before the period's first step.
+void addStep(WaterBalance& balance, double& stored, Period period,
+             std::size_t i, double discharge, const ModelRun& run,
+             const Record& record, const Catchment& catchment) {
+  if (i < period.first || i > period.last) return;
+  const double depth = stepDischargeDepth(discharge, catchment.area);
+  balance.precipitation += record.P[i];
+  balance.potentialEvaporation += run.state().potentialEvaporation;
+  balance.simulatedDischarge += depth;
+  if (isObservation(record.observed[i])) {
+    ++balance.observedSteps;
+    balance.observedDischarge +=
+        stepDischargeDepth(record.observed[i], catchment.area);
+    balance.simulatedOnObserved += depth;
+    balance.precipitationOnObserved += record.P[i];
+  }
+  if (i == period.last) balance.storageChange = storage(run.state()) - stored;
+}
+
+}  // namespace
+
+BalancedRun runWithBalances(const Parameters& par, const Record& record,
+                            const Catchment& catchment,
+                            const std::vector<Period>& periods) {
+  for (const Period& period : periods) checkInRecord(period, record);
+  BalancedRun result{std::vector<double>(record.steps),
+                     std::vector<WaterBalance>(periods.size())};
+  std::vector<double> storedBefore(periods.size(), 0.0);
+  for (std::size_t p = 0; p < periods.size(); ++p) {
+    result.balances[p].steps = periods[p].last - periods[p].first + 1;
+  }
   ModelRun run(par, catchment);
-  double storedBefore = 0;
-  for (std::size_t i = 0; i <= period.last; ++i) {
-    if (i == period.first) storedBefore = storage(run.state());
-    const double discharge = run.advance(record.P[i], record.E0[i]);
-    if (i < period.first) continue;
-    const double depth = stepDischargeDepth(discharge, catchment.area);
-    balance.precipitation += record.P[i];
-    balance.potentialEvaporation += run.state().potentialEvaporation;
-    balance.simulatedDischarge += depth;
-    if (isObservation(record.observed[i])) {
-      ++balance.observedSteps;
-      balance.observedDischarge +=
-          stepDischargeDepth(record.observed[i], catchment.area);
-      balance.simulatedOnObserved += depth;
-      balance.precipitationOnObserved += record.P[i];
+  for (std::size_t i = 0; i < record.steps; ++i) {
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+      if (i == periods[p].first) storedBefore[p] = storage(run.state());
+    }
+    result.discharge[i] = run.advance(record.P[i], record.E0[i]);
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+      addStep(result.balances[p], storedBefore[p], periods[p], i,
+              result.discharge[i], run, record, catchment);
     }
   }
-  balance.storageChange = storage(run.state()) - storedBefore;
-  return balance;
+  return result;
+}
+
+WaterBalance waterBalance(const Parameters& par, const Record& record,
+                          const Catchment& catchment, Period period) {
+  return runWithBalances(par, record, catchment, {period}).balances[0];
 }
 
 }  // namespace fit

@@ -5,6 +5,7 @@
 // catchment stored. Depths in mm over the catchment.
 
 #include <cstddef>
+#include <vector>
 
 #include "core/searches/calibration.h"
 #include "core/scores/period.h"
@@ -38,9 +39,21 @@ struct WaterBalance {
 // m3/s through the outlet for one step, as mm over a catchment of area km².
 double stepDischargeDepth(double discharge, double area);
 
-// Runs the model with par from the first step of record to the end of
-// period and adds up its water balance over period. Throws
-// std::invalid_argument when the period does not lie in the record.
+// One run of a record: the discharge of every step and the water balance
+// of each period asked for, added up as the run goes, so that scoring a
+// period never runs the model twice.
+struct BalancedRun {
+  std::vector<double> discharge;       // m³/s, one a step of the record
+  std::vector<WaterBalance> balances;  // in the order of the periods
+};
+
+// Runs the model with par once over the whole record. Throws
+// std::invalid_argument when a period does not lie in the record.
+BalancedRun runWithBalances(const Parameters& par, const Record& record,
+                            const Catchment& catchment,
+                            const std::vector<Period>& periods);
+
+// The water balance of one period, from runWithBalances.
 WaterBalance waterBalance(const Parameters& par, const Record& record,
                           const Catchment& catchment, Period period);
 

@@ -131,6 +131,38 @@ std::optional<std::int64_t> durationHours(
   return hours;
 }
 
+// The start of a series that a period in dates needs.
+TimePoint datesOf(std::optional<TimePoint> start, const std::string& text) {
+  if (!start) {
+    throw PeriodError("the period " + text +
+                      " is given in dates, but the forcing has none (data.txt "
+                      "takes a start time)");
+  }
+  return *start;
+}
+
+// A step number, a date or a time alone: the period of it alone.
+StepRange readAlone(const std::string& text, std::size_t steps,
+                    std::optional<TimePoint> start, const std::string& name) {
+  if (const auto step = readCount(text)) {
+    return {step, step};
+  }
+  if (text.find('-') == std::string::npos) {
+    refuseRange(text, name);
+  }
+  return readDateRange(text, text, steps, datesOf(start, text));
+}
+
+// The steps after the warm-up, halved: the first half.
+Period firstHalf(Period whole) {
+  const std::size_t half = (whole.last - whole.first + 1) / 2;
+  if (half == 0) {
+    throw PeriodError("one step after the warm-up cannot be split into a "
+                      "calibration and a validation period");
+  }
+  return {whole.first, whole.first + half - 1};
+}
+
 }  // namespace
 
 StepRange readStepRange(const std::string& text, std::size_t steps,
@@ -138,6 +170,9 @@ StepRange readStepRange(const std::string& text, std::size_t steps,
                         const std::string& name) {
   if (text.empty()) {
     return {};
+  }
+  if (text.find_first_of(":/") == std::string::npos) {
+    return readAlone(text, steps, start, name);
   }
   const std::size_t slash = text.find('/');
   const std::size_t split = slash != std::string::npos ? slash : text.find(':');
@@ -153,12 +188,7 @@ StepRange readStepRange(const std::string& text, std::size_t steps,
   if (slash == std::string::npos) {
     return readStepNumbers(head, tail, text, name);
   }
-  if (!start) {
-    throw PeriodError("the period " + text +
-                      " is given in dates, but the forcing has none (data.txt "
-                      "takes a start time)");
-  }
-  return readDateRange(head, tail, steps, *start);
+  return readDateRange(head, tail, steps, datesOf(start, text));
 }
 
 std::optional<std::size_t> readWarmup(const std::string& text,
@@ -194,21 +224,60 @@ std::optional<std::size_t> readWarmup(const std::string& text,
 }
 
 Period periodFromText(const std::string& warmup, const std::string& range,
-                      std::size_t steps, std::optional<TimePoint> start,
-                      const PeriodNames& names) {
-  const StepRange chosen =
-      readStepRange(range, steps, start, false, names.range);
-  return choosePeriod(steps, readWarmup(warmup, names.warmup), chosen.first,
+                      std::size_t steps, std::optional<TimePoint> start) {
+  const StepRange chosen = readStepRange(range, steps, start, false,
+                                         "the period");
+  return choosePeriod(steps, readWarmup(warmup, "the warm-up"), chosen.first,
                       chosen.last);
+}
+
+std::optional<Period> validationFromText(const std::string& text,
+                                         std::size_t steps,
+                                         std::optional<TimePoint> start) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  const StepRange validation =
+      readStepRange(text, steps, start, true, "the validation period");
+  try {
+    return choosePeriod(steps, std::nullopt, validation.first,
+                        validation.last);
+  } catch (const PeriodError& error) {
+    throw PeriodError(std::string("the validation period: ") + error.what());
+  }
+}
+
+CalibrationPeriods splitSampleFromText(const std::string& warmup,
+                                       const std::string& calibration,
+                                       const std::string& validation,
+                                       std::size_t steps,
+                                       std::optional<TimePoint> start) {
+  const Period chosen = periodFromText(warmup, calibration, steps, start);
+  CalibrationPeriods periods{calibration.empty() ? firstHalf(chosen) : chosen,
+                             validationFromText(validation, steps, start)};
+  if (!periods.validation) {
+    if (periods.calibration.last + 1 >= steps) {
+      throw PeriodError("no step is left after the calibration period to "
+                        "validate: give the validation period");
+    }
+    periods.validation = Period{periods.calibration.last + 1, steps - 1};
+  }
+  return periods;
 }
 
 const char* const periodForms =
     "FIRST:LAST in steps counted from 1, both included (either may be left "
     "out), or on a dated forcing an ISO 8601 interval such as "
-    "2022-01-01/2022-12-31 (a date alone is its whole day)";
+    "2022-01-01/2022-12-31; a step alone (7) is that step, a date alone "
+    "(2022-06-01) its whole day and a time alone (2022-06-01T06:00) its "
+    "hour";
 const char* const warmupForms =
     "a number of steps or an ISO 8601 duration such as P30D or P1Y (365 "
     "days)";
+const char* const validationForms =
+    "a validation period (split-sample test), written as the period with "
+    "both ends (a step, a date or a time alone is one), scored with the best "
+    "parameters";
 const char* const defaultWarmupText =
     "8760 steps (a year of hours), or half the series when it is shorter "
     "than two years";

@@ -18,11 +18,13 @@ struct StepRange {
 };
 
 // "FIRST:LAST" in steps, or an ISO 8601 interval "2021-01-01/2021-12-31"
-// on a series of `steps` hours that begins at start. A date alone covers
-// its whole day, a time ("2021-06-01T06:00") its hour; the period is every
-// step whose time lies in the interval. Either side may be left out unless
-// bothNeeded; an empty text is an open range. Throws PeriodError; a text
-// that is neither form is named by `name` ("--period", "period").
+// on a series of `steps` hours that begins at start. A date covers its
+// whole day, a time ("2021-06-01T06:00") its hour; the period is every
+// step whose time lies in the interval. A step number, a date or a time
+// alone is the period of it alone ("7" is 7:7, "2021-06-01" its day).
+// Either side may be left out unless bothNeeded; an empty text is an open
+// range. Throws PeriodError; a text that is no such form is named by
+// `name` ("the period").
 StepRange readStepRange(const std::string& text, std::size_t steps,
                         std::optional<TimePoint> start, bool bothNeeded,
                         const std::string& name);
@@ -41,18 +43,37 @@ std::optional<std::size_t> readWarmup(const std::string& text,
 extern const char* const periodForms;
 extern const char* const warmupForms;
 extern const char* const defaultWarmupText;
-
-// The names of a period's texts in messages.
-struct PeriodNames {
-  std::string warmup;
-  std::string range;
-};
+extern const char* const validationForms;
 
 // The 0-based period a warm-up text and a range text choose (see
-// choosePeriod for the rules).
+// choosePeriod for the rules). Every door reads them here and names them
+// alike in messages: "the warm-up", "the period".
 Period periodFromText(const std::string& warmup, const std::string& range,
-                      std::size_t steps, std::optional<TimePoint> start,
-                      const PeriodNames& names);
+                      std::size_t steps, std::optional<TimePoint> start);
+
+// The validation period a text chooses, in the forms of a period; none for
+// an empty text. Both ends are needed: a period scored apart from the
+// calibration is one the user chose whole, never the rest of a series.
+std::optional<Period> validationFromText(const std::string& text,
+                                         std::size_t steps,
+                                         std::optional<TimePoint> start);
+
+// A calibration period and, for a split-sample test, a validation period.
+struct CalibrationPeriods {
+  Period calibration;
+  std::optional<Period> validation;
+};
+
+// The texts of a split-sample test (every period written as
+// periodFromText and validationFromText take it). Without a calibration
+// period, the steps after the warm-up are halved and the first half
+// calibrates; without a validation period, every step after the
+// calibration period validates.
+CalibrationPeriods splitSampleFromText(const std::string& warmup,
+                                       const std::string& calibration,
+                                       const std::string& validation,
+                                       std::size_t steps,
+                                       std::optional<TimePoint> start);
 
 // A period's times, "2022-01-01T00:00 to 2022-12-31T23:00"; empty without
 // a start.

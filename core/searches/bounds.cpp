@@ -49,6 +49,16 @@ void checkBoundsInDomain(const Bounds& bounds, const std::string& where) {
   }
 }
 
+std::optional<std::string> parameterOutsideDomain(const Parameters& parameters,
+                                                  const std::string& where) {
+  for (std::size_t k = 0; k < parameterCount; ++k) {
+    if (!parameterTable()[k].domain.contains(parameters[k])) {
+      return outsideDomain(where, k, parameters[k]);
+    }
+  }
+  return std::nullopt;
+}
+
 Bounds parseBounds(const std::string& text, const std::string& fileName) {
   Bounds bounds = defaultBounds();
   std::array<std::size_t, parameterCount> namedOn{};

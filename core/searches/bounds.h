@@ -10,6 +10,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "core/tables/parameter_table.h"
@@ -39,6 +40,12 @@ Bounds parseBounds(const std::string& text, const std::string& fileName);
 // Throws BoundsError naming the first parameter whose bounds leave its
 // domain (see the parameter table); where names the bounds in the message.
 void checkBoundsInDomain(const Bounds& bounds, const std::string& where);
+
+// The message naming the first parameter whose value leaves its domain,
+// where naming the set ("the parameters"); nothing when every value lies in
+// its domain.
+std::optional<std::string> parameterOutsideDomain(const Parameters& parameters,
+                                                  const std::string& where);
 
 // The text of a bounds file that gives every parameter its bounds.
 std::string formatBounds(const Bounds& bounds);
