@@ -20,4 +20,5 @@ PYBIND11_MODULE(_tamru, m) {
   tamru_python::registerModel(m);
   tamru_python::registerScores(m);
   tamru_python::registerCalibration(m);
+  tamru_python::registerChecks(m);
 }

@@ -17,7 +17,7 @@ void checkRequest(const CalibrationRequest& request) {
   if (request.threads) {
     checkThreadCount(*request.threads);
   }
-  checkForcing(request.record);
+  checkForcing(request.record, request.start);
   checkCatchment(request.catchment);
   checkBounds(request.bounds);
   checkPeriod(request.calibration, request.record.steps,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/tables/text_fields.h"
+#include "formats/hourly_time.h"
 
 namespace tamru {
 namespace fit {
@@ -21,12 +22,22 @@ const CountLimit countLimits[] = {
     {"seeds", "the number of seeds", 10000},
 };
 
-void checkDepths(const char* what, const double* values, std::size_t steps) {
+// "step 17", and its time when start dates the steps: "step 17
+// (2021-06-01T16:00)".
+std::string stepName(std::size_t step, std::optional<TimePoint> start) {
+  std::string name = "step " + std::to_string(step);
+  if (start) {
+    name += " (" + formatTime(timeOfStep(*start, step)) + ")";
+  }
+  return name;
+}
+
+void checkDepths(const char* what, const double* values, std::size_t steps,
+                 std::optional<TimePoint> start) {
   for (std::size_t k = 0; k < steps; ++k) {
     if (!(values[k] >= 0) || std::isinf(values[k])) {
-      throw RequestError(std::string(what) + " of step " +
-                         std::to_string(k + 1) + " is " +
-                         shortestText(values[k]) +
+      throw RequestError(std::string(what) + " of " + stepName(k + 1, start) +
+                         " is " + shortestText(values[k]) +
                          ": it must be a finite depth, 0 or more");
     }
   }
@@ -72,9 +83,9 @@ void checkBudget(std::uint64_t budget) {
   checkCount(countLimit("budget"), budget);
 }
 
-void checkForcing(const Record& record) {
-  checkDepths("the precipitation", record.P, record.steps);
-  checkDepths("the evaporation", record.E0, record.steps);
+void checkForcing(const Record& record, std::optional<TimePoint> start) {
+  checkDepths("the precipitation", record.P, record.steps, start);
+  checkDepths("the evaporation", record.E0, record.steps, start);
 }
 
 void checkPeriod(Period period, std::size_t steps, const char* name) {

@@ -4,10 +4,12 @@
 // rather than after the budget is spent or with a number that misleads.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "core/searches/bounds.h"
+#include "formats/time_point.h"
 #include "core/searches/calibration.h"
 #include "model/catchment.h"
 
@@ -53,8 +55,10 @@ void checkThreadCount(std::uint64_t threads);
 void checkBudget(std::uint64_t budget);
 
 // Precipitation and evaporation are depths: finite and 0 or more at every
-// step. Names the first step that is not.
-void checkForcing(const Record& record);
+// step. Names the first step that is not, with its time when start (the
+// time of the first step) dates the steps.
+void checkForcing(const Record& record,
+                  std::optional<TimePoint> start = std::nullopt);
 
 // A period of steps that lies in a series of `steps` steps, first not after
 // last; name says which period ("the calibration period").

@@ -12,6 +12,7 @@
 #include "core/jobs/calibration_job.h"
 #include "core/searches/methods.h"
 #include "core/jobs/parameters_at_bounds.h"
+#include "core/jobs/score_report_text.h"
 #include "core/jobs/request_checks.h"
 #include "core/scores/scores.h"
 #include "core/searches/search.h"
@@ -177,6 +178,22 @@ py::object reportOrNone(const char* name,
   return periodReportOf(name, scores->report, scores->period, start);
 }
 
+// The validation report, closed by the line that says when the validation
+// period shares steps with the calibration period, as tamru-fit says it.
+py::object validationReport(const tamru::fit::CalibrationResult& result,
+                            std::optional<tamru::TimePoint> start) {
+  py::object report = reportOrNone("validation", result.validation, start);
+  if (!result.validation) {
+    return report;
+  }
+  const std::string note = tamru::fit::validationOverlapLine(
+      result.calibration->period, result.validation->period);
+  for (const char* key : {"text", "every_text"}) {
+    report[key] = report[key].cast<std::string>() + note;
+  }
+  return report;
+}
+
 py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
                    const std::vector<Range>& ranges, std::size_t first,
                    std::size_t last, const std::optional<Steps>& validation,
@@ -222,8 +239,7 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
       "provenance"_a = tamru::fit::provenanceJson(result.provenance),
       "calibration"_a =
           reportOrNone("calibration", result.calibration, request.start),
-      "validation"_a =
-          reportOrNone("validation", result.validation, request.start),
+      "validation"_a = validationReport(result, request.start),
       "simulated"_a = arrayOf(std::move(result.simulated)));
 }
 
@@ -260,6 +276,30 @@ void registerCalibration(py::module_& m) {
       "bounds"_a, "parameters"_a,
       "The searched parameters within 1 % of their range's width from a "
       "bound: index, name, value, side (\"lower\" or \"upper\"), bound.");
+  m.def(
+      "check_search",
+      [](const std::string& method, std::uint64_t budget,
+         const std::vector<Range>& ranges) {
+        tamru::fit::SearchSettings settings;
+        settings.method = tamru::fit::methodNamed(method);
+        settings.budget = budget;
+        const tamru::fit::Bounds bounds = checkedBounds(ranges);
+        tamru::fit::checkBudget(
+            settings, static_cast<std::size_t>(std::count_if(
+                          bounds.begin(), bounds.end(),
+                          [](const auto& range) { return !range.fixed(); })));
+      },
+      "method"_a, "budget"_a, "bounds"_a,
+      "ValueError when the budget is below the method's smallest for the "
+      "parameters the bounds leave free, as tamru-fit refuses it before "
+      "its search.");
+  m.def(
+      "check_bounds",
+      [](const std::vector<Range>& ranges) { checkedBounds(ranges); },
+      "bounds"_a,
+      "RequestError for a range whose lower bound is above its upper one, "
+      "BoundsError for a bound outside its parameter's domain, as "
+      "tamru-fit checks a request's bounds.");
   m.def(
       "default_bounds", [] { return rangesOf(tamru::fit::defaultBounds()); },
       "(lower, upper) of every parameter by default.");

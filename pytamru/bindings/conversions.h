@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -75,6 +76,21 @@ inline std::pair<double, std::vector<double>> pairOf(
   return {catchment.area, catchment.unitHydrograph};
 }
 
+// The rows of a (sets, 14) table of parameter sets.
+inline std::vector<tamru::Parameters> parameterSetsOf(const Series& sets) {
+  if (sets.ndim() != 2 || sets.shape(1) != tamru::parameterCount) {
+    throw std::invalid_argument(
+        "parameter sets: needs two dimensions, 14 values a row");
+  }
+  std::vector<tamru::Parameters> parameters(
+      static_cast<std::size_t>(sets.shape(0)));
+  for (std::size_t k = 0; k < parameters.size(); ++k) {
+    std::copy_n(sets.data() + k * tamru::parameterCount,
+                tamru::parameterCount, parameters[k].begin());
+  }
+  return parameters;
+}
+
 // --- Times ---
 
 // The time of an ISO 8601 text, none for none; ValueError naming what the
@@ -110,5 +126,6 @@ void registerDatedForcing(py::module_& m);
 void registerModel(py::module_& m);
 void registerScores(py::module_& m);
 void registerCalibration(py::module_& m);
+void registerChecks(py::module_& m);
 
 }  // namespace tamru_python

@@ -64,8 +64,7 @@ void registerDatedForcing(py::module_& m) {
       [](std::size_t steps, const std::optional<std::string>& start,
          const std::string& warmup, const std::string& period) {
         const tamru::fit::Period chosen = tamru::fit::periodFromText(
-            warmup, period, steps, timeOf(start, "the start time"),
-            {"the warm-up", "the period"});
+            warmup, period, steps, timeOf(start, "the start time"));
         return std::make_pair(chosen.first + 1, chosen.last + 1);
       },
       "steps"_a, "start"_a, "warmup"_a, "period"_a,
@@ -74,6 +73,7 @@ void registerDatedForcing(py::module_& m) {
   m.attr("period_forms") = tamru::fit::periodForms;
   m.attr("warmup_forms") = tamru::fit::warmupForms;
   m.attr("default_warmup_text") = tamru::fit::defaultWarmupText;
+  m.attr("validation_forms") = tamru::fit::validationForms;
 }
 
 }  // namespace tamru_python

@@ -8,7 +8,6 @@
 
 #include "core/searches/calibration.h"
 #include "core/jobs/simulation_job.h"
-#include "model/model_batch.h"
 #include "model/model_run.h"
 
 namespace tamru_python {
@@ -47,35 +46,22 @@ py::object runModel(const tamru::Parameters& par, const Series& P,
 }
 
 // The discharge of every step for each parameter set, a row (sets, 14) in,
-// a row of steps out, the sets run side by side.
-py::array_t<double> runModels(const Series& sets, const Series& P,
+// a row of steps out: the simulation job of many sets, checked as one set.
+py::array runModels(const Series& sets, const Series& P,
                               const Series& E0,
                               const CatchmentValue& catchmentValue) {
-  if (sets.ndim() != 2 || sets.shape(1) != tamru::parameterCount) {
-    throw std::invalid_argument(
-        "parameter sets: needs two dimensions, 14 values a row");
-  }
-  const std::size_t count = static_cast<std::size_t>(sets.shape(0));
-  const std::size_t n = lengthOf(P);
-  const double* p = valuesOf(P, n, "precipitation");
-  const double* e = valuesOf(E0, n, "evaporation");
-  const tamru::Catchment catchment = catchmentOf(catchmentValue);
-  std::vector<tamru::Parameters> parameters(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    std::copy_n(sets.data() + k * tamru::parameterCount,
-                tamru::parameterCount, parameters[k].begin());
-  }
-  py::array_t<double> discharge({count, n});
-  std::vector<double*> rows;
-  for (std::size_t k = 0; k < count; ++k) {
-    rows.push_back(discharge.mutable_data() + k * n);
-  }
+  tamru::fit::SetsRequest request;
+  request.record = recordOf(P, E0);
+  request.catchment = catchmentOf(catchmentValue);
+  request.sets = parameterSetsOf(sets);
+  std::vector<double> discharge;
   {
     py::gil_scoped_release release;
-    tamru::runModels(parameters.data(), count, p, e, n, rows.data(),
-                     catchment);
+    discharge = tamru::fit::simulateSets(request);
   }
-  return discharge;
+  const py::ssize_t rows = static_cast<py::ssize_t>(request.sets.size());
+  const py::ssize_t steps = static_cast<py::ssize_t>(request.record.steps);
+  return arrayOf(std::move(discharge)).reshape({rows, steps});
 }
 
 // Benchmark only: the best wall time in seconds, over repeats, of the C++

@@ -35,20 +35,20 @@ catchments or parameter sets on Dask; scores and calibrations are
 ``tamru-fit``'s.
 """
 
-from ._tamru import __version__
+from ._tamru import RequestError, __version__
 from .calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES,
                         BoundsError, CalibrationResult, calibrate,
                         default_bounds)
 from .forcing import Forcing, ForcingError, ForcingWarning, read_forcing
 from .parameters import (FILE_NAMES, PARAMETER_NAMES, InputFileError,
                          ParameterFileError, Parameters)
-from .safe_write import SameFileError
+from .safe_write import SameFileError, UnwritableOutputError
 from .periods import choose_period
 from .scores import ScoreReport, scores, water_balance
 from .simulate import Catchment, CatchmentError, Simulation, simulate
 
 __all__ = [
-    "__version__",
+    "__version__", "RequestError", "UnwritableOutputError",
     "DEFAULT_BUDGET", "DEFAULT_METHOD", "METHODS", "OBJECTIVES",
     "BoundsError", "CalibrationResult", "calibrate", "default_bounds", "Forcing", "ForcingError",
     "ForcingWarning", "read_forcing", "FILE_NAMES", "PARAMETER_NAMES",

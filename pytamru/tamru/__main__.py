@@ -27,7 +27,7 @@ from .cluster.commands import add_commands as add_cluster_commands
 from .forcing_options import add_forcing_options, read_chosen_forcing
 from .parameters import InputFileError, Parameters
 from .periods import DEFAULT_WARMUP, PERIOD_FORMS, WARMUP_FORMS
-from .safe_write import refuse_same_file
+from .safe_write import refuse_outputs
 from .scores import scores
 from .simulate import Catchment, simulate
 
@@ -72,7 +72,7 @@ def run_plot(options):
                                 forcing=options.forcing or "",
                                 parameters=options.parameters or "")
     output = options.output or os.path.join(options.folder, "hydrograph.png")
-    refuse_same_file({"the picture": output}, {
+    refuse_outputs({"the picture": output}, {
         "the forcing": files["forcing"], "the parameters": files["parameters"],
         "the catchment": files["catchment"],
         "the simulation": os.path.join(options.folder, "result.txt")})

@@ -17,7 +17,6 @@ interrupted.
 import collections.abc
 import contextlib
 import dataclasses
-import math
 import os
 import signal
 import threading
@@ -26,10 +25,10 @@ import typing
 import numpy
 
 from . import _tamru, counts
-from .forcing_values import check_forcing
 from .parameters import (PARAMETER_NAMES, Parameters, parameter_index,
                          real_number)
-from .periods import choose_period, first_time_text, period_times, zero_based
+from .periods import (choose_period, first_time_text, period_times,
+                      validation_period, zero_based)
 from .scores import ScoreReport, objective_key, whole_number
 from .simulate import catchment_value, forcing_arrays, with_index
 
@@ -52,11 +51,8 @@ def _range(name, value):
         lower, upper = (real_number(f"a bound of {name}", v) for v in value)
     else:
         lower = upper = real_number(f"the bound of {name}", value)
-    if not (math.isfinite(lower) and math.isfinite(upper)):
-        raise ValueError(f"the bounds of {name} must be finite")
-    if lower > upper:
-        raise ValueError(f"the lower bound of {name} is above its upper "
-                         f"bound ({lower} > {upper})")
+    # Checked with every other bound by the library, as tamru-fit checks
+    # them: a box within the parameter's domain.
     return lower, upper
 
 
@@ -83,6 +79,7 @@ def bounds_ranges(bounds=None):
     ranges = _tamru.default_bounds()
     for name, value in bounds.items():
         ranges[parameter_index(name)] = _range(name, value)
+    _tamru.check_bounds(ranges)
     return ranges
 
 
@@ -253,12 +250,10 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     """
     method = search_method(method, algorithm)
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
-    check_forcing(p, e, index)
     ranges = bounds_ranges(bounds)
     series = o if index is None else index
     chosen = choose_period(series, warmup, period)
-    validated = (None if validation is None
-                 else choose_period(series, None, validation))
+    validated = validation_period(series, validation)
     objective = objective_key(str(objective).lower())
     settings = dict(seed=whole_number("seed", seed),
                     threads=counts.threads(threads) or 0,

@@ -2,13 +2,14 @@
 own rules: steps counted from 1 with both ends included, or dates when the
 series has them.
 
-A period is a step number (that step alone); a text "FIRST:LAST" in steps
-(either end may be left out), an ISO 8601 interval
-"2022-01-01/2022-12-31", or a date or time alone (its whole day or its
-hour); a pandas.Timestamp (its hour); or a tuple or slice (first, last) of
-steps or of times, both ends included as pandas' .loc includes them. A
-warm-up is a number of steps or a duration: "P1Y" (365 days), "P30D",
-"PT12H" or a pandas.Timedelta of whole hours.
+A period is written as tamru-fit's --period takes it (PERIOD_FORMS): a
+text "FIRST:LAST" in steps (either end may be left out), an ISO 8601
+interval "2022-01-01/2022-12-31", or a step, date or time alone (that
+step, its whole day or its hour); or, in Python, a step number, a
+pandas.Timestamp (its hour), or a tuple or slice (first, last) of steps
+or of times, both ends included as pandas' .loc includes them. A warm-up
+is a number of steps or a duration: "P1Y" (365 days), "P30D", "PT12H" or
+a pandas.Timedelta of whole hours.
 
 >>> import pandas
 >>> hours = pandas.date_range("2021-01-01", periods=17520, freq="h")
@@ -37,6 +38,7 @@ PeriodError = _tamru.PeriodError
 #: warm-up, as the library words them for tamru-fit too.
 PERIOD_FORMS = _tamru.period_forms
 WARMUP_FORMS = _tamru.warmup_forms
+VALIDATION_FORMS = _tamru.validation_forms
 DEFAULT_WARMUP = _tamru.default_warmup_text
 
 
@@ -82,13 +84,14 @@ def _ends_text(first, last, written):
 
 
 def period_text(period):
-    """The library's text of a period (see the module's help).
+    """The library's text of a period (see the module's help); a text is
+    the library's to read.
 
     >>> import pandas
     >>> period_text(slice(8761, None)), period_text("2022-01-01")
-    ('8761:', '2022-01-01/2022-01-01')
+    ('8761:', '2022-01-01')
     >>> period_text((1, 24)), period_text(7), period_text("7")
-    ('1:24', '7:7', '7:7')
+    ('1:24', '7', '7')
     >>> period_text(slice(pandas.Timestamp("2022-01-01"), "2022-12-31"))
     '2022-01-01T00:00:00/2022-12-31'
     """
@@ -107,14 +110,7 @@ def period_text(period):
     if isinstance(period, (float, numpy.floating)):
         raise TypeError(f"a period's step must be a whole number, not "
                         f"{period!r}")
-    one = _end_text(period)
-    if one.isdigit():
-        return one + ":" + one
-    # A date or time alone is the interval of it alone; any other text is
-    # left for the library to read or to name.
-    if "-" in one and "/" not in one:
-        return one + "/" + one
-    return one
+    return _end_text(period)
 
 
 def warmup_text(warmup):
@@ -187,6 +183,42 @@ def choose_period(series, warmup=None, period=None, start=None):
         start = first_time(index)
     return _tamru.dated_period(len(index), start_text(start),
                                warmup_text(warmup), period_text(period))
+
+
+def validation_period(series, validation, start=None):
+    """(first, last), counted from 1, of a validation period on a series
+    (as for choose_period), written in a period's forms with both ends (a
+    step, date or time alone is one), as tamru-fit's --validation takes
+    it; None without one. PeriodError names a period that does not fit.
+
+    >>> validation_period(1008, "1:200"), validation_period(1008, None)
+    ((1, 200), None)
+    """
+    if validation is None:
+        return None
+    index = series_index(series)
+    if start is None:
+        start = first_time(index)
+    return _tamru.validation_period(len(index), start_text(start),
+                                    period_text(validation))
+
+
+def split_sample_periods(series, warmup=None, calibration=None,
+                         validation=None, start=None):
+    """The calibration and validation periods, (first, last) counted from
+    1, of a split-sample test on a series (as for choose_period): by
+    default the steps after the warm-up halved, the second half
+    validating.
+
+    >>> split_sample_periods(1008)
+    ((505, 756), (757, 1008))
+    """
+    index = series_index(series)
+    if start is None:
+        start = first_time(index)
+    return _tamru.split_sample_periods(
+        len(index), start_text(start), warmup_text(warmup),
+        period_text(calibration), period_text(validation))
 
 
 def period_times(period, index):

@@ -23,38 +23,49 @@ class SameFileError(ValueError):
     """An output that is the same file as an input or as another output."""
 
 
+class UnwritableOutputError(ValueError):
+    """An output that cannot be written where it is asked for: a folder, or
+    a file in a folder that does not exist or cannot be written."""
+
+
+def _files(named):
+    return [(what, None if path is None else os.fspath(path))
+            for what, path in (named or {}).items()]
+
+
 def refuse_same_file(outputs, inputs=None):
     """SameFileError when an output is, on disk, the same file as an input
-    or as another output (compared by device and inode, so that links and
-    other spellings of a path count). Paths that do not exist yet are
-    distinct from everything.
+    or as another output, by the library's check that tamru-fit makes
+    (links and other spellings of a path count; a device such as /dev/null
+    is written straight through and clashes with nothing).
 
-    outputs, inputs: {what: path}, e.g. {"--output": "var.txt"}; an input
-    of path None is left out.
+    outputs, inputs: {what: path}, e.g. {"--output": "var.txt"}; a path
+    of None is left out.
 
     >>> refuse_same_file({"the picture": "examples/data.txt"},
     ...                  {"the forcing": "examples/./data.txt"})
     Traceback (most recent call last):
     tamru.safe_write.SameFileError: the picture examples/data.txt is the \
-same file as the forcing examples/./data.txt
+same file as the forcing examples/./data.txt: it would be overwritten
     """
-    seen = [(what, path, _identity(path))
-            for what, path in (inputs or {}).items() if path is not None]
-    for what, path in outputs.items():
-        identity = _identity(path)
-        for other, other_path, other_identity in seen:
-            if identity is not None and identity == other_identity:
-                raise SameFileError("%s %s is the same file as %s %s"
-                                    % (what, path, other, other_path))
-        seen.append((what, path, identity))
+    clash = _tamru.output_clash(_files(inputs), _files(outputs))
+    if clash is not None:
+        raise SameFileError(clash)
 
 
-def _identity(path):
-    try:
-        status = os.stat(path)
-    except OSError:
-        return None
-    return status.st_dev, status.st_ino
+def refuse_unwritable(outputs):
+    """UnwritableOutputError naming the first output (outputs: {what:
+    path}) that cannot be written, by the library's check: found before
+    any work, not after it."""
+    why = _tamru.unwritable_output(_files(outputs))
+    if why is not None:
+        raise UnwritableOutputError(why)
+
+
+def refuse_outputs(outputs, inputs=None):
+    """refuse_same_file, then refuse_unwritable."""
+    refuse_same_file(outputs, inputs)
+    refuse_unwritable(outputs)
 
 
 def write_bytes(path, content):

@@ -23,8 +23,8 @@ import numpy
 
 from . import _tamru
 from .forcing import COLUMNS
-from .forcing_values import check_forcing
 from .parameters import Parameters, real_number
+from .periods import first_time_text
 
 
 # An unusable catchment file (a ValueError), e.g. "catchment.txt: line 1:
@@ -36,7 +36,9 @@ CatchmentError = _tamru.CatchmentError
 class Catchment:
     """A catchment: its area (km²) and the unit hydrograph of its surface
     runoff, the discharge (m³/s) that 10 mm of runoff of one step gives at
-    lags 0, 1, ... steps.
+    lags 0, 1, ... steps. An area that is not finite and above 0, or an
+    ordinate that is not finite, 0 or more, is a RequestError (a
+    ValueError).
 
     >>> Catchment.built_in().area
     51.47
@@ -52,6 +54,8 @@ class Catchment:
         object.__setattr__(self, "unit_hydrograph", tuple(
             real_number("a unit-hydrograph ordinate", value)
             for value in self.unit_hydrograph))
+        # The library's check, as tamru-fit makes it of every request.
+        _tamru.check_catchment((self.area, list(self.unit_hydrograph)))
 
     @classmethod
     def built_in(cls):
@@ -189,9 +193,12 @@ def simulate(parameters, precipitation, evaporation=None, catchment=None,
     Series (or a Forcing) gives a Series back, on its index (a DataFrame,
     one column a step, for a table of sets).
     catchment: a Catchment, the built-in one by default.
-    A NaN, an infinity or a negative value in precipitation or evaporation
-    is a ValueError naming the first such step (pandas marks missing data
-    with NaN; the model would carry it on as a number).
+    The request is checked by the library's simulation job, as tamru-fit
+    simulate checks it, one set or a table alike: a NaN, an infinity or a
+    negative value in precipitation or evaporation, or a parameter outside
+    its domain (a set named by its row in a table), is a RequestError (a
+    ValueError) naming the first (pandas marks missing data with NaN; the
+    model would carry it on as a number).
 
     >>> q = simulate(par, [0, 12.5, 3, 0, 0], [0.1] * 5)
     >>> q.round(3)
@@ -207,7 +214,8 @@ def simulate(parameters, precipitation, evaporation=None, catchment=None,
     values = None if table is not None else tuple(
         Parameters.coerce(parameters))
     (p, e), index = forcing_arrays(precipitation, evaporation)
-    check_forcing(p, e, index)
+    # The job checks the forcing too; here its steps are dated.
+    _tamru.check_forcing(p, e, first_time_text(index))
     if table is not None:
         if components:
             raise ValueError("components are given for one parameter set, "

@@ -27,7 +27,7 @@ def runs_per_task(value, steps):
     default for the series."""
     if value is None:
         return default_batch_size(steps)
-    return counts.count("the batch size", value)
+    return counts.batch_size(value)
 
 
 def batch_name(start, stop):

@@ -99,7 +99,7 @@ def add_commands(commands, checked):
     sub.add_argument("--threshold", type=float, default=0.5, help=(
         "a set is behavioural when its score is above this (default: "
         "%(default)s)"))
-    sub.add_argument("--batch-size", type=checked(_batch_size),
+    sub.add_argument("--batch-size", type=checked(counts.batch_size),
                      help="runs per task; default: about ten million "
                      "model steps' worth")
     sub.add_argument("--warmup", help=(
@@ -111,10 +111,6 @@ def add_commands(commands, checked):
     sub.add_argument("--output", default="ensemble-results",
                      help="results folder (default: %(default)s)")
     _cluster_options(sub, "ensemble-band.png", checked)
-
-
-def _batch_size(value):
-    return counts.count("the batch size", value)
 
 
 def _cluster_options(sub, figure, checked):

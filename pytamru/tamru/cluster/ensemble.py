@@ -34,9 +34,9 @@ import dataclasses
 import numpy as np
 import xarray as xr
 
-from ..forcing_values import check_forcing
+from .. import _tamru
 from ..parameters import PARAMETER_NAMES, Parameters
-from ..periods import choose_period, first_time
+from ..periods import choose_period, first_time, time_text
 from ..simulate import as_series, check_lengths, forcing_arrays, pandas_index
 from .. import counts
 from .batches import Batches, runs_per_task
@@ -44,7 +44,7 @@ from .ensemble_dataset import (forcing_ensemble_dataset,
                                parameter_ensemble_dataset)
 from .ensemble_tasks import (SharedForcing, SharedSet, run_forcing_batch,
                              run_parameter_batch)
-from .glue import check_likelihood, glue_weights
+from .glue import check_likelihood, check_threshold, glue_weights
 from .results import fingerprint, write_netcdf
 
 NETCDF = "ensemble.nc"
@@ -95,12 +95,14 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
     pandas index of times give it too), for a time axis of dates.
     """
     check_likelihood(score)
+    check_threshold(threshold)
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
-    check_forcing(p, e, index)
     sets = np.array(parameter_sets, dtype=float).reshape(-1, len(
         PARAMETER_NAMES))
+    _tamru.check_parameter_sets(sets)
     if start is None:
         start = first_time(index)
+    _tamru.check_forcing(p, e, time_text(start))
     scored = choose_period(o, warmup, period, start)
     size = runs_per_task(batch_size, len(o))
     workers = counts.workers(workers)
@@ -145,6 +147,7 @@ def forcing_ensemble(parameters, precipitation, evaporation, observed=None,
     Other arguments as for parameter_ensemble.
     """
     parameters = Parameters.coerce(parameters)
+    _tamru.check_parameters(tuple(parameters))
     p = np.array(precipitation, dtype=float, ndmin=2)
     e = np.array(evaporation, dtype=float, ndmin=2)
     if p.shape != e.shape:
@@ -158,7 +161,7 @@ def forcing_ensemble(parameters, precipitation, evaporation, observed=None,
         "member %d" % k for k in range(1, len(p) + 1)]
     for name, member_p, member_e in zip(names, p, e):
         try:
-            check_forcing(member_p, member_e)
+            _tamru.check_forcing(member_p, member_e)
         except ValueError as error:
             raise ValueError("%s: %s" % (name, error)) from None
     if start is None:

@@ -14,7 +14,11 @@ reaches q.
 array([0. , 0.2, 0.8])
 """
 
+import math
+
 import numpy as np
+
+from .. import _tamru
 
 QUANTILES = (0.05, 0.5, 0.95)
 
@@ -24,15 +28,25 @@ TRANSFORMS = ("sqrt", "log", "inverse")
 
 
 def check_likelihood(score):
-    """ValueError unless the score can weigh a parameter set."""
+    """ValueError unless the score is one of the score table that can
+    weigh a parameter set."""
     base, _, transform = score.rpartition("_")
-    if score not in LIKELIHOODS and not (
+    known = {row["key"] for row in _tamru.score_table()}
+    if score not in known or score not in LIKELIHOODS and not (
             transform in TRANSFORMS and base in LIKELIHOODS):
         raise ValueError(
             "score %r cannot weigh a parameter set: use one of %s, or one "
             "of them of the %s flows (%s_%s, ...)"
             % (score, ", ".join(LIKELIHOODS), ", ".join(TRANSFORMS),
                LIKELIHOODS[0], TRANSFORMS[1]))
+
+
+def check_threshold(threshold):
+    """ValueError unless the threshold is a finite number: below -inf every
+    set would be behavioural with an infinite weight, and NaN keeps none."""
+    if not math.isfinite(threshold):
+        raise ValueError("the threshold must be a finite score, not %r"
+                         % (threshold,))
 
 
 def glue_weights(values, threshold):

@@ -43,10 +43,10 @@ from .. import _tamru, counts
 from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, bounds_ranges,
                          calibrate, search_method)
 from ..forcing import read_forcing
-from ..forcing_values import check_forcing
 from ..parameters import PARAMETER_NAMES, Parameters
 from ..safe_write import refuse_same_file
-from ..periods import choose_period, period_text, start_text, warmup_text
+from ..periods import (period_text, split_sample_periods, start_text,
+                       warmup_text)
 from ..scores import parameters_at_bounds, scores
 from ..simulate import Catchment, simulate
 from .results import (HEADLINE_SCORES, RedoneTaskWarning, ResultsFolder,
@@ -86,16 +86,10 @@ class RegionalSettings:
 
     def periods(self, series):
         """The calibration and validation periods, (first, last) counted
-        from 1, of a series (its index dates it); ValueError when one does
-        not fit in it."""
-        if self.calibration is None:
-            first, last = choose_period(series, self.warmup, None)
-            calibration = (first, first + (last - first + 1) // 2 - 1)
-        else:
-            calibration = choose_period(series, self.warmup,
-                                        self.calibration)
-        validation = choose_period(
-            series, None, self.validation or (calibration[1] + 1, None))
+        from 1, of a series (its index dates it), by the library's split;
+        ValueError when one does not fit in it."""
+        calibration, validation = split_sample_periods(
+            series, self.warmup, self.calibration, self.validation)
         return {"calibration": calibration, "validation": validation}
 
 
@@ -175,7 +169,8 @@ def load_catchment(folder, settings):
         os.fspath(folder), forcing=os.path.join(folder, settings.forcing))
     forcing = read_forcing(files["forcing"], start=settings.start,
                            columns=settings.columns)
-    check_forcing(forcing.precipitation, forcing.evaporation)
+    _tamru.check_forcing(forcing.precipitation, forcing.evaporation,
+                         _iso(forcing.start))
     return CatchmentInput(
         name=os.path.basename(folder), precipitation=forcing.precipitation,
         evaporation=forcing.evaporation, observed=forcing.observed,
@@ -309,10 +304,14 @@ def _what_is_done(folders, seeds, settings, results, failures):
     for path in folders:
         name = os.path.basename(path)
         try:
-            inputs[name] = load_catchment(path, settings).fingerprint()
+            data = load_catchment(path, settings)
         except (ValueError, OSError) as error:
             failures.append(Failure(name, None, str(error)))
             continue
+        # Options that no search of the catchment takes are refused before
+        # any cluster starts, as tamru-fit refuses them.
+        _tamru.check_search(settings.method, settings.budget, data.bounds)
+        inputs[name] = data.fingerprint()
         todo[path] = []
         for seed in seeds:
             record = (results.load_record(task_name(name, seed))

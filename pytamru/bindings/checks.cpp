@@ -1,0 +1,152 @@
+// The library's checks of a request, for the Python doors to make before
+// any work starts (before a search, a cluster or a thread), so that every
+// door refuses what tamru-fit refuses, in its words.
+
+#include "pytamru/bindings/conversions.h"
+
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/jobs/output_files.h"
+#include "core/jobs/request_checks.h"
+#include "core/jobs/simulation_job.h"
+#include "core/scores/time_periods.h"
+
+namespace tamru_python {
+
+using namespace py::literals;
+
+namespace {
+
+// (role, path) pairs as the library names files; a path of None is none.
+using Files = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+std::vector<tamru::fit::NamedFile> namedFiles(const Files& files) {
+  std::vector<tamru::fit::NamedFile> named;
+  for (const auto& [role, path] : files) {
+    named.push_back({role, path.value_or("")});
+  }
+  return named;
+}
+
+// value, a count of the kind key, when it lies in the library's limit. A
+// Python int may be negative or beyond 64 bits: it is refused as given.
+py::int_ checkedCount(const std::string& key, const py::int_& value) {
+  const tamru::fit::CountLimit& limit = tamru::fit::countLimit(key);
+  const py::int_ most(std::numeric_limits<std::uint64_t>::max());
+  if (value < py::int_(1) || value > most) {
+    tamru::fit::refuseCount(limit, py::repr(value).cast<std::string>());
+  }
+  tamru::fit::checkCount(limit, value.cast<std::uint64_t>());
+  return value;
+}
+
+void checkParameterSets(const Series& sets, const std::string& rowName) {
+  std::vector<tamru::Parameters> parameters = parameterSetsOf(sets);
+  tamru::fit::checkParameterSets(parameters, rowName);
+}
+
+// (first, last) counted from 1 of a period, None for none.
+py::object stepsOrNone(const std::optional<tamru::fit::Period>& period) {
+  if (!period) {
+    return py::none();
+  }
+  return py::make_tuple(period->first + 1, period->last + 1);
+}
+
+}  // namespace
+
+void registerChecks(py::module_& m) {
+  // A request refused before any work, its message tamru-fit's too.
+  py::register_exception<tamru::fit::RequestError>(m, "RequestError",
+                                                   PyExc_ValueError);
+  m.def(
+      "check_forcing",
+      [](const Series& P, const Series& E0,
+         const std::optional<std::string>& start) {
+        tamru::fit::checkForcing(recordOf(P, E0),
+                                 timeOf(start, "the start time"));
+      },
+      "precipitation"_a, "evaporation"_a, "start"_a = py::none(),
+      "RequestError naming the first step whose precipitation or evaporation "
+      "is not a finite depth, 0 or more, with its time when start (ISO "
+      "8601) is the time of the first step.");
+  m.def(
+      "count_name",
+      [](const std::string& key) {
+        return std::string(tamru::fit::countLimit(key).what);
+      },
+      "kind"_a, "How messages name a count of kind (\"the budget\").");
+  m.def("checked_count", &checkedCount, "kind"_a, "value"_a,
+        "value when it is a count of kind (threads, workers, budget, "
+        "samples, batch size, seeds) within the library's limit; "
+        "RequestError otherwise.");
+  m.def(
+      "check_catchment",
+      [](const CatchmentValue& catchment) {
+        tamru::fit::checkCatchment(catchmentOf(catchment));
+      },
+      "catchment"_a,
+      "RequestError unless (area, ordinates) is a catchment the model can "
+      "route: area finite and above 0, ordinates finite, 0 or more.");
+  m.def(
+      "check_parameters",
+      [](const tamru::Parameters& parameters) {
+        tamru::fit::checkParameters(parameters, "the parameters");
+      },
+      "parameters"_a,
+      "RequestError naming the first parameter outside its domain.");
+  m.def("check_parameter_sets", &checkParameterSets, "sets"_a,
+        "row_name"_a = "parameter set",
+        "RequestError naming the first row (from 1, after row_name) of a "
+        "(sets, 14) table with a parameter outside its domain.");
+  m.def(
+      "output_clash",
+      [](const Files& inputs, const Files& outputs) {
+        return tamru::fit::outputClash(namedFiles(inputs),
+                                       namedFiles(outputs));
+      },
+      "inputs"_a, "outputs"_a,
+      "The message naming the first output, each (role, path), that is the "
+      "same file as an input or an earlier output (a device such as "
+      "/dev/null is none); None when none is.");
+  m.def(
+      "unwritable_output",
+      [](const Files& outputs) {
+        return tamru::fit::unwritableOutput(namedFiles(outputs));
+      },
+      "outputs"_a,
+      "The message naming the first output, each (role, path), that is a "
+      "folder or lies in a folder that does not exist or cannot be "
+      "written; None when each can be written.");
+  m.def(
+      "split_sample_periods",
+      [](std::size_t steps, const std::optional<std::string>& start,
+         const std::string& warmup, const std::string& calibration,
+         const std::string& validation) {
+        const tamru::fit::CalibrationPeriods periods =
+            tamru::fit::splitSampleFromText(warmup, calibration, validation,
+                                            steps,
+                                            timeOf(start, "the start time"));
+        return std::make_pair(stepsOrNone(periods.calibration),
+                              stepsOrNone(periods.validation));
+      },
+      "steps"_a, "start"_a, "warmup"_a, "calibration"_a, "validation"_a,
+      "The calibration and validation periods (first, last), counted from "
+      "1, of a split-sample test: the first half of the steps after the "
+      "warm-up and the rest, unless given.");
+  m.def(
+      "validation_period",
+      [](std::size_t steps, const std::optional<std::string>& start,
+         const std::string& text) {
+        return stepsOrNone(tamru::fit::validationFromText(
+            text, steps, timeOf(start, "the start time")));
+      },
+      "steps"_a, "start"_a, "text"_a,
+      "(first, last), counted from 1, of a validation period written with "
+      "both ends; None for an empty text.");
+}
+
+}  // namespace tamru_python
