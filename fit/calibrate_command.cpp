@@ -59,22 +59,26 @@ std::string journalPath(const std::string& checkpoint) {
   return checkpoint + ".journal";
 }
 
-// No output over an input or another output, and none that cannot be
-// written: found before the search, not after it.
+// Every file the calibration writes.
+std::vector<NamedFile> outputsOf(const CalibrateOptions& options,
+                                 const Setup& setup) {
+  return {{"--output", setup.output},
+          {"the provenance file", setup.provenance},
+          {"--trace", options.trace},
+          {"--checkpoint", options.checkpoint},
+          {"the checkpoint journal", options.checkpoint.empty()
+                                         ? std::string()
+                                         : journalPath(options.checkpoint)}};
+}
+
+// No output over an input or another output.
 std::optional<std::string> outputProblem(const CalibrateOptions& options,
                                          const Setup& setup) {
-  return outputRefusal({{"the forcing file", setup.files.forcing},
-                        {"the catchment file", setup.files.catchment},
-                        {"the bounds file", setup.files.bounds},
-                        {"the parameter file", setup.files.parameters}},
-                       {{"--output", setup.output},
-                        {"the provenance file", setup.provenance},
-                        {"--trace", options.trace},
-                        {"--checkpoint", options.checkpoint},
-                        {"the checkpoint journal",
-                         options.checkpoint.empty()
-                             ? std::string()
-                             : journalPath(options.checkpoint)}});
+  return outputClash({{"the forcing file", setup.files.forcing},
+                      {"the catchment file", setup.files.catchment},
+                      {"the bounds file", setup.files.bounds},
+                      {"the parameter file", setup.files.parameters}},
+                     outputsOf(options, setup));
 }
 
 // Fills setup from the options; returns an exit status when it cannot.
@@ -115,6 +119,11 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
         validationFromText(options.validation, forcing.steps(), forcing.start);
   } catch (const std::runtime_error& error) {
     return usageError(error.what());
+  }
+  // Once the inputs are read, which name their own problems first; before
+  // the search, not after it.
+  if (const auto why = unwritableOutput(outputsOf(options, setup))) {
+    return usageError(*why);
   }
   request.record = setup.inputs.record();
   request.start = setup.inputs.forcing.start;

@@ -81,7 +81,7 @@ void addSimulateOptions(CLI::App& command, SimulateOptions& options) {
 int runSimulate(const SimulateOptions& options) {
   Problems problems(programName, stderr);
   const FolderFiles files = inputFiles(options.input);
-  if (const auto clash = outputRefusal(
+  if (const auto clash = outputClash(
           {{"the forcing file", files.forcing},
            {"the parameter file", files.parameters},
            {"the catchment file", files.catchment}},
@@ -98,6 +98,9 @@ int runSimulate(const SimulateOptions& options) {
   }
   if (problems.found() && inputs.forcing.steps() == 0) {
     return exitInputProblem;
+  }
+  if (const auto why = unwritableOutput({{"--output", options.output}})) {
+    return usageError(*why);
   }
   request.record = inputs.record();
   request.catchment = inputs.catchment;

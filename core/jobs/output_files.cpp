@@ -68,13 +68,6 @@ std::optional<std::string> unwritableOutput(
   return std::nullopt;
 }
 
-std::optional<std::string> outputRefusal(
-    const std::vector<NamedFile>& inputs,
-    const std::vector<NamedFile>& outputs) {
-  if (auto clash = outputClash(inputs, outputs)) return clash;
-  return unwritableOutput(outputs);
-}
-
 std::optional<std::string> outputClash(const std::vector<NamedFile>& inputs,
                                        const std::vector<NamedFile>& outputs) {
   for (std::size_t k = 0; k < outputs.size(); ++k) {

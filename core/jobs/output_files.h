@@ -27,9 +27,5 @@ std::optional<std::string> outputClash(const std::vector<NamedFile>& inputs,
 std::optional<std::string> unwritableOutput(
     const std::vector<NamedFile>& outputs);
 
-// outputClash, else unwritableOutput: what refuses a request's outputs.
-std::optional<std::string> outputRefusal(const std::vector<NamedFile>& inputs,
-                                         const std::vector<NamedFile>& outputs);
-
 }  // namespace fit
 }  // namespace tamru

@@ -147,7 +147,7 @@ StepRange readAlone(const std::string& text, std::size_t steps,
   if (const auto step = readCount(text)) {
     return {step, step};
   }
-  if (text.find('-') == std::string::npos) {
+  if (!parseDate(text) && !parseTime(text)) {
     refuseRange(text, name);
   }
   return readDateRange(text, text, steps, datesOf(start, text));
@@ -171,15 +171,13 @@ StepRange readStepRange(const std::string& text, std::size_t steps,
   if (text.empty()) {
     return {};
   }
-  if (text.find_first_of(":/") == std::string::npos) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string::npos &&
+      (text.find('-') != std::string::npos ||
+       text.find(':') == std::string::npos)) {
     return readAlone(text, steps, start, name);
   }
-  const std::size_t slash = text.find('/');
   const std::size_t split = slash != std::string::npos ? slash : text.find(':');
-  if (split == std::string::npos ||
-      (slash == std::string::npos && text.find('-') != std::string::npos)) {
-    refuseRange(text, name);
-  }
   const std::string head = text.substr(0, split);
   const std::string tail = text.substr(split + 1);
   if (bothNeeded && (head.empty() || tail.empty())) {

@@ -27,7 +27,7 @@ from .cluster.commands import add_commands as add_cluster_commands
 from .forcing_options import add_forcing_options, read_chosen_forcing
 from .parameters import InputFileError, Parameters
 from .periods import DEFAULT_WARMUP, PERIOD_FORMS, WARMUP_FORMS
-from .safe_write import refuse_outputs
+from .safe_write import refuse_same_file, refuse_unwritable
 from .scores import scores
 from .simulate import Catchment, simulate
 
@@ -72,11 +72,12 @@ def run_plot(options):
                                 forcing=options.forcing or "",
                                 parameters=options.parameters or "")
     output = options.output or os.path.join(options.folder, "hydrograph.png")
-    refuse_outputs({"the picture": output}, {
+    refuse_same_file({"the picture": output}, {
         "the forcing": files["forcing"], "the parameters": files["parameters"],
         "the catchment": files["catchment"],
         "the simulation": os.path.join(options.folder, "result.txt")})
     forcing = read_chosen_forcing(files["forcing"], options)
+    refuse_unwritable({"the picture": output})
     simulated = _simulation(options, forcing, files)
     report = scores(forcing["observed"], simulated, options.warmup,
                     options.period)

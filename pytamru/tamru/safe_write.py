@@ -62,12 +62,6 @@ def refuse_unwritable(outputs):
         raise UnwritableOutputError(why)
 
 
-def refuse_outputs(outputs, inputs=None):
-    """refuse_same_file, then refuse_unwritable."""
-    refuse_same_file(outputs, inputs)
-    refuse_unwritable(outputs)
-
-
 def write_bytes(path, content):
     """Writes the bytes `content` to path, whole or not at all, by the
     library's safe write."""

@@ -229,7 +229,7 @@ def test_the_scores_page_lists_every_score_and_objective(examples):
 
 def test_a_runoff_ratio_without_precipitation_is_none():
     balance = water_balance(
-        [0, 1, 8, 16, 8, 1, 0.9, 0.1, 16, 1, 0.5, 0.25, 0, 0.5],
+        [0, 1, 8, 16, 8, 1, 0.9, 0.1, 16, 1, 0.5, 0.25, 0.5, 0.5],
         [0.0] * 4, [0.0] * 4, [16.0, 8.0, -999.0, 2.0], warmup=0,
         catchment=tamru.Catchment(3.6, [0.0]))
     assert balance["observed_discharge"] == 26

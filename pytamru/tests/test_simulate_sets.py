@@ -10,21 +10,30 @@ import tamru
 NAN, INF = float("nan"), float("inf")
 
 
+# Values outside their parameter's domain, each refused by the simulation
+# job as it refuses one set: (index, value, as the message spells it).
+OUTSIDE_DOMAINS = [(5, NAN, "tensionCurveExponent nan"),
+                   (2, INF, "upperTensionCapacity inf"),
+                   (0, 1.0, "imperviousFraction 1"),
+                   (8, 0.0, "freeWaterCapacity 0"),
+                   (12, INF, "groundwaterRecession inf"),
+                   (9, -1.0, "freeWaterCurveExponent -1"),
+                   (6, -INF, "evaporationFactor -inf")]
+
+
 def parameter_table(example_parameters):
-    """The example, sets with a NaN, an infinite or a degenerate value,
-    and random sets around the example: rows that turn NaN sit between rows
-    that stay finite."""
+    """The example, sets with a value at an edge of its domain, and random
+    sets within the default bounds."""
     base = numpy.array(example_parameters, dtype=numpy.float64)
     rows = [base]
-    for k, value in [(5, NAN), (2, INF), (0, 1.0), (8, 0.0), (12, INF),
-                     (9, -1.0), (6, -INF), (1, 1.0)]:
+    for k, value in [(5, 0.0), (2, 1e300), (0, 0.0), (8, 1e-300),
+                     (12, 1e-300), (9, 0.0), (6, 0.0), (1, 1.0)]:
         row = base.copy()
         row[k] = value
         rows.append(row)
-    rows.append(numpy.full(14, NAN))
-    rows.append(numpy.zeros(14))
     rng = numpy.random.default_rng(3)
-    rows.extend(base * rng.uniform(0.7, 1.3, (12, 14)))
+    lower, upper = numpy.array(list(tamru.default_bounds().values())).T
+    rows.extend(lower + (upper - lower) * rng.uniform(0, 1, (14, 14)))
     return numpy.array(rows)
 
 
@@ -55,6 +64,22 @@ def test_other_catchment_and_any_table_like(example_parameters,
     expected = numpy.array(rows_alone(table, p, e, catchment))
     assert from_lists.tobytes() == expected.tobytes()
     assert from_parameters.tobytes() == expected.tobytes()
+
+
+@pytest.mark.parametrize("index, value, spelt", OUTSIDE_DOMAINS)
+def test_a_set_outside_its_domains_is_refused_by_its_row(
+        example_parameters, example_forcing, index, value, spelt):
+    table = numpy.array([example_parameters] * 3, dtype=numpy.float64)
+    table[1, index] = value
+    p, e = example_forcing.precipitation, example_forcing.evaporation
+    with pytest.raises(tamru.RequestError,
+                       match="^parameter set 2: %s is outside its domain "
+                       % spelt):
+        tamru.simulate(table, p, e)
+    with pytest.raises(tamru.RequestError,
+                       match="^the parameters: %s is outside its domain "
+                       % spelt):
+        tamru.simulate(table[1], p, e)
 
 
 def test_no_sets_give_no_rows(example_forcing):

@@ -82,7 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
                       in.request.catchment.unitHydrograph[1] = inf;
                     },
                     "ordinate 2 of the catchment's unit hydrograph is inf: "
-                    "it must be finite"},
+                    "it must be finite, 0 or more"},
+        RefusalCase{{"NegativeOrdinate"},
+                    [](ScoreInputs& in) {
+                      in.request.catchment.unitHydrograph[1] = -2;
+                    },
+                    "ordinate 2 of the catchment's unit hydrograph is -2: "
+                    "it must be finite, 0 or more"},
+        RefusalCase{{"ParameterOutsideItsDomain"},
+                    [](ScoreInputs& in) {
+                      in.request.parameters[0] = 1.0;
+                    },
+                    "the parameters: imperviousFraction 1 is outside its "
+                    "domain [0, 1)"},
         RefusalCase{{"NoArea"},
                     [](ScoreInputs& in) { in.request.catchment.area = 0; },
                     "the catchment's area is 0 km²: it must be finite and "

@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                       in.request.catchment.unitHydrograph.clear();
                     },
                     "the catchment's unit hydrograph has no ordinate"},
+        RefusalCase{{"RecessionAboveOne"},
+                    [](SimulationInputs& in) {
+                      in.request.parameters[12] = 1.5;
+                    },
+                    "the parameters: groundwaterRecession 1.5 is outside "
+                    "its domain (0, 1)"},
         RefusalCase{{"NoSeries"},
                     [](SimulationInputs& in) { in.request.series.clear(); },
                     "no series is asked for"},
@@ -99,6 +105,76 @@ TEST(SimulationJob, GivesTheSeriesAskedInTheirOrder) {
                           n * sizeof(double)),
               0)
         << series[k].kind->name;
+  }
+}
+
+// A table of sets is checked as one set is, naming the row.
+struct SetsCase : case_table::NamedCase {
+  void (*spoil)(SimulationInputs&, std::vector<Parameters>&);
+  const char* message;
+};
+
+class SetsRefusals : public ::testing::TestWithParam<SetsCase> {};
+
+TEST_P(SetsRefusals, AreThoseOfOneSet) {
+  SimulationInputs inputs;
+  std::vector<Parameters> sets{example, example, example};
+  GetParam().spoil(inputs, sets);
+  const SimulationRequest& one = inputs.ready();
+  const SetsRequest request{one.record, one.catchment, sets};
+  EXPECT_EQ(refusal([&] { simulateSets(request); }), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetsRefusals,
+    ::testing::Values(
+        SetsCase{{"Sound"}, [](SimulationInputs&, std::vector<Parameters>&) {},
+                 ""},
+        SetsCase{{"NegativeArea"},
+                 [](SimulationInputs& in, std::vector<Parameters>&) {
+                   in.request.catchment.area = -5;
+                 },
+                 "the catchment's area is -5 km²: it must be finite and "
+                 "above 0"},
+        SetsCase{{"NaNRain"},
+                 [](SimulationInputs& in, std::vector<Parameters>&) {
+                   in.P[4] = std::numeric_limits<double>::quiet_NaN();
+                 },
+                 "the precipitation of step 5 is nan: it must be a finite "
+                 "depth, 0 or more"},
+        SetsCase{{"NaNInTheThirdSet"},
+                 [](SimulationInputs&, std::vector<Parameters>& sets) {
+                   sets[2][5] = std::numeric_limits<double>::quiet_NaN();
+                 },
+                 "parameter set 3: tensionCurveExponent nan is outside its "
+                 "domain [0, inf)"},
+        SetsCase{{"ExponentBelowZero"},
+                 [](SimulationInputs&, std::vector<Parameters>& sets) {
+                   sets[0][9] = -1;
+                 },
+                 "parameter set 1: freeWaterCurveExponent -1 is outside its "
+                 "domain [0, inf)"}),
+    case_table::CaseName());
+
+// Each row has the bits of its set simulated alone.
+TEST(SimulationJob, SetsGiveTheBitsOfEachSetAlone) {
+  SimulationInputs inputs;
+  Parameters other = example;
+  other[12] = 0.9;
+  const std::vector<Parameters> sets{example, other, example};
+  const SimulationRequest& one = inputs.ready();
+  const std::vector<double> together =
+      simulateSets({one.record, one.catchment, sets});
+  const std::size_t n = inputs.P.size();
+  ASSERT_EQ(together.size(), sets.size() * n);
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    SimulationInputs alone;
+    alone.request.parameters = sets[k];
+    const std::vector<SimulatedSeries> series = simulate(alone.ready());
+    EXPECT_EQ(std::memcmp(together.data() + k * n, series[0].values.data(),
+                          n * sizeof(double)),
+              0)
+        << "set " << k + 1;
   }
 }
 

@@ -46,7 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{{"OpenEnd"}, "2022-12-31/", 17497, std::nullopt},
         RangeCase{{"OpenStart"}, "/2021-01-31", std::nullopt, 744},
         RangeCase{{"LastHour"}, "2022-12-31T23:00/2022-12-31T23:00", 17520,
-                  17520}),
+                  17520},
+        // A step, a date or a time alone is the period of it alone.
+        RangeCase{{"StepAlone"}, "7", 7, 7},
+        RangeCase{{"DateAlone"}, "2021-01-02", 25, 48},
+        RangeCase{{"TimeAlone"}, "2021-01-01T05:00", 6, 6},
+        RangeCase{{"TimeWithSecondsAlone"}, "2021-01-01T05:00:00", 6, 6},
+        RangeCase{{"LastDayAlone"}, "2022-12-31", 17497, 17520}),
     CaseName());
 
 struct RangeErrorCase : NamedCase {
@@ -85,8 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "(2021-06-01T06:00)"},
         RangeErrorCase{{"OneEnd"}, "2022-01-01/",
                        "the period needs both ends, not \"2022-01-01/\""},
-        RangeErrorCase{{"Neither"}, "2022",
-                       "the period needs FIRST:LAST, not \"2022\""},
+        RangeErrorCase{{"Neither"}, "week",
+                       "the period needs FIRST:LAST, not \"week\""},
+        RangeErrorCase{{"DateAloneOutside"}, "2023-01-01",
+                       "the period begins at 2023-01-01T00:00, outside the "
+                       "series: the series runs from 2021-01-01T00:00 to "
+                       "2022-12-31T23:00"},
         RangeErrorCase{{"DateWithColon"}, "2022-01-01:2022-02-01",
                        "the period needs FIRST/LAST in ISO 8601 dates or "
                        "times (2021-01-01/2021-12-31), not "
@@ -135,15 +145,70 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TimePeriods, WarmupInDaysEqualsTheSameSteps) {
   const auto start = parseTime("2021-01-01T00:00");
-  const PeriodNames names{"warm-up", "period"};
-  const Period byDuration =
-      periodFromText("P365D", "", twoYears, start, names);
-  const Period bySteps = periodFromText("8760", "", twoYears, start, names);
+  const Period byDuration = periodFromText("P365D", "", twoYears, start);
+  const Period bySteps = periodFromText("8760", "", twoYears, start);
   EXPECT_EQ(byDuration.first, bySteps.first);
   EXPECT_EQ(byDuration.last, bySteps.last);
   EXPECT_EQ(describeTimes(byDuration, start),
             "2022-01-01T00:00 to 2022-12-31T23:00");
   EXPECT_EQ(describeTimes(byDuration, std::nullopt), "");
+}
+
+// --- Validation and split-sample periods, on 1000 undated steps ---
+
+struct SplitCase : NamedCase {
+  const char* warmup;
+  const char* calibration;
+  const char* validation;
+  Period expectedCalibration;  // 0-based
+  Period expectedValidation;
+  const char* message;  // empty: accepted
+};
+
+class SplitSample : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitSample, ChoosesBothPeriodsOrSaysWhy) {
+  const SplitCase& c = GetParam();
+  try {
+    const CalibrationPeriods periods = splitSampleFromText(
+        c.warmup, c.calibration, c.validation, 1000, std::nullopt);
+    EXPECT_STREQ("", c.message);
+    EXPECT_EQ(periods.calibration.first, c.expectedCalibration.first);
+    EXPECT_EQ(periods.calibration.last, c.expectedCalibration.last);
+    EXPECT_EQ(periods.validation->first, c.expectedValidation.first);
+    EXPECT_EQ(periods.validation->last, c.expectedValidation.last);
+  } catch (const PeriodError& error) {
+    EXPECT_STREQ(error.what(), c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, SplitSample,
+    ::testing::Values(
+        // The 500 steps after the default warm-up of 500, halved.
+        SplitCase{{"Halves"}, "", "", "", {500, 749}, {750, 999}, ""},
+        SplitCase{{"OddHalves"}, "1", "", "", {1, 499}, {500, 999}, ""},
+        SplitCase{{"GivenCalibration"}, "", "1:600", "", {0, 599},
+                  {600, 999}, ""},
+        SplitCase{{"GivenBoth"}, "", "1:600", "601:700", {0, 599},
+                  {600, 699}, ""},
+        SplitCase{{"StepAloneValidates"}, "", "1:600", "900", {0, 599},
+                  {899, 899}, ""},
+        SplitCase{{"OpenValidation"}, "", "1:600", "601:", {}, {},
+                  "the validation period needs both ends, not \"601:\""},
+        SplitCase{{"ValidationOutside"}, "", "1:600", "900:1001", {}, {},
+                  "the validation period: the last step 1001 is outside the "
+                  "series of 1000 steps"},
+        SplitCase{{"NothingLeft"}, "", "1:1000", "", {}, {},
+                  "no step is left after the calibration period to "
+                  "validate: give the validation period"},
+        SplitCase{{"OneStepLeft"}, "999", "", "", {}, {},
+                  "one step after the warm-up cannot be split into a "
+                  "calibration and a validation period"}),
+    CaseName());
+
+TEST(TimePeriods, NoValidationTextIsNoValidation) {
+  EXPECT_FALSE(validationFromText("", 100, std::nullopt));
 }
 
 }  // namespace
