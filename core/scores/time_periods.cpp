@@ -90,19 +90,54 @@ StepRange readDateRange(const std::string& head, const std::string& tail,
                     ", not \"" + text + "\"");
 }
 
-StepRange readStepNumbers(const std::string& head, const std::string& tail,
-                          const std::string& text, const std::string& name) {
-  StepRange range;
-  for (const auto& [part, value] :
-       {std::pair{&head, &range.first}, std::pair{&tail, &range.last}}) {
-    if (!part->empty()) {
-      *value = readCount(*part);
-      if (!*value) {
-        refuseRange(text, name);
-      }
+// A range text split into its ends, each checked in its form.
+struct RangeText {
+  std::string head;
+  std::string tail;
+  bool dated;  // ISO 8601 dates or times; else step numbers
+};
+
+// A step number, a date or a time alone: the period of it alone.
+RangeText aloneText(const std::string& text, const std::string& name) {
+  if (readCount(text)) {
+    return {text, text, false};
+  }
+  if (!parseDate(text) && !parseTime(text)) {
+    refuseRange(text, name);
+  }
+  return {text, text, true};
+}
+
+RangeText splitRange(const std::string& text, bool bothNeeded,
+                     const std::string& name) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string::npos &&
+      (text.find('-') != std::string::npos ||
+       text.find(':') == std::string::npos)) {
+    return aloneText(text, name);
+  }
+  const std::size_t split = slash != std::string::npos ? slash : text.find(':');
+  const RangeText range{text.substr(0, split), text.substr(split + 1),
+                        slash != std::string::npos};
+  if (bothNeeded && (range.head.empty() || range.tail.empty())) {
+    throw PeriodError(name + " needs both ends, not \"" + text + "\"");
+  }
+  for (const std::string* end : {&range.head, &range.tail}) {
+    if (end->empty()) continue;
+    if (range.dated) {
+      readMoment(*end);  // throws naming a text that is neither
+    } else if (!readCount(*end)) {
+      refuseRange(text, name);
     }
   }
   return range;
+}
+
+StepRange stepNumbers(const RangeText& range) {
+  StepRange steps;
+  if (!range.head.empty()) steps.first = readCount(range.head);
+  if (!range.tail.empty()) steps.last = readCount(range.tail);
+  return steps;
 }
 
 // Reads "<number><designator>" parts of a duration, e.g. "1Y2D", into
@@ -141,18 +176,6 @@ TimePoint datesOf(std::optional<TimePoint> start, const std::string& text) {
   return *start;
 }
 
-// A step number, a date or a time alone: the period of it alone.
-StepRange readAlone(const std::string& text, std::size_t steps,
-                    std::optional<TimePoint> start, const std::string& name) {
-  if (const auto step = readCount(text)) {
-    return {step, step};
-  }
-  if (!parseDate(text) && !parseTime(text)) {
-    refuseRange(text, name);
-  }
-  return readDateRange(text, text, steps, datesOf(start, text));
-}
-
 // The steps after the warm-up, halved: the first half.
 Period firstHalf(Period whole) {
   const std::size_t half = (whole.last - whole.first + 1) / 2;
@@ -171,22 +194,20 @@ StepRange readStepRange(const std::string& text, std::size_t steps,
   if (text.empty()) {
     return {};
   }
-  const std::size_t slash = text.find('/');
-  if (slash == std::string::npos &&
-      (text.find('-') != std::string::npos ||
-       text.find(':') == std::string::npos)) {
-    return readAlone(text, steps, start, name);
+  const RangeText range = splitRange(text, bothNeeded, name);
+  if (!range.dated) {
+    return stepNumbers(range);
   }
-  const std::size_t split = slash != std::string::npos ? slash : text.find(':');
-  const std::string head = text.substr(0, split);
-  const std::string tail = text.substr(split + 1);
-  if (bothNeeded && (head.empty() || tail.empty())) {
-    throw PeriodError(name + " needs both ends, not \"" + text + "\"");
+  return readDateRange(range.head, range.tail, steps, datesOf(start, text));
+}
+
+void checkPeriodTexts(const std::string& warmup, const std::string& period,
+                      const std::string& validation) {
+  readWarmup(warmup, "the warm-up");
+  if (!period.empty()) splitRange(period, false, "the period");
+  if (!validation.empty()) {
+    splitRange(validation, true, "the validation period");
   }
-  if (slash == std::string::npos) {
-    return readStepNumbers(head, tail, text, name);
-  }
-  return readDateRange(head, tail, steps, datesOf(start, text));
 }
 
 std::optional<std::size_t> readWarmup(const std::string& text,

@@ -29,6 +29,12 @@ StepRange readStepRange(const std::string& text, std::size_t steps,
                         std::optional<TimePoint> start, bool bothNeeded,
                         const std::string& name);
 
+// Throws PeriodError, as the readers below would, when a text is no
+// warm-up, period or validation period (empty: none) whatever the series:
+// what a door checks of its options before any series is read.
+void checkPeriodTexts(const std::string& warmup, const std::string& period,
+                      const std::string& validation);
+
 // A warm-up of a number of steps, or an ISO 8601 duration of years, weeks,
 // days and hours ("P1Y", "P365D", "P2W", "PT12H", "P1DT6H"). A year is 365
 // days (8760 hours), the default warm-up's year: a warm-up is a length,

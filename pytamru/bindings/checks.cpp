@@ -121,6 +121,11 @@ void registerChecks(py::module_& m) {
       "The message naming the first output, each (role, path), that is a "
       "folder or lies in a folder that does not exist or cannot be "
       "written; None when each can be written.");
+  m.def("check_period_texts", &tamru::fit::checkPeriodTexts, "warmup"_a,
+        "period"_a, "validation"_a,
+        "PeriodError when a text (empty: none) is no warm-up, period or "
+        "validation period, whatever the series: the check of options "
+        "before any series is read.");
   m.def(
       "split_sample_periods",
       [](std::size_t steps, const std::optional<std::string>& start,

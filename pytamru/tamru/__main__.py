@@ -72,12 +72,14 @@ def run_plot(options):
                                 forcing=options.forcing or "",
                                 parameters=options.parameters or "")
     output = options.output or os.path.join(options.folder, "hydrograph.png")
-    refuse_same_file({"the picture": output}, {
-        "the forcing": files["forcing"], "the parameters": files["parameters"],
-        "the catchment": files["catchment"],
+    # Named as tamru-fit names them, so that both say the same.
+    refuse_same_file({"--output": output}, {
+        "the forcing file": files["forcing"],
+        "the parameter file": files["parameters"],
+        "the catchment file": files["catchment"],
         "the simulation": os.path.join(options.folder, "result.txt")})
     forcing = read_chosen_forcing(files["forcing"], options)
-    refuse_unwritable({"the picture": output})
+    refuse_unwritable({"--output": output})
     simulated = _simulation(options, forcing, files)
     report = scores(forcing["observed"], simulated, options.warmup,
                     options.period)

@@ -99,11 +99,14 @@ def test_unusable_series_are_refused(example_parameters, p, e, error,
 
 @pytest.mark.parametrize("p, e, message", [
     ([0.0, numpy.inf, 0.0, numpy.nan], [0.1] * 4,
-     "the precipitation of step 2 is infinite"),
+     "^the precipitation of step 2 is inf: it must be a finite depth, 0 or "
+     "more$"),
     ([0.0, 0.0, 0.0, 0.0], [0.1, 0.1, numpy.nan, 0.1],
-     "the evaporation of step 3 is NaN"),
+     "^the evaporation of step 3 is nan: it must be a finite depth, 0 or "
+     "more$"),
     ([0.0, -0.5, 0.0, 0.0], [0.1] * 4,
-     "the precipitation of step 2 is negative"),
+     "^the precipitation of step 2 is -0.5: it must be a finite depth, 0 or "
+     "more$"),
 ])
 def test_forcing_without_a_value_is_refused_by_step(example_parameters, p, e,
                                                     message):

@@ -80,6 +80,31 @@ TEST_F(Folder, OutputsClashWithInputsAndEachOtherButNotOnADevice) {
             std::nullopt);
 }
 
+// Found before any work: a folder in a file's place, a folder that is not
+// there, also behind a link; a device and a new file in a folder are fine.
+TEST_F(Folder, OutputsThatCannotBeWrittenAreNamed) {
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink("nowhere/x.txt", dir_ / "link.txt");
+  const struct {
+    std::string path;
+    std::optional<std::string> message;
+  } cases[] = {
+      {at("new.txt"), std::nullopt},
+      {"/dev/null", std::nullopt},
+      {at("sub"), "--output " + at("sub") + " is a folder: give a file"},
+      {at("nowhere/c.txt"), "--output " + at("nowhere/c.txt") +
+                                ": the folder " + at("nowhere") +
+                                " does not exist"},
+      {at("link.txt"), "--output " + at("link.txt") + ": the folder " +
+                           at("nowhere") + " does not exist"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unwritableOutput({{"--trace", ""}, {"--output", c.path}}),
+              c.message)
+        << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace fit
 }  // namespace tamru

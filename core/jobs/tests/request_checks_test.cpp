@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/jobs/tests/request_refusal.h"
+#include "formats/hourly_time.h"
 #include "tests/support/case_table.h"
 
 namespace tamru {
@@ -59,10 +60,40 @@ INSTANTIATE_TEST_SUITE_P(
                   "1000000001"}),
     CaseName());
 
+// Every door's counts, by the key it names them with.
+TEST(CountLimits, AreOneTableForEveryDoor) {
+  const struct {
+    const char* key;
+    std::uint64_t most;
+    const char* message;
+  } cases[] = {
+      {"threads", maxThreads,
+       "the number of threads must be from 1 to 1024, not 1025"},
+      {"workers", maxThreads,
+       "the number of workers must be from 1 to 1024, not 1025"},
+      {"budget", maxBudget,
+       "the budget must be from 1 to 1000000000, not 1000000001"},
+      {"samples", maxBudget,
+       "the number of samples must be from 1 to 1000000000, not 1000000001"},
+      {"batch size", maxBudget,
+       "the batch size must be from 1 to 1000000000, not 1000000001"},
+      {"seeds", 10000, "the number of seeds must be from 1 to 10000, not 10001"},
+  };
+  for (const auto& c : cases) {
+    const CountLimit& limit = countLimit(c.key);
+    EXPECT_EQ(refusal([&] { checkCount(limit, c.most); }), "") << c.key;
+    EXPECT_EQ(refusal([&] { checkCount(limit, c.most + 1); }), c.message);
+  }
+  EXPECT_EQ(refusal([] { refuseCount(countLimit("seeds"), "-3"); }),
+            "the number of seeds must be from 1 to 10000, not -3");
+  EXPECT_THROW(countLimit("cores"), std::invalid_argument);
+}
+
 struct ForcingCase : NamedCase {
   std::vector<double> P;
   std::vector<double> E0;
   const char* message;
+  bool dated = false;  // the steps from 2021-06-01T00:00
 };
 
 class ForcingDepths : public ::testing::TestWithParam<ForcingCase> {};
@@ -71,7 +102,9 @@ TEST_P(ForcingDepths, DepthsAreFiniteAndNotNegative) {
   const ForcingCase& c = GetParam();
   const std::vector<double> observed(c.P.size(), 1.0);
   const Record record{c.P.data(), c.E0.data(), observed.data(), c.P.size()};
-  EXPECT_EQ(refusal([&] { checkForcing(record); }), c.message);
+  const auto start =
+      c.dated ? parseTime("2021-06-01T00:00") : std::nullopt;
+  EXPECT_EQ(refusal([&] { checkForcing(record, start); }), c.message);
 }
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -96,6 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {0},
                     "the precipitation of step 1 is inf: it must be a finite "
                     "depth, 0 or more"},
+        ForcingCase{{"NegativeRainDated"},
+                    {1, -2},
+                    {0, 0},
+                    "the precipitation of step 2 (2021-06-01T01:00) is -2: it "
+                    "must be a finite depth, 0 or more",
+                    true},
         // Precipitation first, whatever the steps.
         ForcingCase{{"BothBad"},
                     {0, -1},

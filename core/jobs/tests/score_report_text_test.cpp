@@ -98,6 +98,17 @@ TEST(PeriodHeading, CountsFromOneAndDatesWhenItCan) {
             "an observation; 2021-06-01T01:00 to 2021-06-01T04:00\n");
 }
 
+TEST(ValidationOverlapLine, NamesTheSharedStepsFromOne) {
+  EXPECT_EQ(validationOverlapLine({504, 799}, {699, 899}),
+            "note: the validation period shares steps 700 to 800 with the "
+            "calibration period: its scores are no independent test\n");
+  EXPECT_EQ(validationOverlapLine({504, 799}, {800, 899}), "");
+  EXPECT_EQ(validationOverlapLine({504, 799}, {0, 504}),
+            "note: the validation period shares steps 505 to 505 with the "
+            "calibration period: its scores are no independent test\n");
+  EXPECT_EQ(validationOverlapLine({504, 799}, {0, 503}), "");
+}
+
 TEST(WaterBalanceText, SaysWhyARatioIsMissing) {
   WaterBalance dry;
   dry.steps = 4;

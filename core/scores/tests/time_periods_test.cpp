@@ -207,6 +207,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "calibration and a validation period"}),
     CaseName());
 
+// What no series takes is refused from the texts alone; what some series
+// takes is left for the series.
+TEST(TimePeriods, TextsAreCheckedBeforeAnySeries) {
+  const struct {
+    const char* warmup;
+    const char* period;
+    const char* validation;
+    const char* message;
+  } cases[] = {
+      {"P1Y", "2030-01-01/2030-12-31", "7", ""},
+      {"", "99999:", "2021-06-01T06:00", ""},
+      {"P1M", "", "", "the warm-up needs a number of steps or an ISO 8601 "
+                       "duration in years, weeks, days and hours (P1Y = 365 "
+                       "days, P365D, PT12H), not \"P1M\""},
+      {"", "seven", "", "the period needs FIRST:LAST, not \"seven\""},
+      {"", "", "601:",
+       "the validation period needs both ends, not \"601:\""},
+      {"", "2021-01-01/tomorrow", "",
+       "\"tomorrow\" is neither a date (2021-06-01) nor a time "
+       "(2021-06-01T06:00)"},
+  };
+  for (const auto& c : cases) {
+    std::string message;
+    try {
+      checkPeriodTexts(c.warmup, c.period, c.validation);
+    } catch (const PeriodError& error) {
+      message = error.what();
+    }
+    EXPECT_EQ(message, c.message);
+  }
+}
+
 TEST(TimePeriods, NoValidationTextIsNoValidation) {
   EXPECT_FALSE(validationFromText("", 100, std::nullopt));
 }

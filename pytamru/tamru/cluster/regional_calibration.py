@@ -161,6 +161,20 @@ def read_if_there(folder, name, read):
     return read(path) if os.path.exists(path) else None
 
 
+def check_searches(folders, settings):
+    """Refuses, as tamru-fit does, a method and budget that the search of
+    some catchment would refuse (too small a budget for the parameters its
+    bounds leave free): before any result is written or cluster started.
+    A bounds file that cannot be read is left to its catchment's failure."""
+    for folder in folders:
+        try:
+            bounds = bounds_ranges(
+                _tamru.folder_files(os.fspath(folder))["bounds"])
+        except (ValueError, OSError):
+            continue
+        _tamru.check_search(settings.method, settings.budget, bounds)
+
+
 def load_catchment(folder, settings):
     """The input of a catchment folder; ValueError or OSError, in the
     reader's words, when a file of it is unusable."""
@@ -268,15 +282,22 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
                                 counts.budget(budget), warmup, calibration,
                                 validation, forcing, start_text(start),
                                 columns)
+    # The texts are read for each catchment's series; what no series takes
+    # is refused before any catchment is read or cluster started.
+    _tamru.check_period_texts(settings.warmup or "",
+                              settings.calibration or "",
+                              settings.validation or "")
     seeds = range(1, counts.seeds(seeds) + 1)
     workers = counts.workers(workers)
     refuse_same_file({"the results folder": output},
                      {"the catchments folder": folder})
+    folders = catchment_folders(folder, leave_out=[output])
+    check_searches(folders, settings)
     results = ResultsFolder(output, {"run": "regional",
                                      **dataclasses.asdict(settings)})
     failures = []
     todo, records, inputs = _what_is_done(
-        catchment_folders(folder, leave_out=[output]), seeds, settings,
+        folders, seeds, settings,
         results, failures)
     reused = len(records)
     if any(todo.values()):
@@ -304,14 +325,10 @@ def _what_is_done(folders, seeds, settings, results, failures):
     for path in folders:
         name = os.path.basename(path)
         try:
-            data = load_catchment(path, settings)
+            inputs[name] = load_catchment(path, settings).fingerprint()
         except (ValueError, OSError) as error:
             failures.append(Failure(name, None, str(error)))
             continue
-        # Options that no search of the catchment takes are refused before
-        # any cluster starts, as tamru-fit refuses them.
-        _tamru.check_search(settings.method, settings.budget, data.bounds)
-        inputs[name] = data.fingerprint()
         todo[path] = []
         for seed in seeds:
             record = (results.load_record(task_name(name, seed))

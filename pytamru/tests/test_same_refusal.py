@@ -1,0 +1,361 @@
+"""One request, one answer, whatever the door: tamru-fit (a process), the
+Python API, python3 -m tamru (a process) and the cluster's functions refuse
+a bad request with the same words, the library's, before any work (no
+search, no cluster), and accept the same periods as the same steps."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import numpy
+import pytest
+
+import tamru
+from tamru import _tamru
+from tamru.cluster import (forcing_ensemble, latin_hypercube,
+                           parameter_ensemble, read_parameter_table,
+                           regional)
+
+START = "2021-06-01T00:00"
+PREFIXES = re.compile(r"^(tamru-fit: |python3 -m tamru: |"
+                      r"python3 -m tamru \w+: error: argument [^:]+: )")
+
+
+def message(run):
+    """The last line a refusing program wrote, without its prefix."""
+    lines = [line for line in run.stderr.splitlines() if line.strip()]
+    assert lines, run.stdout
+    return PREFIXES.sub("", lines[-1])
+
+
+@pytest.fixture
+def folder(example_folder, monkeypatch):
+    """The example catchment as the working folder, named "." alike by
+    every door; catchments/ holds one copy of it for the regional door."""
+    monkeypatch.chdir(example_folder)
+    (example_folder / "catchments").mkdir()
+    shutil.copytree(example_folder, example_folder / "catchments" / "c1",
+                    ignore=shutil.ignore_patterns("catchments"))
+    return example_folder
+
+
+def spoil(name, text):
+    """Writes the file `name` of the working folder and of its catchment."""
+    for place in (".", "catchments/c1"):
+        with open(os.path.join(place, name), "w") as file:
+            file.write(text)
+
+
+def spoil_line(name, number, text):
+    for place in (".", "catchments/c1"):
+        path = os.path.join(place, name)
+        with open(path) as file:
+            lines = file.read().splitlines()
+        lines[number - 1] = text
+        with open(path, "w") as file:
+            file.write("\n".join(lines) + "\n")
+
+
+def tamru_fit(*arguments):
+    binary = os.environ["TAMRU_FIT_BINARY"]
+    return subprocess.run([binary, *arguments], capture_output=True,
+                          text=True, timeout=120)
+
+
+def python_m_tamru(*arguments):
+    return subprocess.run([sys.executable, "-m", "tamru", *arguments],
+                          capture_output=True, text=True, timeout=120,
+                          env={**os.environ, "MPLBACKEND": "Agg"})
+
+
+def refusal(call):
+    """The message of the ValueError call raises."""
+    with pytest.raises(ValueError) as raised:
+        call()
+    return str(raised.value)
+
+
+def forcing():
+    return tamru.read_forcing("data.txt")
+
+
+def parameters():
+    return tamru.Parameters.read("var.txt")
+
+
+def ensemble(**options):
+    return parameter_ensemble([parameters()], forcing(), progress=False,
+                              **options)
+
+
+def no_cluster(**options):
+    return regional("catchments", output="results", progress=False,
+                    **options)
+
+
+def with_nan_rain():
+    p = numpy.array(forcing().precipitation)
+    p[2] = numpy.nan
+    return p, forcing().evaporation, forcing().observed
+
+
+ONE_SET_FORCING = [0, 12.5, 3, 0, 0], [0.1] * 5
+
+
+def sets_with_a_bad_second(value=1.5):
+    sets = numpy.array([list(parameters())] * 3)
+    sets[1, 12] = value
+    return sets
+
+
+def table_file(sets):
+    with open("sets.csv", "w") as file:
+        file.write(",".join(tamru.PARAMETER_NAMES) + "\n")
+        for row in sets:
+            file.write(",".join(repr(float(v)) for v in row) + "\n")
+
+# Each case: how the folder is spoilt, the exit status of the programs, the
+# message expected, and each door's request (None where a door cannot
+# express it). A program door is its arguments; a Python door a function.
+CASES = {
+    "negative rain": dict(
+        spoil=lambda: spoil_line("data.txt", 5, "-1 0.00 0.82"),
+        status=2,
+        expected="the precipitation of step 4 is -1: it must be a finite "
+                 "depth, 0 or more",
+        tamru_fit=["score", "-C", "."],
+        api=lambda: tamru.simulate(parameters(), forcing()),
+        python_m_tamru=["plot", "."],
+        cluster=lambda: ensemble()),
+    "NaN rain in arrays": dict(
+        spoil=None, status=None,
+        expected="the precipitation of step 3 is nan: it must be a finite "
+                 "depth, 0 or more",
+        api=lambda: tamru.calibrate(*with_nan_rain(), progress=False),
+        cluster=lambda: parameter_ensemble([parameters()], *with_nan_rain(),
+                                           progress=False)),
+    "NaN rain in a CSV": dict(
+        spoil=lambda: spoil("data.csv", "time,P,E,Q\n2021-01-01T00:00,0,0,1\n"
+                            "2021-01-01T01:00,nan,0,1\n"),
+        status=1,
+        expected="data.csv: line 3: P is missing; only observed discharge "
+                 "may be",
+        tamru_fit=["score", "--forcing", "data.csv"],
+        api=lambda: tamru.read_forcing("data.csv"),
+        python_m_tamru=["plot", ".", "--forcing", "data.csv"],
+        cluster=lambda: parameter_ensemble(
+            [parameters()], tamru.read_forcing("data.csv"), progress=False)),
+    "lower above upper in a bounds file": dict(
+        spoil=lambda: spoil("bounds.txt", "freeWaterCapacity 60 5\n"),
+        status=2,
+        expected="./bounds.txt: line 1: the lower bound of "
+                 "freeWaterCapacity is above its upper bound",
+        tamru_fit=["calibrate", "-C", ".", "--budget", "100"],
+        api=lambda: tamru.calibrate(forcing(), bounds="./bounds.txt",
+                                    progress=False),
+        python_m_tamru=["ensemble", ".", "--samples", "10"],
+        cluster=lambda: latin_hypercube(10, bounds="./bounds.txt")),
+    "lower above upper by name": dict(
+        spoil=None, status=None,
+        expected="the lower bound of freeWaterCapacity is above its upper "
+                 "bound",
+        api=lambda: tamru.calibrate(
+            forcing(), bounds={"free_water_capacity": (60, 5)},
+            progress=False),
+        cluster=lambda: latin_hypercube(
+            10, bounds={"free_water_capacity": (60, 5)})),
+    "negative area for one set": dict(
+        spoil=None, status=None,
+        expected="the catchment's area is -5 km²: it must be finite and "
+                 "above 0",
+        api=lambda: _tamru.run_model(tuple(parameters()), *ONE_SET_FORCING,
+                                     (-5.0, [1.0])),
+        cluster=lambda: tamru.Catchment(-5, [1.0])),
+    "negative area for a table": dict(
+        spoil=None, status=None,
+        expected="the catchment's area is -5 km²: it must be finite and "
+                 "above 0",
+        api=lambda: _tamru.run_models([tuple(parameters())] * 3,
+                                      *ONE_SET_FORCING, (-5.0, [1.0])),
+        cluster=lambda: ensemble(catchment=tamru.Catchment(-5, [1.0]))),
+    "negative ordinate": dict(
+        spoil=None, status=None,
+        expected="ordinate 2 of the catchment's unit hydrograph is -2: it "
+                 "must be finite, 0 or more",
+        api=lambda: tamru.Catchment(10, [1, -2, 3]),
+        cluster=lambda: _tamru.run_models([tuple(parameters())] * 3,
+                                          *ONE_SET_FORCING,
+                                          (10.0, [1.0, -2.0, 3.0]))),
+    "negative ordinate in a catchment file": dict(
+        spoil=lambda: spoil("catchment.txt",
+                            "area 10\nunitHydrograph 1 -2 3\n"),
+        status=2,
+        expected="./catchment.txt: line 2: the unit-hydrograph ordinate -2 "
+                 "is outside its domain [0, inf)",
+        tamru_fit=["score", "-C", "."],
+        api=lambda: tamru.Catchment.read("./catchment.txt"),
+        python_m_tamru=["plot", "."],
+        cluster=None),
+    "parameter outside its domain": dict(
+        spoil=lambda: spoil_line("var.txt", 1, "1.0"),
+        status=2,
+        expected="the parameters: imperviousFraction 1 is outside its "
+                 "domain [0, 1)",
+        tamru_fit=["simulate", "-C", ".", "--output", "q.csv"],
+        api=lambda: tamru.simulate(parameters(), forcing()),
+        python_m_tamru=["plot", "."],
+        cluster=lambda: forcing_ensemble(
+            parameters(), [forcing().precipitation],
+            [forcing().evaporation], forcing().observed, progress=False)),
+    "a set of a table outside its domain": dict(
+        spoil=None, status=None,
+        expected="parameter set 2: groundwaterRecession 1.5 is outside its "
+                 "domain (0, 1)",
+        api=lambda: tamru.simulate(sets_with_a_bad_second(), forcing()),
+        cluster=lambda: parameter_ensemble(sets_with_a_bad_second(),
+                                           forcing(), progress=False)),
+    "a row of a table file outside its domain": dict(
+        spoil=lambda: table_file(sets_with_a_bad_second()),
+        status=2,
+        expected="sets.csv: row 2: groundwaterRecession 1.5 is outside "
+                 "its domain (0, 1)",
+        python_m_tamru=["ensemble", ".", "--table", "sets.csv"],
+        cluster=lambda: read_parameter_table("sets.csv")),
+    "a NaN in a table file": dict(
+        spoil=lambda: table_file(sets_with_a_bad_second(numpy.nan)),
+        status=2,
+        expected="sets.csv: row 2: groundwaterRecession nan is outside "
+                 "its domain (0, 1)",
+        python_m_tamru=["ensemble", ".", "--table", "sets.csv"],
+        cluster=lambda: read_parameter_table("sets.csv")),
+    "open validation period": dict(
+        spoil=None, status=2,
+        expected='the validation period needs both ends, not "600:"',
+        tamru_fit=["calibrate", "-C", ".", "--validation", "600:"],
+        api=lambda: tamru.calibrate(forcing(), validation="600:",
+                                    progress=False),
+        python_m_tamru=["regional", "catchments", "--validation", "600:"],
+        cluster=lambda: no_cluster(validation="600:")),
+    "output equal to input": dict(
+        spoil=None, status=2,
+        expected="--output data.txt is the same file as the forcing file "
+                 "./data.txt: it would be overwritten",
+        tamru_fit=["calibrate", "-C", ".", "--output", "data.txt"],
+        python_m_tamru=["plot", ".", "--output", "data.txt"]),
+    "output in a missing folder": dict(
+        spoil=None, status=2,
+        expected="--output nodir/out: the folder nodir does not exist",
+        tamru_fit=["calibrate", "-C", ".", "--output", "nodir/out"],
+        python_m_tamru=["plot", ".", "--output", "nodir/out"]),
+    "output a folder": dict(
+        spoil=None, status=2,
+        expected="--output catchments is a folder: give a file",
+        tamru_fit=["calibrate", "-C", ".", "--output", "catchments"],
+        python_m_tamru=["plot", ".", "--output", "catchments"]),
+    "threads beyond the limit": dict(
+        spoil=None, status=2,
+        expected="the number of threads must be from 1 to 1024, not 2000",
+        tamru_fit=["calibrate", "-C", ".", "-j", "2000"],
+        api=lambda: tamru.calibrate(forcing(), threads=2000, progress=False)),
+    "budget beyond the limit": dict(
+        spoil=None, status=2,
+        expected="the budget must be from 1 to 1000000000, not 2000000000",
+        tamru_fit=["calibrate", "-C", ".", "--budget", "2000000000"],
+        api=lambda: tamru.calibrate(forcing(), budget=2000000000,
+                                    progress=False),
+        python_m_tamru=["regional", "catchments", "--budget", "2000000000"],
+        cluster=lambda: no_cluster(budget=2000000000)),
+    "budget below the method's smallest": dict(
+        spoil=None, status=2,
+        expected="cmaes needs a budget of at least 11 here",
+        tamru_fit=["calibrate", "-C", ".", "--budget", "1"],
+        api=lambda: tamru.calibrate(forcing(), budget=1, progress=False),
+        python_m_tamru=["regional", "catchments", "--budget", "1"],
+        cluster=lambda: no_cluster(budget=1)),
+    "period of no form": dict(
+        spoil=None, status=2,
+        expected='the period needs FIRST:LAST, not "seven"',
+        tamru_fit=["score", "-C", ".", "--period", "seven"],
+        api=lambda: tamru.scores(forcing().observed, forcing().observed,
+                                 period="seven"),
+        python_m_tamru=["plot", ".", "--period", "seven"],
+        cluster=lambda: no_cluster(calibration="seven")),
+    "warm-up in months": dict(
+        spoil=None, status=2,
+        expected="the warm-up needs a number of steps or an ISO 8601 "
+                 "duration in years, weeks, days and hours (P1Y = 365 "
+                 'days, P365D, PT12H), not "P1M"',
+        tamru_fit=["score", "-C", ".", "--warmup", "P1M"],
+        api=lambda: tamru.scores(forcing().observed, forcing().observed,
+                                 warmup="P1M"),
+        python_m_tamru=["plot", ".", "--warmup", "P1M"],
+        cluster=lambda: no_cluster(warmup="P1M")),
+}
+
+DOORS = ("tamru_fit", "api", "python_m_tamru", "cluster")
+
+
+@pytest.mark.parametrize("case, door", [
+    (case, door) for case, doors in CASES.items() for door in DOORS
+    if doors.get(door) is not None])
+def test_every_door_refuses_with_the_same_words(folder, case, door):
+    c = CASES[case]
+    if c["spoil"]:
+        c["spoil"]()
+    request = c[door]
+    if callable(request):
+        assert refusal(request) == c["expected"]
+    else:
+        run = (tamru_fit if door == "tamru_fit" else python_m_tamru)(*request)
+        assert (run.returncode, message(run)) == (c["status"], c["expected"])
+    # Refused before any work: nothing written, no cluster's results.
+    assert not os.path.exists("results")
+    assert not os.path.exists("hydrograph.png")
+
+
+# Every form of a period is the same steps through every door that scores
+# or calibrates: tamru-fit's report, the Python API, and the cluster's
+# split-sample periods.
+PERIODS = [
+    ("7", (7, 7)),
+    ("505:600", (505, 600)),
+    (":600", (505, 600)),
+    ("2021-06-22", (505, 528)),
+    ("2021-06-22T05:00", (510, 510)),
+    ("2021-06-22/2021-07-12", (505, 1008)),
+    ("2021-06-22T00:00/2021-06-22T23:00", (505, 528)),
+]
+
+
+@pytest.mark.parametrize("period, steps", PERIODS)
+def test_every_door_takes_every_period_form_as_the_same_steps(
+        folder, period, steps):
+    run = tamru_fit("score", "-C", ".", "--start", START, "--period", period)
+    assert run.returncode == 0, run.stderr
+    first_line = run.stdout.splitlines()[0]
+    assert first_line.startswith("period: steps %d to %d " % steps)
+    dated = tamru.read_forcing("data.txt", start=START)
+    assert tamru.scores(dated["observed"], dated["observed"],
+                        period=period).period == steps
+    calibration, _ = tamru.periods.split_sample_periods(
+        dated, calibration=period, validation="1")
+    assert calibration == steps
+
+
+def test_an_overlapping_validation_period_is_said_in_every_report(folder):
+    options = dict(period="505:800", validation="700:900")
+    note = ("note: the validation period shares steps 700 to 800 with the "
+            "calibration period: its scores are no independent test")
+    run = tamru_fit("calibrate", "-C", ".", "--budget", "100", "-q",
+                    "--period", options["period"],
+                    "--validation", options["validation"])
+    assert run.returncode == 0, run.stderr
+    assert note in run.stdout.splitlines()
+    result = tamru.calibrate(forcing(), budget=100, progress=False,
+                             **options)
+    assert note in str(result.validation).splitlines()
+    apart = tamru.calibrate(forcing(), budget=100, progress=False,
+                            period="505:800", validation="801:900")
+    assert "note:" not in str(apart.validation)
