@@ -18,9 +18,11 @@ constexpr Domain capacity{0, inf, false, false};
 // The capacity curves raise to 1 / (1 + e) and e / (1 + e): a negative
 // exponent turns the curve over and makes a dry step's share infinite.
 constexpr Domain curveExponent{0, inf, true, false};
-// A linear reservoir keeps a share of its outflow each step: 1 would never
-// release it, 0 is no reservoir.
-constexpr Domain recession{0, 1, false, false};
+// A linear reservoir keeps a share of its outflow each step. Both ends are
+// runs the model takes: 0 is no reservoir (each step's runoff leaves at
+// once), 1 never releases it; beyond them the flow grows without bound or
+// changes sign every step.
+constexpr Domain recession{0, 1, true, true};
 
 }  // namespace
 

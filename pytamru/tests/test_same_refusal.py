@@ -212,7 +212,7 @@ CASES = {
     "a set of a table outside its domain": dict(
         spoil=None, status=None,
         expected="parameter set 2: groundwaterRecession 1.5 is outside its "
-                 "domain (0, 1)",
+                 "domain [0, 1]",
         api=lambda: tamru.simulate(sets_with_a_bad_second(), forcing()),
         cluster=lambda: parameter_ensemble(sets_with_a_bad_second(),
                                            forcing(), progress=False)),
@@ -220,14 +220,14 @@ CASES = {
         spoil=lambda: table_file(sets_with_a_bad_second()),
         status=2,
         expected="sets.csv: row 2: groundwaterRecession 1.5 is outside "
-                 "its domain (0, 1)",
+                 "its domain [0, 1]",
         python_m_tamru=["ensemble", ".", "--table", "sets.csv"],
         cluster=lambda: read_parameter_table("sets.csv")),
     "a NaN in a table file": dict(
         spoil=lambda: table_file(sets_with_a_bad_second(numpy.nan)),
         status=2,
         expected="sets.csv: row 2: groundwaterRecession nan is outside "
-                 "its domain (0, 1)",
+                 "its domain [0, 1]",
         python_m_tamru=["ensemble", ".", "--table", "sets.csv"],
         cluster=lambda: read_parameter_table("sets.csv")),
     "open validation period": dict(

@@ -355,10 +355,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamru-fit: the first step 0 is outside the series of 4 "
                     "steps\n",
                     2},
-        RefusalCase{"ScorePeriodWithoutColon",
-                    {"score", "--period", "2"},
+        RefusalCase{"ScorePeriodOfNoForm",
+                    {"score", "--period", "two"},
                     {},
-                    "tamru-fit: --period needs FIRST:LAST, not \"2\"\n",
+                    "tamru-fit: the period needs FIRST:LAST, not \"two\"\n",
                     2},
         RefusalCase{"ScoreBadCatchmentFile",
                     {"score"},

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       in.request.parameters[12] = 1.5;
                     },
                     "the parameters: groundwaterRecession 1.5 is outside "
-                    "its domain (0, 1)"},
+                    "its domain [0, 1]"},
         RefusalCase{{"NoSeries"},
                     [](SimulationInputs& in) { in.request.series.clear(); },
                     "no series is asked for"},

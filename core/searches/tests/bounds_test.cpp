@@ -215,14 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "tensionCurveExponent -0.5 0.5",
                 "b.txt: line 1: tensionCurveExponent -0.5 is outside its "
                 "domain [0, inf)"},
-        BadCase{{"RecessionOfOne"},
-                "groundwaterRecession 0.9 1",
-                "b.txt: line 1: groundwaterRecession 1 is outside its domain "
-                "(0, 1)"},
-        BadCase{{"RecessionOfZero"},
-                "interflowRecession 0",
-                "b.txt: line 1: interflowRecession 0 is outside its domain "
-                "(0, 1)"},
+        BadCase{{"RecessionAboveOne"},
+                "groundwaterRecession 0.9 1.0000000000000002",
+                "b.txt: line 1: groundwaterRecession 1.0000000000000002 is "
+                "outside its domain [0, 1]"},
+        BadCase{{"RecessionBelowZero"},
+                "interflowRecession -5e-324",
+                "b.txt: line 1: interflowRecession -5e-324 is outside its "
+                "domain [0, 1]"},
         BadCase{{"LinesCountedAcrossCarriageReturns"},
                 "upperTensionCapacity 10 40\r\n\r\nfoo 1\r\n",
                 "b.txt: line 3: unknown parameter \"foo\""}),
