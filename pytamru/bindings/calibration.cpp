@@ -84,13 +84,6 @@ tamru::fit::Bounds boundsOf(const std::vector<Range>& ranges) {
   return bounds;
 }
 
-// The ranges as bounds, each a box within its parameter's domain.
-tamru::fit::Bounds checkedBounds(const std::vector<Range>& ranges) {
-  const tamru::fit::Bounds bounds = boundsOf(ranges);
-  tamru::fit::checkBounds(bounds);
-  return bounds;
-}
-
 // What the search's observer needs from Python: the progress hook, and the
 // first exception that the hook or a pending signal (Ctrl-C) raised, after
 // which the search is asked to stop.
@@ -245,6 +238,12 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
 
 }  // namespace
 
+tamru::fit::Bounds checkedBounds(const std::vector<Range>& ranges) {
+  const tamru::fit::Bounds bounds = boundsOf(ranges);
+  tamru::fit::checkBounds(bounds);
+  return bounds;
+}
+
 void registerCalibration(py::module_& m) {
   py::register_exception<tamru::fit::BoundsError>(m, "BoundsError",
                                                   PyExc_ValueError);
@@ -276,30 +275,6 @@ void registerCalibration(py::module_& m) {
       "bounds"_a, "parameters"_a,
       "The searched parameters within 1 % of their range's width from a "
       "bound: index, name, value, side (\"lower\" or \"upper\"), bound.");
-  m.def(
-      "check_search",
-      [](const std::string& method, std::uint64_t budget,
-         const std::vector<Range>& ranges) {
-        tamru::fit::SearchSettings settings;
-        settings.method = tamru::fit::methodNamed(method);
-        settings.budget = budget;
-        const tamru::fit::Bounds bounds = checkedBounds(ranges);
-        tamru::fit::checkBudget(
-            settings, static_cast<std::size_t>(std::count_if(
-                          bounds.begin(), bounds.end(),
-                          [](const auto& range) { return !range.fixed(); })));
-      },
-      "method"_a, "budget"_a, "bounds"_a,
-      "ValueError when the budget is below the method's smallest for the "
-      "parameters the bounds leave free, as tamru-fit refuses it before "
-      "its search.");
-  m.def(
-      "check_bounds",
-      [](const std::vector<Range>& ranges) { checkedBounds(ranges); },
-      "bounds"_a,
-      "RequestError for a range whose lower bound is above its upper one, "
-      "BoundsError for a bound outside its parameter's domain, as "
-      "tamru-fit checks a request's bounds.");
   m.def(
       "default_bounds", [] { return rangesOf(tamru::fit::defaultBounds()); },
       "(lower, upper) of every parameter by default.");

@@ -4,6 +4,8 @@
 
 #include "pytamru/bindings/conversions.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "core/jobs/output_files.h"
 #include "core/jobs/request_checks.h"
 #include "core/jobs/simulation_job.h"
+#include "core/searches/methods.h"
 #include "core/scores/time_periods.h"
 
 namespace tamru_python {
@@ -56,12 +59,8 @@ py::object stepsOrNone(const std::optional<tamru::fit::Period>& period) {
   return py::make_tuple(period->first + 1, period->last + 1);
 }
 
-}  // namespace
-
-void registerChecks(py::module_& m) {
-  // A request refused before any work, its message tamru-fit's too.
-  py::register_exception<tamru::fit::RequestError>(m, "RequestError",
-                                                   PyExc_ValueError);
+// The checks of counts, forcing, catchment and parameters.
+void defineRequestChecks(py::module_& m) {
   m.def(
       "check_forcing",
       [](const Series& P, const Series& E0,
@@ -102,6 +101,37 @@ void registerChecks(py::module_& m) {
         "row_name"_a = "parameter set",
         "RequestError naming the first row (from 1, after row_name) of a "
         "(sets, 14) table with a parameter outside its domain.");
+}
+
+// The checks of bounds and of the search they leave.
+void defineSearchChecks(py::module_& m) {
+  m.def(
+      "check_search",
+      [](const std::string& method, std::uint64_t budget,
+         const std::vector<Range>& ranges) {
+        tamru::fit::SearchSettings settings;
+        settings.method = tamru::fit::methodNamed(method);
+        settings.budget = budget;
+        const tamru::fit::Bounds bounds = checkedBounds(ranges);
+        tamru::fit::checkBudget(
+            settings, static_cast<std::size_t>(std::count_if(
+                          bounds.begin(), bounds.end(),
+                          [](const auto& range) { return !range.fixed(); })));
+      },
+      "method"_a, "budget"_a, "bounds"_a,
+      "ValueError when the budget is below the method's smallest for the "
+      "parameters the bounds leave free, as tamru-fit refuses it before "
+      "its search.");
+  m.def(
+      "check_bounds",
+      [](const std::vector<Range>& ranges) { checkedBounds(ranges); },
+      "bounds"_a,
+      "RequestError for a range whose lower bound is above its upper one, "
+      "BoundsError for a bound outside its parameter's domain, as "
+      "tamru-fit checks a request's bounds.");
+}
+
+void defineOutputChecks(py::module_& m) {
   m.def(
       "output_clash",
       [](const Files& inputs, const Files& outputs) {
@@ -121,6 +151,9 @@ void registerChecks(py::module_& m) {
       "The message naming the first output, each (role, path), that is a "
       "folder or lies in a folder that does not exist or cannot be "
       "written; None when each can be written.");
+}
+
+void definePeriodChecks(py::module_& m) {
   m.def("check_period_texts", &tamru::fit::checkPeriodTexts, "warmup"_a,
         "period"_a, "validation"_a,
         "PeriodError when a text (empty: none) is no warm-up, period or "
@@ -152,6 +185,18 @@ void registerChecks(py::module_& m) {
       "steps"_a, "start"_a, "text"_a,
       "(first, last), counted from 1, of a validation period written with "
       "both ends; None for an empty text.");
+}
+
+}  // namespace
+
+void registerChecks(py::module_& m) {
+  // A request refused before any work, its message tamru-fit's too.
+  py::register_exception<tamru::fit::RequestError>(m, "RequestError",
+                                                   PyExc_ValueError);
+  defineRequestChecks(m);
+  defineSearchChecks(m);
+  defineOutputChecks(m);
+  definePeriodChecks(m);
 }
 
 }  // namespace tamru_python

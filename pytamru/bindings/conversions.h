@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/hourly_time.h"
+#include "core/searches/bounds.h"
 #include "core/searches/calibration.h"
 #include "core/scores/period.h"
 #include "core/scores/scores.h"
@@ -90,6 +91,10 @@ inline std::vector<tamru::Parameters> parameterSetsOf(const Series& sets) {
   }
   return parameters;
 }
+
+// The ranges, each (lower, upper), as bounds: RequestError for a range
+// upside down, BoundsError for a bound outside its parameter's domain.
+tamru::fit::Bounds checkedBounds(const std::vector<Range>& ranges);
 
 // --- Times ---
 

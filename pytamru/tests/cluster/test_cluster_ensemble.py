@@ -378,14 +378,24 @@ def test_forcing_ensemble_of_dated_members(client, tmp_path, make_forcing,
 
 def test_counts_are_checked_before_a_cluster_starts(forcing):
     for arguments, message in (
-            (dict(workers=-1), "workers must be at least 1"),
-            (dict(workers=10**6), "workers must be at most"),
-            (dict(batch_size=0), "the batch size must be at least 1")):
+            (dict(workers=-1),
+             "the number of workers must be from 1 to 1024, not -1"),
+            (dict(workers=10**6),
+             "the number of workers must be from 1 to 1024, not 1000000"),
+            (dict(batch_size=0),
+             "the batch size must be from 1 to 1000000000, not 0"),
+            (dict(threshold=-numpy.inf),
+             "the threshold must be a finite score, not -inf"),
+            (dict(threshold=numpy.nan),
+             "the threshold must be a finite score, not nan"),
+            (dict(score="kge_log"), "score 'kge_log' cannot weigh a "
+             "parameter set")):
         with pytest.raises(ValueError, match=message):
             parameter_ensemble(latin_hypercube(2), *forcing, **arguments)
-    with pytest.raises(ValueError, match="the samples must be at least 1"):
+    with pytest.raises(ValueError, match="the number of samples must be "
+                       "from 1 to 1000000000, not 0"):
         latin_hypercube(0)
-    with pytest.raises(ValueError, match="evaporation of step 3 is NaN"):
+    with pytest.raises(ValueError, match="evaporation of step 3 is nan"):
         evaporation = forcing.evaporation.copy()
         evaporation[2] = numpy.nan
         parameter_ensemble(latin_hypercube(2), forcing.precipitation,

@@ -212,8 +212,11 @@ HOURS = pandas.date_range("2021-06-01", periods=600, freq="h")
     (HOURS, {"calibration": "2021-06-05/2021-06-15"},
      {"calibration": (97, 360), "validation": (361, 600)}),
     (HOURS, {"calibration": slice("2021-06-05", "2021-06-15"),
-             "validation": ("2021-06-20", None)},
+             "validation": ("2021-06-20", "2021-06-25")},
      {"calibration": (97, 360), "validation": (457, 600)}),
+    # A date alone is its day, a step alone that step, as in every door.
+    (HOURS, {"calibration": "2021-06-05", "validation": 600},
+     {"calibration": (97, 120), "validation": (600, 600)}),
 ])
 def test_default_and_chosen_periods(series, settings, expected):
     assert RegionalSettings(**settings).periods(series) == expected
@@ -221,7 +224,11 @@ def test_default_and_chosen_periods(series, settings, expected):
 
 @pytest.mark.parametrize("settings, message", [
     ({"calibration": (301, 600)},
-     "the first step 601 is outside the series of 600 steps"),
+     "no step is left after the calibration period to validate: give the "
+     "validation period"),
+    # A validation period needs both ends, in every door.
+    ({"validation": (501, None)},
+     'the validation period needs both ends, not "501:"'),
     ({"validation": (501, 700)},
      "the last step 700 is outside the series of 600 steps"),
     ({"calibration": "2021-06-05/2021-06-15"}, "forcing has none"),
