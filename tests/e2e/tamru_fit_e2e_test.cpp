@@ -405,6 +405,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamru-fit: the validation period: the last step 5 is "
                     "outside the series of 4 steps\n",
                     2},
+        RefusalCase{"CalibrateOpenValidation",
+                    calibrate({"--warmup", "0", "--validation", "2:"}),
+                    {},
+                    "tamru-fit: the validation period needs both ends, not "
+                    "\"2:\"\n",
+                    2},
+        // An output that cannot be written is found before the search, not
+        // after it, and not at every checkpoint.
+        RefusalCase{"CalibrateCheckpointInAMissingFolder",
+                    {"calibrate", "--warmup", "0", "--checkpoint",
+                     "nodir/c.txt"},
+                    {},
+                    "tamru-fit: --checkpoint nodir/c.txt: the folder nodir "
+                    "does not exist\n",
+                    2},
+        RefusalCase{"CalibrateOutputAFolder",
+                    calibrate({"--warmup", "0", "--output", "."}),
+                    {},
+                    "tamru-fit: --output . is a folder: give a file\n",
+                    2},
+        RefusalCase{"SimulateOutputInAMissingFolder",
+                    {"simulate", "--output", "nodir/q.csv"},
+                    {},
+                    "tamru-fit: --output nodir/q.csv: the folder nodir does "
+                    "not exist\n",
+                    2},
         RefusalCase{"CalibrateUnknownMethod",
                     calibrate({"-m", "simplex"}),
                     {},
