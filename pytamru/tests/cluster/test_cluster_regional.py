@@ -276,13 +276,14 @@ def test_rerun_redoes_changed_and_damaged_tasks(client, catchments,
     messages = sorted(str(warning.message) for warning in caught
                       if warning.category is RedoneTaskWarning)
     assert len(messages) == 3
-    assert messages[0].startswith(str(tasks / "birch.seed-1.json")
+    assert messages[0] == ("%s was made by other options, inputs or "
+                           "program version: its task is computed again"
+                           % (tasks / "alder.seed-1.json"))
+    assert messages[1].startswith(str(tasks / "birch.seed-1.json")
                                   + " cannot be read")
-    assert messages[1].startswith(str(tasks / "cedar.seed-1.json")
+    assert messages[2].startswith(str(tasks / "cedar.seed-1.json")
                                   + " cannot be read")
-    assert messages[2].startswith("alder: its files changed since "
-                                  "alder.seed-1 was calibrated")
-    assert (again.computed, again.reused) == (3, 1)
+    assert (again.computed, again.reused, again.recomputed) == (3, 1, 3)
     assert (tasks / "dogwood.seed-1.json").stat().st_ino == kept
     forcing = tamru.read_forcing(folder / "alder" / "data.txt")
     alder = again.dataset.sel(catchment="alder", seed=1)
