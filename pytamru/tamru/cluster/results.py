@@ -22,6 +22,7 @@ The NetCDF files follow the CF conventions: every variable has its units
 and a long name, and the names below describe the scores and parameters.
 """
 
+import contextlib
 import hashlib
 import io
 import json
@@ -306,8 +307,13 @@ class ResultsFolder:
                              "version")
 
     def _redo(self, path, why):
+        """Counts and names a task file not trusted, and removes it (a link
+        only, never its target), so that the task's new result is written
+        in its place rather than through it (into /dev/zero, say)."""
         self.recomputed += 1
         _redone(path, why)
+        with contextlib.suppress(OSError):
+            os.remove(path)
 
     def _task_file(self, name, extension):
         return os.path.join(self._tasks, name + extension)
