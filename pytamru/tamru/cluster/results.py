@@ -186,11 +186,12 @@ class ResultsFolder:
     def _claim(self):
         manifest = os.path.join(self.path, MANIFEST)
         try:
-            with open(manifest) as text:
-                earlier = json.load(text)
+            earlier = json.loads(read_bounded(manifest, MAX_RECORD_BYTES))
+            if not isinstance(earlier, dict):
+                raise ValueError("not the options of a run")
         except FileNotFoundError:
             earlier = None
-        except (ValueError, UnicodeDecodeError) as error:
+        except (ValueError, UnicodeDecodeError, _Untrusted) as error:
             raise ResultsFolderError(
                 "%s cannot be read (%s): give another output folder or "
                 "remove it" % (manifest, error)) from None

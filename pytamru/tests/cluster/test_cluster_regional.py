@@ -297,11 +297,17 @@ def test_rerun_redoes_changed_and_damaged_tasks(client, catchments,
                                                  seed=1).values)
 
 
-def test_a_damaged_run_json_is_named(catchments, tmp_path):
+@pytest.mark.parametrize("make, why", [
+    (lambda path: path.write_text("{"), "Expecting property name"),
+    (lambda path: path.write_text("[1, 2]"), "not the options of a run"),
+    (lambda path: path.symlink_to("/dev/zero"), "not a regular file"),
+], ids=["truncated", "a list", "a link to /dev/zero"])
+def test_a_damaged_run_json_is_named(make, why, catchments, tmp_path):
     output = tmp_path / "results"
     output.mkdir()
-    (output / "run.json").write_text("{")
-    with pytest.raises(ResultsFolderError, match="run.json cannot be read"):
+    make(output / "run.json")
+    with pytest.raises(ResultsFolderError,
+                       match=r"run.json cannot be read \(%s" % why):
         regional(catchments, output=output, progress=False)
 
 
