@@ -143,7 +143,7 @@ CLI::App* addCalibrateCommand(CLI::App& app,
   addInputOptions(*command, calibrate.input);
   addPeriodOptions(*command, calibrate.period, "calibration");
   command->add_option("--validation", calibrate.validation,
-                      validationForms);
+                      tamru::fit::validationForms);
   addSearchOptions(*command, calibrate);
   addCalibrationOutputOptions(*command, calibrate);
   return command;

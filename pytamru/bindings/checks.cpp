@@ -13,6 +13,7 @@
 
 #include "core/jobs/output_files.h"
 #include "core/jobs/request_checks.h"
+#include "core/jobs/score_report_text.h"
 #include "core/jobs/simulation_job.h"
 #include "core/searches/methods.h"
 #include "core/scores/time_periods.h"
@@ -175,6 +176,18 @@ void definePeriodChecks(py::module_& m) {
       "The calibration and validation periods (first, last), counted from "
       "1, of a split-sample test: the first half of the steps after the "
       "warm-up and the rest, unless given.");
+  m.def(
+      "validation_overlap_line",
+      [](const std::pair<std::size_t, std::size_t>& calibration,
+         const std::pair<std::size_t, std::size_t>& validation) {
+        return tamru::fit::validationOverlapLine(
+            {calibration.first - 1, calibration.second - 1},
+            {validation.first - 1, validation.second - 1});
+      },
+      "calibration"_a, "validation"_a,
+      "The line closing a validation report whose period, (first, last) "
+      "counted from 1, shares steps with the calibration period; empty "
+      "when they are apart.");
   m.def(
       "validation_period",
       [](std::size_t steps, const std::optional<std::string>& start,

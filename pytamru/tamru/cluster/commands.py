@@ -20,7 +20,8 @@ import sys
 from .. import counts
 from ..calibrate import DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES
 from ..forcing_options import add_forcing_options, read_chosen_forcing
-from ..periods import DEFAULT_WARMUP, PERIOD_FORMS, WARMUP_FORMS
+from ..periods import (DEFAULT_WARMUP, PERIOD_FORMS, VALIDATION_FORMS,
+                       WARMUP_FORMS)
 from .glue import LIKELIHOODS, TRANSFORMS
 from .results import refuse_nested_folders, show_warnings_plainly
 
@@ -62,8 +63,8 @@ def add_commands(commands, checked):
         "calibration period: " + PERIOD_FORMS + "; default: the first half "
         "of the steps after the warm-up"))
     sub.add_argument("--validation", help=(
-        "validation period, written as the calibration period; default: "
-        "the steps after the calibration period"))
+        VALIDATION_FORMS + "; default: the steps after the calibration "
+        "period"))
     add_forcing_options(sub, "name of every catchment folder's forcing "
                         "file: data.txt, or a dated CSV or NetCDF file "
                         "(default: data.txt)")

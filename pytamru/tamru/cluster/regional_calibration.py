@@ -36,6 +36,7 @@ The results folder may not lie inside the catchments folder.
 import dataclasses
 import os
 import typing
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -317,6 +318,15 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
                        recomputed=results.recomputed)
 
 
+def _say_overlap(name, periods):
+    """Says, as tamru-fit's report says it, when a catchment's validation
+    period shares steps with its calibration period."""
+    note = _tamru.validation_overlap_line(periods["calibration"],
+                                          periods["validation"])
+    if note:
+        warnings.warn("%s: %s" % (name, note.strip()), stacklevel=3)
+
+
 def _what_is_done(folders, seeds, settings, results, failures):
     """The seeds still to run of every usable catchment folder (path ->
     seeds), the records found done and made from its present files, and
@@ -328,10 +338,12 @@ def _what_is_done(folders, seeds, settings, results, failures):
     for path in folders:
         name = os.path.basename(path)
         try:
-            inputs[name] = load_catchment(path, settings).fingerprint()
+            data = load_catchment(path, settings)
         except (ValueError, OSError) as error:
             failures.append(Failure(name, None, str(error)))
             continue
+        _say_overlap(name, data.periods)
+        inputs[name] = data.fingerprint()
         todo[path] = []
         for seed in seeds:
             record = (results.load_record(task_name(name, seed),

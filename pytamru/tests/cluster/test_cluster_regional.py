@@ -187,6 +187,19 @@ def test_rerun_with_other_options_is_refused(client, catchments, tmp_path):
     assert json.loads((output / "run.json").read_text())["budget"] == 50
 
 
+def test_an_overlapping_validation_period_is_said(client, catchments,
+                                                   tmp_path):
+    note = ("note: the validation period shares steps 150 to 200 with the "
+            "calibration period: its scores are no independent test")
+    with pytest.warns(UserWarning) as said:
+        regional(catchments, output=tmp_path / "results", client=client,
+                 progress=False, method="dds", budget=50,
+                 calibration="1:200", validation="150:250")
+    assert sorted(str(w.message) for w in said if "note:" in str(w.message)) \
+        == ["%s: %s" % (name, note)
+            for name in ("alder", "birch", "cedar", "dogwood")]
+
+
 HOURS = pandas.date_range("2021-06-01", periods=600, freq="h")
 
 
