@@ -274,6 +274,20 @@ CASES = {
         api=lambda: tamru.calibrate(forcing(), budget=1, progress=False),
         python_m_tamru=["regional", "catchments", "--budget", "1"],
         cluster=lambda: no_cluster(budget=1)),
+    "a score that cannot weigh a set": dict(
+        spoil=None, status=2,
+        expected="score 'kge_log' cannot weigh a parameter set: use one of "
+                 "nse, kge, kge_prime, or one of them of the sqrt, log, "
+                 "inverse flows (nse_log, ...)",
+        python_m_tamru=["ensemble", ".", "--samples", "10", "--score",
+                        "kge_log"],
+        cluster=lambda: ensemble(score="kge_log")),
+    "a threshold of -inf": dict(
+        spoil=None, status=2,
+        expected="the threshold must be a finite score, not -inf",
+        python_m_tamru=["ensemble", ".", "--samples", "10",
+                        "--threshold=-inf"],
+        cluster=lambda: ensemble(threshold=-numpy.inf)),
     "period of no form": dict(
         spoil=None, status=2,
         expected='the period needs FIRST:LAST, not "seven"',
@@ -310,6 +324,10 @@ def test_every_door_refuses_with_the_same_words(folder, case, door):
     else:
         run = (tamru_fit if door == "tamru_fit" else python_m_tamru)(*request)
         assert (run.returncode, message(run)) == (c["status"], c["expected"])
+        # One line (after argparse's usage), no traceback or worker dump.
+        assert "Traceback" not in run.stderr, run.stderr
+        assert "distributed" not in run.stderr, run.stderr
+        assert run.stdout == ""
     # Refused before any work: nothing written, no cluster's results.
     assert not os.path.exists("results")
     assert not os.path.exists("hydrograph.png")
