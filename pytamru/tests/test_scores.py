@@ -170,7 +170,7 @@ def test_an_unknown_objective_names_the_choices():
 
 @pytest.mark.parametrize("key, attributes", [
     ("nse", {"long_name": "Nash-Sutcliffe efficiency", "units": "1"}),
-    ("rmse", {"long_name": "root mean square error", "units": "m3/s"}),
+    ("rmse", {"long_name": "root mean square error", "units": "m3 s-1"}),
     ("pbias", {"long_name": "percent bias", "units": "%",
                "comment": "positive: the model overestimates"}),
     ("r_log", {"long_name": "linear correlation of the log flows",
@@ -229,7 +229,7 @@ def test_the_scores_page_lists_every_score_and_objective(examples):
 
 def test_a_runoff_ratio_without_precipitation_is_none():
     balance = water_balance(
-        [0, 1, 8, 16, 8, 1, 0.9, 0.1, 16, 1, 0.5, 0.25, 0.5, 0.5],
+        [0, 1, 8, 16, 8, 1, 0.9, 0.1, 16, 1, 0.5, 0.25, 0, 0.5],
         [0.0] * 4, [0.0] * 4, [16.0, 8.0, -999.0, 2.0], warmup=0,
         catchment=tamru.Catchment(3.6, [0.0]))
     assert balance["observed_discharge"] == 26
