@@ -35,7 +35,7 @@ import numpy as np
 import xarray as xr
 
 from ..forcing_values import check_forcing
-from ..parameters import PARAMETER_NAMES, Parameters
+from ..parameters import FILE_NAMES, Parameters
 from ..periods import choose_period, first_time
 from ..simulate import as_series, check_lengths, forcing_arrays, pandas_index
 from .. import counts
@@ -98,7 +98,7 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
     check_forcing(p, e, index)
     sets = np.array(parameter_sets, dtype=float).reshape(-1, len(
-        PARAMETER_NAMES))
+        FILE_NAMES))
     if start is None:
         start = first_time(index)
     scored = choose_period(o, warmup, period, start)
