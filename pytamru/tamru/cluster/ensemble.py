@@ -34,6 +34,7 @@ import dataclasses
 import numpy as np
 import xarray as xr
 
+from ..calibrate import DEFAULT_OBJECTIVE
 from ..forcing_values import check_forcing
 from ..parameters import FILE_NAMES, Parameters
 from ..periods import choose_period, first_time
@@ -72,7 +73,8 @@ def _finish(batches, dataset):
 
 
 def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
-                       observed=None, score="kge", threshold=0.5, warmup=None, period=None,
+                       observed=None, score=DEFAULT_OBJECTIVE, threshold=0.5,
+                       warmup=None, period=None,
                        catchment=None, batch_size=None, output=None,
                        client=None, scheduler=None, workers=None,
                        progress=True, start=None):
