@@ -18,7 +18,7 @@
 #include "core/searches/bounds.h"
 #include "core/jobs/calibration_job.h"
 #include "core/jobs/fingerprint.h"
-#include "core/jobs/folder_file_names.h"
+#include "formats/folder_file_names.h"
 #include "core/searches/methods.h"
 #include "core/jobs/output_files.h"
 #include "core/scores/periods.h"

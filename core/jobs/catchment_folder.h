@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/jobs/folder_file_names.h"
+#include "formats/folder_file_names.h"
 #include "core/searches/bounds.h"
 #include "model/catchment.h"
 

@@ -11,7 +11,7 @@
 #include "formats/parameter_file.h"
 #include "core/jobs/catchment_file.h"
 #include "core/jobs/catchment_folder.h"
-#include "core/jobs/folder_file_names.h"
+#include "formats/folder_file_names.h"
 #include "core/tables/parameter_table.h"
 #include "core/scores/unit_hydrograph_volume.h"
 
@@ -86,8 +86,8 @@ py::dict folderFiles(const std::string& folder, const std::string& forcing,
                   "bounds"_a = orNone(files.bounds));
 }
 
-py::dict folderFileNames() {
-  const tamru::fit::FolderFileNames& names = tamru::fit::folderFileNames;
+py::dict folderFileNameTable() {
+  const tamru::FolderFileNames& names = tamru::folderFileNames;
   return py::dict("forcing"_a = names.forcing,
                   "parameters"_a = names.parameters,
                   "catchment"_a = names.catchment, "bounds"_a = names.bounds,
@@ -121,7 +121,7 @@ void registerFiles(py::module_& m) {
         "The files of a catchment's folder (data.txt, var.txt, and "
         "catchment.txt and bounds.txt when there, else None), each given "
         "path taking the folder's file's place.");
-  m.attr("folder_file_names") = folderFileNames();
+  m.attr("folder_file_names") = folderFileNameTable();
   m.def("read_parameter_file", &readParameterFile, "path"_a,
         "(14 values, problem lines) of a parameter file, read as tamru does.");
   m.def("format_parameters", &tamru::formatParameters, "values"_a,

@@ -1,9 +1,9 @@
 #pragma once
 // The names of a catchment folder's files, which every door (tamru,
-// tamru-fit, the Python package through the module) reads from here.
+// tamru-fit, the Python package through the module) reads from here: the
+// lowest layer that both the console program and the core rest on.
 
 namespace tamru {
-namespace fit {
 
 struct FolderFileNames {
   const char* forcing;     // forcing and observed discharge
@@ -18,5 +18,4 @@ constexpr FolderFileNames folderFileNames{
     "data.txt",   "var.txt",    "catchment.txt",
     "bounds.txt", "result.txt", "var-calibrated.txt"};
 
-}  // namespace fit
 }  // namespace tamru
