@@ -179,8 +179,8 @@ def test_problems_are_reported_with_a_status(example_folder, arguments,
 
 # The options every calibrating door spells alike.
 SHARED_OPTIONS = ("-o", "--objective", "-m", "--method", "--budget",
-                  "--warmup", "--period", "--validation", "--forcing",
-                  "--start", "--columns")
+                  "-j", "--threads", "--warmup", "--period", "--validation",
+                  "--forcing", "--start", "--columns")
 
 
 def option_words(help_text):
@@ -212,6 +212,7 @@ def test_regional_defaults_are_the_library_s():
      "period", "1:10"),
     (["regional", "F", "-o", "nse"], "objective", "nse"),
     (["regional", "F", "-m", "dds"], "method", "dds"),
+    (["regional", "F", "-j", "2"], "threads", 2),
     (["ensemble", "F", "--samples", "3", "--seed", "4"], "seed", 4),
 ])
 def test_one_option_vocabulary(arguments, field, value, capsys):

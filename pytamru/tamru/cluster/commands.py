@@ -102,6 +102,10 @@ def _search_options(sub, checked):
                      default=DEFAULT_BUDGET,
                      help="model runs per calibration at most "
                      "(default: %(default)s)")
+    sub.add_argument("-j", "--threads", type=checked(counts.threads),
+                     help="threads of each calibration (default: its "
+                     "worker's share of the worker's threads); the results "
+                     "are the same whatever the count")
 
 
 def _add_ensemble(commands, checked):
@@ -207,6 +211,7 @@ def run_regional(options):
         run = regional(options.folder, output=options.output,
                        seeds=options.seeds, objective=options.objective,
                        method=options.method, budget=options.budget,
+                       threads=options.threads,
                        warmup=options.warmup,
                        period=options.period,
                        validation=options.validation,

@@ -183,16 +183,19 @@ def _scores_over_periods(data, simulated):
             for period in PERIODS}
 
 
-def calibrate_catchment(data, seed, settings):
+def calibrate_catchment(data, seed, settings, threads=None):
     """One task: the calibration of one catchment from one seed, and every
     score of its result (and of the catchment's own parameters, if any)
-    over both periods, as plain values."""
+    over both periods, as plain values. threads: of the search (None: the
+    worker's share of its threads); the result is the same whatever they
+    are."""
     def work():
         result = calibrate(
             data.precipitation, data.evaporation, data.observed,
             bounds=dict(zip(PARAMETER_NAMES, data.bounds)),
             objective=settings.objective, method=settings.method,
-            seed=seed, threads=worker_threads(), budget=settings.budget,
+            seed=seed, threads=threads or worker_threads(),
+            budget=settings.budget,
             period=data.periods["calibration"],
             validation=data.periods["validation"], catchment=data.catchment,
             progress=False)
@@ -227,25 +230,26 @@ def regional(folder, output="regional-results", seeds=1,
              budget=DEFAULT_BUDGET, warmup=None, period=None,
              validation=None, forcing=FORCING, start=None, columns=None,
              client=None, scheduler=None, workers=None, progress=True,
-             algorithm=None, calibration=None):
+             threads=None, algorithm=None, calibration=None):
     """Calibrates every catchment folder of `folder` from seeds 1 to
     `seeds`, one Dask task each, and writes regional.nc and regional.csv
     to `output`.
 
-    objective, method, budget: as for tamru.calibrate. warmup, period,
-    validation: the warm-up before the calibration period, that period and
-    the validation period, as for tamru.calibrate: steps (first, last)
-    counted from 1, both included, "8761:17520", or on dated forcing
-    "2022-01-01/2022-12-31" (a catchment whose forcing has no dates
-    cannot take a period of dates, and fails). By default the steps after
-    the warm-up are split in two halves. forcing: the name of every
+    objective, method, budget, threads (of each search; None: its worker's
+    share): as for tamru.calibrate. warmup, period, validation: the
+    warm-up before the calibration period, that period and the validation
+    period, as for tamru.calibrate: steps (first, last) counted from 1,
+    both included, "8761:17520", or on dated forcing
+    "2022-01-01/2022-12-31" (a catchment whose forcing has no dates cannot
+    take a period of dates, and fails). By default the steps after the
+    warm-up are split in two halves. forcing: the name of every
     catchment's forcing file, data.txt or a dated CSV or NetCDF file;
     start, columns: as for tamru.read_forcing (start dates data.txt's
     steps). client: a Dask client to run on; scheduler: the address of a
     running scheduler; neither: a local cluster of `workers` processes
     (default: one per core) for the length of the run. progress: a
-    progress bar on standard error. algorithm and calibration are the
-    older names of method and period.
+    progress bar on standard error. algorithm, calibration: the older
+    names of method and period.
 
     Each result is saved in output/tasks as it arrives; a run started again
     over the same output (with the same options) computes only the
@@ -261,6 +265,7 @@ def regional(folder, output="regional-results", seeds=1,
                                 columns)
     seeds = range(1, counts.seeds(seeds) + 1)
     workers = counts.workers(workers)
+    threads = None if threads is None else counts.threads(threads)
     refuse_same_file({"the results folder": output},
                      {"the catchments folder": folder})
     results = ResultsFolder(output, {"run": "regional",
@@ -272,8 +277,8 @@ def regional(folder, output="regional-results", seeds=1,
     reused = len(records)
     if any(todo.values()):
         with connect(client, scheduler, workers) as dask_client:
-            records += _calibrate_all(dask_client, todo, settings, results,
-                                      failures, progress)
+            records += _calibrate_all(dask_client, todo, (settings, threads),
+                                      results, failures, progress)
     results.record_inputs(inputs)
     records.sort(key=lambda record: (record["catchment"], record["seed"]))
     dataset, summary = _write_results(results, records, seeds, settings,
@@ -336,9 +341,11 @@ def _what_is_done(folders, seeds, settings, results, failures):
     return todo, records, inputs
 
 
-def _calibrate_all(client, todo, settings, results, failures, progress):
-    """Runs the calibrations of `todo` (catchment folder -> seeds) and
-    returns their records, saving each as it arrives."""
+def _calibrate_all(client, todo, how, results, failures, progress):
+    """Runs the calibrations of `todo` (catchment folder -> seeds), each
+    as `how` (settings, threads) says, and returns their records, saving
+    each as it arrives."""
+    settings, threads = how
     stream = TaskStream(client, sum(map(len, todo.values())), progress,
                         label="calibrations")
     records = []
@@ -357,8 +364,8 @@ def _calibrate_all(client, todo, settings, results, failures, progress):
                 stream.drop(len(seeds))
                 continue
             for seed in seeds:
-                yield (data.name, seed), calibrate_catchment, (data, seed,
-                                                               settings)
+                yield (data.name, seed), calibrate_catchment, (
+                    data, seed, settings, threads)
 
     def save(key, record):
         results.save_record(task_name(*key), record)
