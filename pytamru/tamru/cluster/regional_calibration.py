@@ -16,9 +16,12 @@ default both follow the warm-up (a year of hourly steps, or half of a
 series shorter than two years): the first half of the remaining steps
 calibrates, the second half validates.
 
-Every task file records the fingerprint of what its catchment folder held
-(forcing, catchment, bounds, parameters) and the periods; a run started
-again over the results calibrates again a catchment whose files changed.
+Every task file records the fingerprint of what made it: the run's
+options, what its catchment folder held (forcing, catchment, bounds,
+parameters) and the periods, its catchment and seed, and the program's
+version; a run started again over the results calibrates again a task
+whose file was made by anything else or changed since (see results.py).
+The results folder may not lie inside the catchments folder.
 
 >>> run = regional("catchments", output="regional-results", seeds=2,
 ...                budget=300, client=client, progress=False)
@@ -49,9 +52,9 @@ from ..safe_write import refuse_same_file
 from ..periods import choose_period, period_text, start_text, warmup_text
 from ..scores import HEADLINE_SCORES, score_attributes, score_row, scores
 from ..simulate import Catchment, simulate
-from .results import (Failure, RedoneTaskWarning, ResultsFolder,
-                      fingerprint, parameter_coordinates,
-                      parameter_value_attributes, write_netcdf, write_table)
+from .results import (Failure, ResultsFolder, fingerprint,
+                      parameter_coordinates, parameter_value_attributes,
+                      refuse_nested_folders, write_netcdf, write_table)
 from .runner import TaskStream, connect, timed, worker_threads
 
 PRIOR = FOLDER_FILE_NAMES["parameters"]
@@ -127,23 +130,23 @@ class CatchmentInput:
 class RegionalRun:
     """What a regional run gives: the dataset written to regional.nc, the
     table written to regional.csv, the failures, and how many calibrations
-    ran now and how many were found done in the output folder."""
+    ran now, how many were found done in the output folder, and how many of
+    those that ran had a task file there that was not trusted (made by
+    other options or data, or changed)."""
 
     dataset: xr.Dataset
     summary: pd.DataFrame
     failures: list
     computed: int
     reused: int
+    recomputed: int = 0
 
 
-def catchment_folders(folder, leave_out=()):
-    """The catchment folders of `folder`, by name, hidden ones and
-    `leave_out` (such as a results folder inside it) left out."""
-    left_out = {os.path.realpath(path) for path in leave_out}
+def catchment_folders(folder):
+    """The catchment folders of `folder`, by name, hidden ones left out."""
     paths = (os.path.join(folder, name) for name in sorted(os.listdir(folder))
              if not name.startswith("."))
-    return [path for path in paths
-            if os.path.isdir(path) and os.path.realpath(path) not in left_out]
+    return [path for path in paths if os.path.isdir(path)]
 
 
 def read_if_there(folder, name, read):
@@ -268,23 +271,22 @@ def regional(folder, output="regional-results", seeds=1,
     threads = None if threads is None else counts.threads(threads)
     refuse_same_file({"the results folder": output},
                      {"the catchments folder": folder})
+    refuse_nested_folders(output, "the catchments folder", folder)
     results = ResultsFolder(output, {"run": "regional",
                                      **dataclasses.asdict(settings)})
     failures = []
     todo, records, inputs = _what_is_done(
-        catchment_folders(folder, leave_out=[output]), seeds, settings,
-        results, failures)
+        catchment_folders(folder), seeds, settings, results, failures)
     reused = len(records)
     if any(todo.values()):
         with connect(client, scheduler, workers) as dask_client:
             records += _calibrate_all(dask_client, todo, (settings, threads),
                                       results, failures, progress)
-    results.record_inputs(inputs)
-    records.sort(key=lambda record: (record["catchment"], record["seed"]))
-    dataset, summary = _write_results(results, records, seeds, settings,
-                                      failures)
+    dataset, summary = _write_results(results, inputs, records, seeds,
+                                      settings, failures)
     return RegionalRun(dataset, summary, failures,
-                       computed=len(records) - reused, reused=reused)
+                       computed=len(records) - reused, reused=reused,
+                       recomputed=results.recomputed)
 
 
 def calibration_period(period, calibration):
@@ -300,9 +302,12 @@ def calibration_period(period, calibration):
     return calibration
 
 
-def _write_results(results, records, seeds, settings, failures):
-    """Writes regional.nc and regional.csv of the records; their dataset
-    and table."""
+def _write_results(results, inputs, records, seeds, settings, failures):
+    """Records the inputs' fingerprints in run.json, and writes
+    regional.nc and regional.csv of the records (sorted by catchment and
+    seed, in place); their dataset and table."""
+    results.record_inputs(inputs)
+    records.sort(key=lambda record: (record["catchment"], record["seed"]))
     dataset = regional_dataset(records, seeds, settings, failures)
     summary = summary_table(records, failures)
     write_netcdf(dataset, results.file(NETCDF))
@@ -312,9 +317,9 @@ def _write_results(results, records, seeds, settings, failures):
 
 def _what_is_done(folders, seeds, settings, results, failures):
     """The seeds still to run of every usable catchment folder (path ->
-    seeds), the records found done for its present files, and every
-    usable catchment's fingerprint by name. A catchment is read here to
-    take its fingerprint and let go again, so that the client holds only
+    seeds), the records found done and made from its present files, and
+    every usable catchment's fingerprint by name. A catchment is read here
+    to take its fingerprint and let go again, so that the client holds only
     the catchments in flight later."""
     saved = results.finished()
     todo, records, inputs = {}, [], {}
@@ -327,16 +332,12 @@ def _what_is_done(folders, seeds, settings, results, failures):
             continue
         todo[path] = []
         for seed in seeds:
-            record = (results.load_record(task_name(name, seed))
+            record = (results.load_record(task_name(name, seed),
+                                          inputs=inputs[name])
                       if task_name(name, seed) in saved else None)
-            if record is not None and record.get("inputs") == inputs[name]:
+            if record is not None:
                 records.append(record)
             else:
-                if record is not None:
-                    warnings.warn("%s: its files changed since %s was "
-                                  "calibrated; calibrated again"
-                                  % (name, task_name(name, seed)),
-                                  RedoneTaskWarning, stacklevel=3)
                 todo[path].append(seed)
     return todo, records, inputs
 
@@ -368,7 +369,7 @@ def _calibrate_all(client, todo, how, results, failures, progress):
                     data, seed, settings, threads)
 
     def save(key, record):
-        results.save_record(task_name(*key), record)
+        results.save_record(task_name(*key), record, inputs=record["inputs"])
         records.append(record)
 
     def fail(key, message):
