@@ -114,7 +114,7 @@ void defineSearchChecks(py::module_& m) {
         settings.method = tamru::fit::methodNamed(method);
         settings.budget = budget;
         const tamru::fit::Bounds bounds = checkedBounds(ranges);
-        tamru::fit::checkBudget(
+        tamru::fit::checkMinimumBudget(
             settings, static_cast<std::size_t>(std::count_if(
                           bounds.begin(), bounds.end(),
                           [](const auto& range) { return !range.fixed(); })));

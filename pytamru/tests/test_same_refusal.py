@@ -17,6 +17,7 @@ from tamru import _tamru
 from tamru.cluster import (forcing_ensemble, latin_hypercube,
                            parameter_ensemble, read_parameter_table,
                            regional)
+from tamru.cluster.glue import LIKELIHOODS
 
 START = "2021-06-01T00:00"
 PREFIXES = re.compile(r"^(tamru-fit: |python3 -m tamru: |"
@@ -276,9 +277,8 @@ CASES = {
         cluster=lambda: no_cluster(budget=1)),
     "a score that cannot weigh a set": dict(
         spoil=None, status=2,
-        expected="score 'kge_log' cannot weigh a parameter set: use one of "
-                 "nse, kge, kge_prime, or one of them of the sqrt, log, "
-                 "inverse flows (nse_log, ...)",
+        expected="score 'kge_log' cannot weigh a parameter set: use one "
+                 "whose higher values are better: " + ", ".join(LIKELIHOODS),
         python_m_tamru=["ensemble", ".", "--samples", "10", "--score",
                         "kge_log"],
         cluster=lambda: ensemble(score="kge_log")),
@@ -295,7 +295,7 @@ CASES = {
         api=lambda: tamru.scores(forcing().observed, forcing().observed,
                                  period="seven"),
         python_m_tamru=["plot", ".", "--period", "seven"],
-        cluster=lambda: no_cluster(calibration="seven")),
+        cluster=lambda: no_cluster(period="seven")),
     "warm-up in months": dict(
         spoil=None, status=2,
         expected="the warm-up needs a number of steps or an ISO 8601 "

@@ -36,7 +36,8 @@ import numpy as np
 import xarray as xr
 
 from .. import _tamru
-from ..parameters import PARAMETER_NAMES, Parameters
+from ..calibrate import DEFAULT_OBJECTIVE
+from ..parameters import FILE_NAMES, Parameters
 from ..periods import choose_period, first_time, time_text
 from ..simulate import as_series, check_lengths, forcing_arrays, pandas_index
 from .. import counts
@@ -79,7 +80,8 @@ def _finish(batches, dataset):
 
 
 def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
-                       observed=None, score="kge", threshold=0.5, warmup=None, period=None,
+                       observed=None, score=DEFAULT_OBJECTIVE, threshold=0.5,
+                       warmup=None, period=None,
                        catchment=None, batch_size=None, output=None,
                        client=None, scheduler=None, workers=None,
                        progress=True, start=None):
@@ -105,7 +107,7 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
     check_threshold(threshold)
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
     sets = np.array(parameter_sets, dtype=float).reshape(-1, len(
-        PARAMETER_NAMES))
+        FILE_NAMES))
     _tamru.check_parameter_sets(sets)
     if start is None:
         start = first_time(index)

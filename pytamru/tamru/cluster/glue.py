@@ -18,27 +18,22 @@ import math
 
 import numpy as np
 
-from .. import _tamru
+from ..scores import SCORE_TABLE
 
 QUANTILES = (0.05, 0.5, 0.95)
 
-# Scores that grow with the fit, and so can weigh a behavioural set.
-LIKELIHOODS = ("nse", "kge", "kge_prime")
-TRANSFORMS = ("sqrt", "log", "inverse")
+# Scores that grow with the fit, as the score table reads them, and so can
+# weigh a behavioural set.
+LIKELIHOODS = tuple(row["key"] for row in SCORE_TABLE
+                    if row["higher_is_better"] is True)
 
 
 def check_likelihood(score):
-    """ValueError unless the score is one of the score table that can
-    weigh a parameter set."""
-    base, _, transform = score.rpartition("_")
-    known = {row["key"] for row in _tamru.score_table()}
-    if score not in known or score not in LIKELIHOODS and not (
-            transform in TRANSFORMS and base in LIKELIHOODS):
+    """ValueError unless the score can weigh a parameter set."""
+    if score not in LIKELIHOODS:
         raise ValueError(
-            "score %r cannot weigh a parameter set: use one of %s, or one "
-            "of them of the %s flows (%s_%s, ...)"
-            % (score, ", ".join(LIKELIHOODS), ", ".join(TRANSFORMS),
-               LIKELIHOODS[0], TRANSFORMS[1]))
+            "score %r cannot weigh a parameter set: use one whose higher "
+            "values are better: %s" % (score, ", ".join(LIKELIHOODS)))
 
 
 def check_threshold(threshold):

@@ -12,7 +12,7 @@ from scipy.stats import qmc
 
 from .. import _tamru, counts
 from ..calibrate import bounds_ranges
-from ..parameters import PARAMETER_NAMES
+from ..parameters import FILE_NAMES
 
 
 def latin_hypercube(count, bounds=None, seed=1):
@@ -35,16 +35,17 @@ def latin_hypercube(count, bounds=None, seed=1):
 
 def read_parameter_table(path):
     """Parameter sets from a CSV table with a column for each of the 14
-    parameters by its Python name (other columns are ignored), one set a
-    row; a row with a value that is no number or outside its parameter's
-    domain is a RequestError naming it."""
+    parameters by its name, as in files (imperviousFraction, ...; other
+    columns are ignored), one set a row; a row with a value that is no
+    number or outside its parameter's domain is a RequestError naming
+    it."""
     # pandas' default parser may miss the last bit; sets are run exactly
     # as written.
     table = pd.read_csv(path, float_precision="round_trip")
-    missing = [name for name in PARAMETER_NAMES if name not in table]
+    missing = [name for name in FILE_NAMES if name not in table]
     if missing:
         raise ValueError("%s: no column for %s" % (path, ", ".join(missing)))
-    sets = table[list(PARAMETER_NAMES)].to_numpy(dtype=float)
+    sets = table[list(FILE_NAMES)].to_numpy(dtype=float)
     # Refused before any cluster starts, naming the row as a spreadsheet
     # counts it (after the header).
     _tamru.check_parameter_sets(sets, "%s: row" % path)
