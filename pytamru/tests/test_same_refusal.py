@@ -113,7 +113,7 @@ def sets_with_a_bad_second(value=1.5):
 
 def table_file(sets):
     with open("sets.csv", "w") as file:
-        file.write(",".join(tamru.PARAMETER_NAMES) + "\n")
+        file.write(",".join(tamru.FILE_NAMES) + "\n")
         for row in sets:
             file.write(",".join(repr(float(v)) for v in row) + "\n")
 

@@ -41,7 +41,7 @@ import numpy as np
 import pandas as pd
 import xarray as xr
 
-from .. import counts
+from .. import _tamru, counts
 from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
                          bounds_ranges, calibrate, search_method)
 from ..folder import FOLDER_FILE_NAMES, folder_files
