@@ -83,7 +83,7 @@ std::optional<Period> validationOf(const std::string& text,
   }
   const StepRange validation = readStepRange(text, forcing.steps(),
                                              forcing.start, true,
-                                             "--validation");
+                                             "--validation", forcing.zoning);
   try {
     return choosePeriod(forcing.steps(), std::nullopt, validation.first,
                         validation.last);

@@ -5,12 +5,18 @@
 // "NA", "NaN" or negative is missing (NaN, or the negative value as
 // written, which the scores leave out alike).
 
+#include <cstddef>
 #include <string>
 
 #include "formats/dated_forcing.h"
 #include "formats/forcing_file.h"
 
 namespace tamru {
+
+// The bytes within which every line of a CSV forcing must end (its line
+// end included): a row is some tens of bytes, and a line beyond this is no
+// row (a link to /dev/zero, an endless pipe, a binary file).
+constexpr std::size_t maxCsvLineBytes = std::size_t{1} << 20;
 
 // Reads the CSV file at path. Throws ForcingFormatError naming the file and
 // the line of the first problem.

@@ -74,6 +74,37 @@ std::optional<std::string> hourlyStepProblem(TimePoint previous,
   return both + ": not one hour apart; the series must be hourly";
 }
 
+std::optional<std::string> hourlyAxisProblem(
+    const std::vector<TimePoint>& times) {
+  for (std::size_t k = 1; k < times.size(); ++k) {
+    if (const auto problem = hourlyStepProblem(times[k - 1], times[k])) {
+      return "time " + std::to_string(k + 1) + ": " + *problem + " (time " +
+             std::to_string(k) + ")";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> zoningProblem(const Forcing& forcing,
+                                         const WrittenTime& next) {
+  const bool local = next.zoning == TimeZoning::local;
+  if (local == (forcing.zoning == TimeZoning::local)) {
+    return std::nullopt;
+  }
+  return formatWrittenTime(next) + (local ? " has no offset" : " has an offset") +
+         (local ? ", the times before it have one" : ", the times before it have none") +
+         ": a file's times carry an offset (or Z) all or none";
+}
+
+void noteZoning(Forcing& forcing, const WrittenTime& next) {
+  if (forcing.steps() == 0 ||
+      (next.zoning == TimeZoning::offset &&
+       forcing.zoning != TimeZoning::offset)) {
+    forcing.zoning = next.zoning;
+    forcing.offset = next.offset;
+  }
+}
+
 std::optional<std::string> forcingValueProblem(double value,
                                                const std::string& what) {
   if (std::isnan(value)) {

@@ -59,6 +59,10 @@ class ForcingReader {
 struct Forcing {
   std::vector<double> P, E0, observed;
   std::optional<TimePoint> start;
+  // How the times were written; offset is the first offset other than
+  // zero when zoning is TimeZoning::offset, which shows the times again.
+  TimeZoning zoning = TimeZoning::local;
+  Seconds offset{0};
   std::vector<std::string> warnings;  // "<file>: <what>"
   std::size_t steps() const { return P.size(); }
 };

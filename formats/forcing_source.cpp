@@ -1,11 +1,13 @@
 #include "formats/forcing_source.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "formats/csv_forcing.h"
 #include "formats/netcdf_forcing.h"
+#include "formats/number_format.h"
 
 namespace tamru {
 
@@ -34,6 +36,26 @@ ForcingFormat formatByContent(const std::string& path) {
   // says so.
   const bool number = k == size || std::strchr("+-.0123456789", head[k]);
   return number ? ForcingFormat::text : ForcingFormat::csv;
+}
+
+// The first step of data.txt whose precipitation or evaporation cannot
+// drive the model, in tamru-fit's words for a run's forcing.
+void reportBadDepths(const std::string& path, const Forcing& forcing,
+                     Problems& problems) {
+  for (const auto& [values, what] :
+       {std::pair{&forcing.P, "precipitation"},
+        std::pair{&forcing.E0, "evaporation"}}) {
+    for (std::size_t k = 0; k < values->size(); ++k) {
+      const double value = (*values)[k];
+      if (value < 0 || std::isinf(value)) {
+        problems.report(path, std::string("the ") + what + " of step " +
+                                  std::to_string(k + 1) + " is " +
+                                  shortestText(value) +
+                                  ": it must be a finite depth, 0 or more");
+        return;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -73,7 +95,12 @@ Forcing readForcing(const ForcingSource& source, Problems& problems) {
     return readNetcdfForcing(source.path, source.columns);
   }
   Forcing forcing = readForcingFile(source.path, problems);
-  forcing.start = source.start;
+  reportBadDepths(source.path, forcing, problems);
+  if (source.start) {
+    forcing.start = source.start->time;
+    forcing.zoning = source.start->zoning;
+    forcing.offset = source.start->offset;
+  }
   return forcing;
 }
 
