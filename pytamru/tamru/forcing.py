@@ -25,7 +25,7 @@ import numpy
 
 from . import _tamru
 from .parameters import InputFileError
-from .periods import start_text
+from .periods import pandas_dates, start_text
 
 COLUMNS = ("precipitation", "evaporation", "observed")
 
@@ -118,7 +118,8 @@ def _forcing_frame():
 
 def hourly_index(start, steps):
     """The DatetimeIndex of a series of hourly steps from start (ISO 8601
-    text or Timestamp), or the step numbers from 1 when start is None.
+    text or Timestamp; with "Z" or an offset, the index keeps it), or the
+    step numbers from 1 when start is None.
 
     >>> str(hourly_index("2021-06-01T23:00", 2)[-1])
     '2021-06-02 00:00:00'
@@ -177,4 +178,17 @@ read: end of file; steps 2 to 3 use the last precipitation and evaporation read
     for problem in problems:
         warnings.warn(problem, ForcingWarning, stacklevel=2)
     return Forcing(precipitation, evaporation, observed,
-                   index=hourly_index(first, len(precipitation)))
+                   index=_dated_index(path, first, len(precipitation)))
+
+
+def _dated_index(path, first, steps):
+    """hourly_index of a file's times; ForcingError naming the file when
+    they reach beyond what a pandas index of times holds."""
+    import pandas
+    try:
+        return hourly_index(first, steps)
+    except pandas.errors.OutOfBoundsDatetime:
+        raise ForcingError([
+            f"{os.fspath(path)}: its {steps} hours from {first} reach beyond "
+            f"the dates a pandas index of times holds, {pandas_dates()}"
+        ]) from None
