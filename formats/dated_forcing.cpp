@@ -16,6 +16,26 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// Two series read from one column would be one series twice, and the
+// column a third names would go unread.
+void refuseSharedColumns(const ForcingColumns& columns) {
+  const std::pair<const char*, const std::string*> named[] = {
+      {"time", &columns.time},
+      {"P", &columns.P},
+      {"E", &columns.E},
+      {"Q", &columns.Q}};
+  for (std::size_t k = 0; k < 4; ++k) {
+    for (std::size_t j = k + 1; j < 4; ++j) {
+      if (*named[k].second == *named[j].second) {
+        throw ForcingFormatError(
+            "", std::string("the columns map ") + named[k].first + " and " +
+                    named[j].first + " to one column \"" + *named[k].second +
+                    "\": each series needs its own (e.g. P=rain,E=pet)");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 ForcingColumns parseForcingColumns(const std::string& text) {
@@ -44,6 +64,7 @@ ForcingColumns parseForcingColumns(const std::string& text) {
     }
     *column = name;
   }
+  refuseSharedColumns(columns);
   return columns;
 }
 

@@ -40,7 +40,8 @@ struct ForcingColumns {
 };
 
 // "time=date,P=rain,E=pet,Q=flow", any of them, in any order; the others
-// keep their default names. Throws ForcingFormatError.
+// keep their default names. Throws ForcingFormatError, also when two
+// series would be read from one column ("P=E").
 ForcingColumns parseForcingColumns(const std::string& text);
 
 // "NA", "NaN" or an empty cell: no value.

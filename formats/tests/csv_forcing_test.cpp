@@ -306,5 +306,37 @@ TEST(CsvForcing, ColumnMapErrors) {
   EXPECT_EQ(parseForcingColumns("").Q, "Q");
 }
 
+struct ColumnMapCase : NamedCase {
+  const char* text;
+  const char* message;  // empty: read
+};
+
+class ColumnMap : public ::testing::TestWithParam<ColumnMapCase> {};
+
+TEST_P(ColumnMap, GivesEverySeriesItsOwnColumn) {
+  std::string message;
+  try {
+    parseForcingColumns(GetParam().text);
+  } catch (const ForcingFormatError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, ColumnMap,
+    ::testing::Values(
+        ColumnMapCase{{"OntoADefault"}, "P=E",
+                      "the columns map P and E to one column \"E\": each "
+                      "series needs its own (e.g. P=rain,E=pet)"},
+        ColumnMapCase{{"TwoOntoOne"}, "P=x,Q=x",
+                      "the columns map P and Q to one column \"x\": each "
+                      "series needs its own (e.g. P=rain,E=pet)"},
+        ColumnMapCase{{"TimeOntoASeries"}, "time=Q",
+                      "the columns map time and Q to one column \"Q\": each "
+                      "series needs its own (e.g. P=rain,E=pet)"},
+        ColumnMapCase{{"Swapped"}, "P=E,E=P", ""}),
+    CaseName());
+
 }  // namespace
 }  // namespace tamru

@@ -89,7 +89,7 @@ def add_commands(commands, checked):
     sets.add_argument("--members", metavar="MEMBERS", help=(
         "folder of forcing files, one per member; the observed discharge "
         "is the first member's"))
-    sub.add_argument("--sample-seed", type=int, default=1,
+    sub.add_argument("--sample-seed", type=checked(counts.seed), default=1,
                      help="seed of the Latin hypercube (default: "
                      "%(default)s)")
     sub.add_argument("--score", default="kge", help=(
