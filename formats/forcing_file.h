@@ -67,6 +67,14 @@ struct Forcing {
   std::size_t steps() const { return P.size(); }
 };
 
+// Why a series of precipitation or evaporation (`what`) cannot drive the
+// model: its first value that is negative, infinite or NaN, "the
+// precipitation of step 3 is -0.5: it must be a finite depth, 0 or more".
+// Nothing when every value can.
+std::optional<std::string> depthsProblem(const char* what,
+                                         const double* values,
+                                         std::size_t steps);
+
 // Reads the forcing file at path as tamru reads it; its problems go to
 // problems. Stricter than tamru: a step count that is not a whole-number
 // token is a problem (no step is read), values that run into each other are

@@ -1,13 +1,11 @@
 #include "formats/forcing_source.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "formats/csv_forcing.h"
 #include "formats/netcdf_forcing.h"
-#include "formats/number_format.h"
 
 namespace tamru {
 
@@ -38,22 +36,15 @@ ForcingFormat formatByContent(const std::string& path) {
   return number ? ForcingFormat::text : ForcingFormat::csv;
 }
 
-// The first step of data.txt whose precipitation or evaporation cannot
-// drive the model, in tamru-fit's words for a run's forcing.
-void reportBadDepths(const std::string& path, const Forcing& forcing,
-                     Problems& problems) {
+// data.txt's precipitation and evaporation, which tamru runs through
+// whatever they are, are refused as every other door refuses them.
+void refuseBadDepths(const std::string& path, const Forcing& forcing) {
   for (const auto& [values, what] :
        {std::pair{&forcing.P, "precipitation"},
         std::pair{&forcing.E0, "evaporation"}}) {
-    for (std::size_t k = 0; k < values->size(); ++k) {
-      const double value = (*values)[k];
-      if (value < 0 || std::isinf(value)) {
-        problems.report(path, std::string("the ") + what + " of step " +
-                                  std::to_string(k + 1) + " is " +
-                                  shortestText(value) +
-                                  ": it must be a finite depth, 0 or more");
-        return;
-      }
+    if (const auto problem =
+            depthsProblem(what, values->data(), values->size())) {
+      throw ForcingFormatError(path, *problem);
     }
   }
 }
@@ -95,7 +86,7 @@ Forcing readForcing(const ForcingSource& source, Problems& problems) {
     return readNetcdfForcing(source.path, source.columns);
   }
   Forcing forcing = readForcingFile(source.path, problems);
-  reportBadDepths(source.path, forcing, problems);
+  refuseBadDepths(source.path, forcing);
   if (source.start) {
     forcing.start = source.start->time;
     forcing.zoning = source.start->zoning;

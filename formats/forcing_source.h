@@ -31,8 +31,8 @@ extern const char* const forcingColumnsDescription;
 
 // data.txt is read by tamru's reader, its problems reported to problems as
 // tamru reports them; a negative or infinite precipitation or evaporation,
-// which tamru runs through, is a problem too. The dated formats throw
-// ForcingFormatError.
+// which tamru runs through, throws ForcingFormatError, as every problem of
+// the dated formats does.
 Forcing readForcing(const ForcingSource& source, Problems& problems);
 
 }  // namespace tamru

@@ -534,27 +534,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "whole number standing alone (\"1008\", not \"1008.0\"); "
                     "no step is run\n",
                     1},
+        // A problem of the forcing file, as a dated file's negative value is.
         RefusalCase{"NegativePrecipitation",
                     {"score"},
                     {{"data.txt", "4\n0 0 16\n0 0 8\n-0.5 0 -999\n0 0 2\n"}},
-                    "tamru-fit: the precipitation of step 3 is -0.5: it must "
-                    "be a finite depth, 0 or more\n",
-                    2},
+                    "tamru-fit: data.txt: the precipitation of step 3 is "
+                    "-0.5: it must be a finite depth, 0 or more\n",
+                    1},
         // Refused as score refuses it, and only for that: the missing
         // parameter file is not told of a request that does not run.
         RefusalCase{"SimulateNegativePrecipitation",
                     {"simulate", "--output", "sim.csv"},
                     {{"data.txt", "4\n0 0 16\n0 0 8\n-0.5 0 -999\n0 0 2\n"},
                      {"var.txt", nullptr}},
-                    "tamru-fit: the precipitation of step 3 is -0.5: it must "
-                    "be a finite depth, 0 or more\n",
-                    2},
+                    "tamru-fit: data.txt: the precipitation of step 3 is "
+                    "-0.5: it must be a finite depth, 0 or more\n",
+                    1},
         RefusalCase{"NegativeEvaporation",
                     calibrate({}),
                     {{"data.txt", "4\n0 0 16\n0 -1e-9 8\n0 0 -999\n0 0 2\n"}},
-                    "tamru-fit: the evaporation of step 2 is -1e-09: it must "
-                    "be a finite depth, 0 or more\n",
-                    2},
+                    "tamru-fit: data.txt: the evaporation of step 2 is -1e-09: "
+                    "it must be a finite depth, 0 or more\n"
+                    "tamru-fit: the forcing file has problems; nothing is "
+                    "calibrated\n",
+                    1},
         RefusalCase{"ConstantObservations",
                     calibrate({"--warmup", "0"}),
                     {{"data.txt", "4\n0 0 5\n0 0 5\n0 0 -999\n0 0 5\n"}},
