@@ -59,7 +59,9 @@ struct NetcdfFixture {
                          .string();
 };
 
-std::string errorOf(const NetcdfFixture& fixture) {
+// The problem a fixture's file is refused for; any fixture with write().
+template <class Fixture>
+std::string errorOf(const Fixture& fixture) {
   const std::string path = fixture.write();
   try {
     readNetcdfForcing(path, {});
@@ -290,16 +292,6 @@ INSTANTIATE_TEST_SUITE_P(
                                        }),
                        {none, 5, none}}),
     CaseName());
-
-std::string errorOf(const CfFixture& fixture) {
-  const std::string path = fixture.write();
-  try {
-    readNetcdfForcing(path, {});
-  } catch (const ForcingFormatError& error) {
-    return error.problem();
-  }
-  return "(read)";
-}
 
 struct CfRefusedCase : NamedCase {
   CfFixture::Define P;
