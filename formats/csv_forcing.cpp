@@ -20,6 +20,7 @@ namespace {
 constexpr std::size_t columnCount = 4;  // time, P, E, Q
 constexpr std::size_t absent = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t blockSize = maxCsvLineBytes;
+constexpr std::uint64_t bytesPerRow = 3 * sizeof(double);
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trimmed(std::string_view text) {
@@ -264,8 +265,12 @@ bool isBlank(std::string_view line) { return trimmed(line).empty(); }
 // by a character that ends a number (the next line, or a NUL).
 class CsvParser {
  public:
-  CsvParser(const std::string& name, const ForcingColumns& columns)
-      : name_(name), columns_(columns) {}
+  CsvParser(const std::string& name, const ForcingColumns& columns,
+            std::uint64_t memoryLimit)
+      : name_(name),
+        columns_(columns),
+        memoryLimit_(memoryLimit),
+        mostRows_(memoryLimit / bytesPerRow) {}
 
   void parse(std::string_view text) {
     Lines lines(text, lineNumber_);
@@ -280,6 +285,9 @@ class CsvParser {
         }
         rows_.emplace(name_, columns_, line);
       } else if (!isBlank(line)) {
+        if (forcing_.steps() == mostRows_) {
+          throw ForcingFormatError(name_, tooManyRows(lines.number()));
+        }
         rows_->read(line, lines.number(), forcing_);
       }
     }
@@ -301,7 +309,17 @@ class CsvParser {
  private:
   const std::string& name_;
   const ForcingColumns& columns_;
+  // A series longer than memory holds (an endless pipe of rows) is
+  // refused before it fills the machine.
+  std::string tooManyRows(std::size_t line) const {
+    return "line " + std::to_string(line) +
+           ": more rows than memory holds (" + std::to_string(memoryLimit_) +
+           " bytes, " + std::to_string(bytesPerRow) + " a row)";
+  }
+
   std::optional<RowReader> rows_;
+  const std::uint64_t memoryLimit_;
+  const std::uint64_t mostRows_;
   Forcing forcing_;
   std::size_t lineNumber_ = 0;
 };
@@ -317,21 +335,23 @@ std::string lineTooLong(std::size_t line) {
 }  // namespace
 
 Forcing parseCsvForcing(const std::string& text, const std::string& name,
-                        const ForcingColumns& columns) {
-  CsvParser parser(name, columns);
+                        const ForcingColumns& columns,
+                        std::uint64_t memoryLimit) {
+  CsvParser parser(name, columns, memoryLimit);
   parser.parse(text);
   return parser.finish();
 }
 
 // Read a block at a time, like data.txt, so that a long file needs no room
 // for its whole text.
-Forcing readCsvForcing(const std::string& path, const ForcingColumns& columns) {
+Forcing readCsvForcing(const std::string& path, const ForcingColumns& columns,
+                       std::uint64_t memoryLimit) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     throw ForcingFormatError(path, std::string("cannot open: ") +
                                        std::strerror(errno));
   }
-  CsvParser parser(path, columns);
+  CsvParser parser(path, columns, memoryLimit);
   std::vector<char> buffer(blockSize + 1);
   std::size_t kept = 0;  // an unfinished line carried to the next block
   try {

@@ -300,6 +300,22 @@ TEST(CsvForcing, LineLengthIsBounded) {
   std::remove(path.c_str());
 }
 
+// Rows are held in memory: as many as the memory holds are read, one more
+// is refused at its line.
+TEST(CsvForcing, RowsAreBoundedByMemory) {
+  const std::string text =
+      "time,P,E,Q\n2021-06-01T00:00,0,0,1\n\n2021-06-01T01:00,0,0,1\n";
+  EXPECT_EQ(parseCsvForcing(text, "data.csv", {}, 48).steps(), 2u);
+  try {
+    parseCsvForcing(text, "data.csv", {}, 47);
+    ADD_FAILURE();
+  } catch (const ForcingFormatError& error) {
+    EXPECT_STREQ(error.what(),
+                 "data.csv: line 4: more rows than memory holds (47 bytes, "
+                 "24 a row)");
+  }
+}
+
 TEST(CsvForcing, ColumnMapErrors) {
   EXPECT_THROW(parseForcingColumns("rain=P"), ForcingFormatError);
   EXPECT_THROW(parseForcingColumns("P="), ForcingFormatError);
