@@ -27,6 +27,16 @@ std::optional<std::string> startText(const tamru::Forcing& forcing) {
       {*forcing.start, forcing.zoning, forcing.offset});
 }
 
+// The columns an option names; ValueError, as for any option, when they
+// cannot be read (ForcingFormatError is for the files).
+tamru::ForcingColumns columnsOf(const std::string& text) {
+  try {
+    return tamru::parseForcingColumns(text);
+  } catch (const tamru::ForcingFormatError& error) {
+    throw py::value_error(error.what());
+  }
+}
+
 // Raises ValueError naming the first time of an index (seconds since
 // 1970, UTC) that does not follow the one before on an hourly axis.
 void checkHourlyTimes(const py::array_t<std::int64_t, py::array::c_style |
@@ -50,7 +60,7 @@ py::tuple readForcing(const std::string& path,
   source.path = path;
   source.start = writtenTimeOf(start, "the start time");
   if (columns) {
-    source.columns = tamru::parseForcingColumns(*columns);
+    source.columns = columnsOf(*columns);
   }
   tamru::Problems problems("", nullptr);
   tamru::Forcing forcing;

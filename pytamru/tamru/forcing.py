@@ -139,13 +139,16 @@ def read_forcing(path, strict=True, start=None, columns=None):
     start: the time of data.txt's first step (ISO 8601 text or
     pandas.Timestamp), which dates its steps. columns: the names of the
     dated file's columns or variables, "time=date,P=rain,E=pet,Q=flow" or
-    a dict such as {"P": "rain"}.
+    a dict such as {"P": "rain"}; one that cannot be read, or that maps two
+    series to one column ("P=E"), is a ValueError.
 
     A file that cannot be opened, an unreadable or negative step count, a
-    file that ends or breaks before its last value, or any problem of a
-    dated file (a gap, a duplicate or a step back in time, a missing or
-    negative precipitation or evaporation) raise ForcingError with the
-    library's message. With strict=False data.txt's data are returned as
+    file that ends or breaks before its last value, a negative
+    precipitation or evaporation (which tamru would run), or any problem
+    of a dated file (a row without the header's cells, a gap, a duplicate
+    or a step back in time, times with and without an offset, a missing
+    precipitation or evaporation, times beyond what a pandas index holds)
+    raise ForcingError with the library's message. With strict=False data.txt's data are returned as
     tamru would run them (steps not read repeat the last precipitation and
     evaporation read; their observation is NaN) and each problem is a
     ForcingWarning (values that run into each other in data.txt, read as

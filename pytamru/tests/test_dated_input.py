@@ -117,14 +117,16 @@ def test_two_series_on_one_column_are_refused_alike(example_folder,
     write(example_folder, "data.csv", "time,P,E\n2021-06-01T00:00,1,0\n")
     problem = ("the columns map P and E to one column \"E\": each series "
                "needs its own (e.g. P=rain,E=pet)")
-    with pytest.raises(tamru.ForcingError) as raised:
+    with pytest.raises(ValueError) as raised:
         tamru.read_forcing(example_folder / "data.csv", columns="P=E")
     assert str(raised.value) == problem
+    assert not isinstance(raised.value, tamru.ForcingError)
     arguments = ("--forcing", "data.csv", "--columns", "P=E")
     fit = tamru_fit(tamru_fit_binary, example_folder, "score", *arguments)
     assert (fit.returncode, fit.stderr) == (2, f"tamru-fit: {problem}\n")
     plot = python_m_tamru(example_folder, "plot", ".", *arguments)
-    assert plot.stderr == f"python3 -m tamru: {problem}\n"
+    assert (plot.returncode, plot.stderr) == (
+        2, f"python3 -m tamru: {problem}\n")
 
 
 # --- Observations by the CF rules, through the Python door ---
