@@ -56,8 +56,7 @@ std::optional<double> defaultFill(int type, bool readUnsigned) {
 std::string textAttribute(const netCDF::NcVar& variable, const char* name) {
   const auto attributes = variable.getAtts();
   const auto found = attributes.find(name);
-  if (found == attributes.end() ||
-      found->second.getType().getId() != NC_CHAR) {
+  if (found == attributes.end() || found->second.getType().getId() != NC_CHAR) {
     return {};
   }
   std::string value;
@@ -105,8 +104,7 @@ std::vector<double> CfMissingValues::attribute(const netCDF::NcVar& variable,
                                                const char* name) const {
   const auto attributes = variable.getAtts();
   const auto found = attributes.find(name);
-  if (found == attributes.end() ||
-      found->second.getType().getId() == NC_CHAR ||
+  if (found == attributes.end() || found->second.getType().getId() == NC_CHAR ||
       found->second.getType().getId() == NC_STRING) {
     return {};
   }

@@ -79,8 +79,8 @@ bool onlyWholeNumbersAfterTime(std::string_view line) {
     const std::size_t comma = line.find(',', start);
     const std::string_view cell = trimmed(line.substr(start, comma - start));
     const std::size_t digits = cell.substr(0, 1) == "-" ? 1 : 0;
-    if (cell.size() == digits ||
-        cell.find_first_not_of("0123456789", digits) != std::string_view::npos) {
+    if (cell.size() == digits || cell.find_first_not_of("0123456789", digits) !=
+                                     std::string_view::npos) {
       return false;
     }
     if (comma == std::string_view::npos) {
@@ -95,8 +95,8 @@ bool onlyWholeNumbersAfterTime(std::string_view line) {
 std::string cellCountProblem(std::string_view line, std::size_t cells,
                              std::size_t headerCells) {
   std::string problem = "has " + std::to_string(cells) +
-                        (cells == 1 ? " cell" : " cells") + ", the header has " +
-                        std::to_string(headerCells) +
+                        (cells == 1 ? " cell" : " cells") +
+                        ", the header has " + std::to_string(headerCells) +
                         "; every row needs the header's cells";
   if (cells > headerCells && onlyWholeNumbersAfterTime(line)) {
     problem +=
@@ -312,9 +312,9 @@ class CsvParser {
   // A series longer than memory holds (an endless pipe of rows) is
   // refused before it fills the machine.
   std::string tooManyRows(std::size_t line) const {
-    return "line " + std::to_string(line) +
-           ": more rows than memory holds (" + std::to_string(memoryLimit_) +
-           " bytes, " + std::to_string(bytesPerRow) + " a row)";
+    return "line " + std::to_string(line) + ": more rows than memory holds (" +
+           std::to_string(memoryLimit_) + " bytes, " +
+           std::to_string(bytesPerRow) + " a row)";
   }
 
   std::optional<RowReader> rows_;

@@ -112,15 +112,16 @@ std::optional<std::string> zoningProblem(const Forcing& forcing,
   if (local == (forcing.zoning == TimeZoning::local)) {
     return std::nullopt;
   }
-  return formatWrittenTime(next) + (local ? " has no offset" : " has an offset") +
-         (local ? ", the times before it have one" : ", the times before it have none") +
+  return formatWrittenTime(next) +
+         (local ? " has no offset" : " has an offset") +
+         (local ? ", the times before it have one"
+                : ", the times before it have none") +
          ": a file's times carry an offset (or Z) all or none";
 }
 
 void noteZoning(Forcing& forcing, const WrittenTime& next) {
-  if (forcing.steps() == 0 ||
-      (next.zoning == TimeZoning::offset &&
-       forcing.zoning != TimeZoning::offset)) {
+  if (forcing.steps() == 0 || (next.zoning == TimeZoning::offset &&
+                               forcing.zoning != TimeZoning::offset)) {
     forcing.zoning = next.zoning;
     forcing.offset = next.offset;
   }

@@ -129,8 +129,7 @@ std::optional<std::string> ForcingReader::runOnWarning() const {
          (count > 1 ? "; " + toString(count) + " values do so" : "");
 }
 
-std::optional<std::string> depthsProblem(const char* what,
-                                         const double* values,
+std::optional<std::string> depthsProblem(const char* what, const double* values,
                                          std::size_t steps) {
   for (std::size_t k = 0; k < steps; ++k) {
     if (!(values[k] >= 0) || std::isinf(values[k])) {

@@ -71,8 +71,7 @@ struct Forcing {
 // model: its first value that is negative, infinite or NaN, "the
 // precipitation of step 3 is -0.5: it must be a finite depth, 0 or more".
 // Nothing when every value can.
-std::optional<std::string> depthsProblem(const char* what,
-                                         const double* values,
+std::optional<std::string> depthsProblem(const char* what, const double* values,
                                          std::size_t steps);
 
 // Reads the forcing file at path as tamru reads it; its problems go to

@@ -39,9 +39,8 @@ ForcingFormat formatByContent(const std::string& path) {
 // data.txt's precipitation and evaporation, which tamru runs through
 // whatever they are, are refused as every other door refuses them.
 void refuseBadDepths(const std::string& path, const Forcing& forcing) {
-  for (const auto& [values, what] :
-       {std::pair{&forcing.P, "precipitation"},
-        std::pair{&forcing.E0, "evaporation"}}) {
+  for (const auto& [values, what] : {std::pair{&forcing.P, "precipitation"},
+                                     std::pair{&forcing.E0, "evaporation"}}) {
     if (const auto problem =
             depthsProblem(what, values->data(), values->size())) {
       throw ForcingFormatError(path, *problem);

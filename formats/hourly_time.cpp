@@ -79,8 +79,7 @@ TimeZoning zoningOf(std::string_view zone, Seconds offset) {
 }
 
 // The rest of a time after its date "YYYY-MM-DD", whose midnight is day.
-std::optional<WrittenTime> readTimeOfDay(std::string_view text,
-                                         TimePoint day) {
+std::optional<WrittenTime> readTimeOfDay(std::string_view text, TimePoint day) {
   if (!(hasAt(text, 10, 'T') || hasAt(text, 10, ' ')) ||
       !hasAt(text, 13, ':')) {
     return std::nullopt;

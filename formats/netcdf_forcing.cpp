@@ -1,6 +1,11 @@
 #include "formats/netcdf_forcing.h"
 
 #include <date/date.h>
+#include <ncDim.h>
+#include <ncException.h>
+#include <ncFile.h>
+#include <ncVar.h>
+#include <ncVarAtt.h>
 #include <netcdf.h>
 
 #include <algorithm>
@@ -8,11 +13,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <ncFile.h>
-#include <ncVar.h>
-#include <ncVarAtt.h>
-#include <ncDim.h>
-#include <ncException.h>
 #include <sstream>
 #include <vector>
 
@@ -141,9 +141,11 @@ class NetcdfReader {
       return found;
     }
     if (found.getDimCount() != 1 || found.getDim(0) != timeDimension_) {
-      fail("the variable \"" + name + "\" must lie along the time's one "
-           "dimension \"" + timeDimension_.getName() + "\" (" +
-           std::to_string(steps_) + " hours)" + dimensionsOf(found));
+      fail("the variable \"" + name +
+           "\" must lie along the time's one "
+           "dimension \"" +
+           timeDimension_.getName() + "\" (" + std::to_string(steps_) +
+           " hours)" + dimensionsOf(found));
     }
     const auto attributes = found.getAtts();
     if (attributes.count("scale_factor") || attributes.count("add_offset")) {
@@ -201,9 +203,8 @@ class NetcdfReader {
   static std::string dimensionsOf(const netCDF::NcVar& found) {
     std::string text;
     for (const netCDF::NcDim& dimension : found.getDims()) {
-      text += (text.empty() ? ", not along \"" : ", \"") +
-              dimension.getName() + "\" (" +
-              std::to_string(dimension.getSize()) + ")";
+      text += (text.empty() ? ", not along \"" : ", \"") + dimension.getName() +
+              "\" (" + std::to_string(dimension.getSize()) + ")";
     }
     return text.empty() ? ", not a single value" : text;
   }

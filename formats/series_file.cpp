@@ -2,10 +2,10 @@
 
 #include <date/date.h>
 #include <ncDim.h>
-#include <netcdf.h>
 #include <ncException.h>
 #include <ncFile.h>
 #include <ncVar.h>
+#include <netcdf.h>
 #include <unistd.h>
 
 #include <cstdio>

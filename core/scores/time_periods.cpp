@@ -77,8 +77,7 @@ std::string seriesTimes(std::size_t steps, TimePoint start) {
 }
 
 StepRange readDateRange(const std::string& head, const std::string& tail,
-                        std::size_t steps, TimePoint start,
-                        TimeZoning zoning) {
+                        std::size_t steps, TimePoint start, TimeZoning zoning) {
   StepRange range;
   if (!head.empty()) {
     const Moment first = readMoment(head, zoning);

@@ -39,9 +39,9 @@ tamru::ForcingColumns columnsOf(const std::string& text) {
 
 // Raises ValueError naming the first time of an index (seconds since
 // 1970, UTC) that does not follow the one before on an hourly axis.
-void checkHourlyTimes(const py::array_t<std::int64_t, py::array::c_style |
-                                                          py::array::forcecast>&
-                          seconds) {
+void checkHourlyTimes(
+    const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>&
+        seconds) {
   std::vector<tamru::TimePoint> times(static_cast<std::size_t>(seconds.size()));
   for (std::size_t k = 0; k < times.size(); ++k) {
     times[k] = tamru::TimePoint(tamru::Seconds{seconds.data()[k]});
