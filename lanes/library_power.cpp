@@ -36,14 +36,14 @@ bool agreesOnSample() {
   return true;
 }
 
-bool processorHasFusedMultiplyAdd() {
+bool processorHasFmaAndAvx2() {
   return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
 }
 
 }  // namespace
 
 const bool lanePowersMatchLibrary =
-    processorHasFusedMultiplyAdd() && agreesOnSample();
+    processorHasFmaAndAvx2() && agreesOnSample();
 
 bool lanePowersOn = lanePowersMatchLibrary;
 

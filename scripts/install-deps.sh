@@ -152,7 +152,7 @@ PIN
     libnetcdf-dev libnetcdf-c++4-dev \
     pybind11-dev python3-numpy python3-pytest python3-pandas \
     python3-matplotlib python3-tqdm python3-scipy \
-    python3-distributed python3-xarray python3-netcdf4
+    python3-distributed python3-xarray python3-netcdf4 udunits-bin
 }
 
 # Sourced (as the tests do), it only defines the functions.

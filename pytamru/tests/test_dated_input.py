@@ -348,17 +348,19 @@ def test_a_seed_outside_64_bits_is_named(example_forcing, seed, error,
     assert str(raised.value) == message
 
 
-def test_sample_seed_is_named_on_the_command_line(example_folder):
+@pytest.mark.parametrize("option", ["--seed", "--sample-seed"])
+def test_the_sampling_seed_is_named_on_the_command_line(example_folder,
+                                                        option):
     run = python_m_tamru(example_folder, "ensemble", ".", "--samples", "10",
-                         "--sample-seed", "-1")
+                         option, "-1")
     assert run.returncode == 2
     assert run.stderr.splitlines()[-1] == (
-        "python3 -m tamru ensemble: error: argument --sample-seed: seed "
-        "must be at least 0, not -1")
+        f"python3 -m tamru ensemble: error: argument {option}: seed must be "
+        "at least 0, not -1")
 
 
 def test_a_table_cell_holding_text_is_named(tmp_path):
-    names = tamru.PARAMETER_NAMES
+    names = tamru.FILE_NAMES
     rows = [",".join(names), ",".join(["1"] * len(names)),
             ",".join(["1"] * 3 + ["wet"] + ["1"] * (len(names) - 4))]
     (tmp_path / "sets.csv").write_text("\n".join(rows) + "\n")
