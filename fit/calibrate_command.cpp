@@ -115,7 +115,8 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
     const Forcing& forcing = setup.inputs.forcing;
     request.calibration = periodOf(options.period, forcing);
     request.validation =
-        validationFromText(options.validation, forcing.steps(), forcing.start);
+        validationFromText(options.validation, forcing.steps(), forcing.start,
+                           forcing.zoning);
   } catch (const std::runtime_error& error) {
     return usageError(error.what());
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/tables/text_fields.h"
+#include "formats/forcing_file.h"
 #include "formats/hourly_time.h"
 
 namespace tamru {
@@ -22,24 +23,20 @@ const CountLimit countLimits[] = {
     {"seeds", "the number of seeds", 10000},
 };
 
-// "step 17", and its time when start dates the steps: "step 17
-// (2021-06-01T16:00)".
-std::string stepName(std::size_t step, std::optional<TimePoint> start) {
-  std::string name = "step " + std::to_string(step);
-  if (start) {
-    name += " (" + formatTime(timeOfStep(*start, step)) + ")";
-  }
-  return name;
+// "step 17 (2021-06-01T16:00)": a step with its time; context is the
+// time of the first step.
+std::string datedStep(std::size_t step, const void* context) {
+  const TimePoint start = *static_cast<const TimePoint*>(context);
+  return "step " + std::to_string(step) + " (" +
+         formatTime(timeOfStep(start, step)) + ")";
 }
 
 void checkDepths(const char* what, const double* values, std::size_t steps,
-                 std::optional<TimePoint> start) {
-  for (std::size_t k = 0; k < steps; ++k) {
-    if (!(values[k] >= 0) || std::isinf(values[k])) {
-      throw RequestError(std::string(what) + " of " + stepName(k + 1, start) +
-                         " is " + shortestText(values[k]) +
-                         ": it must be a finite depth, 0 or more");
-    }
+                 const std::optional<TimePoint>& start) {
+  if (const auto problem =
+          depthsProblem(what, values, steps, start ? datedStep : nullptr,
+                        start ? &*start : nullptr)) {
+    throw RequestError(*problem);
   }
 }
 
@@ -84,8 +81,8 @@ void checkBudget(std::uint64_t budget) {
 }
 
 void checkForcing(const Record& record, std::optional<TimePoint> start) {
-  checkDepths("the precipitation", record.P, record.steps, start);
-  checkDepths("the evaporation", record.E0, record.steps, start);
+  checkDepths("precipitation", record.P, record.steps, start);
+  checkDepths("evaporation", record.E0, record.steps, start);
 }
 
 void checkPeriod(Period period, std::size_t steps, const char* name) {

@@ -28,16 +28,49 @@ struct Moment {
   TimePoint until;
 };
 
-Moment readMoment(const std::string& text) {
-  if (const auto day = parseDate(text)) {
-    return {*day, *day + hoursPerDay * stepLength};
+// A period's time must be written as the series' times are, or its moment
+// is a guess: with an offset on times without one (whose clock is
+// unknown), or without one on times of offsets other than UTC.
+void refuseUnclearZone(const std::string& text, TimeZoning written,
+                       TimeZoning series) {
+  if (series == TimeZoning::local && written != TimeZoning::local) {
+    throw PeriodError("the period's time " + text +
+                      " has an offset, but the forcing's times have none: "
+                      "write it without one, as the forcing's times are "
+                      "written");
   }
-  if (const auto time = parseTime(text)) {
-    return {*time, *time + stepLength};
+  if (series == TimeZoning::offset && written == TimeZoning::local) {
+    throw PeriodError("the period's " + text +
+                      " has no offset, but the forcing's times have "
+                      "offsets other than UTC: write a time with its offset, "
+                      "e.g. 2022-01-01T00:00+01:00");
   }
+}
+
+// Whether a text is a date or a time, whatever the series.
+bool isMoment(const std::string& text) {
+  return parseDate(text) || readWrittenTime(text);
+}
+
+[[noreturn]] void refuseMoment(const std::string& text) {
   throw PeriodError("\"" + text +
                     "\" is neither a date (2021-06-01) nor a time "
                     "(2021-06-01T06:00)");
+}
+
+// A date covers its day; a time the steps from it up to the next step,
+// which is one step on the hour and none between steps: an end between
+// steps never reaches past what is written.
+Moment readMoment(const std::string& text, TimeZoning series) {
+  if (const auto day = parseDate(text)) {
+    refuseUnclearZone(text, TimeZoning::local, series);
+    return {*day, *day + hoursPerDay * stepLength};
+  }
+  if (const auto time = readWrittenTime(text)) {
+    refuseUnclearZone(text, time->zoning, series);
+    return {time->time, time->time + Seconds{1}};
+  }
+  refuseMoment(text);
 }
 
 // Steps whose time comes before `moment` on a series beginning at start.
@@ -53,10 +86,10 @@ std::string seriesTimes(std::size_t steps, TimePoint start) {
 }
 
 StepRange readDateRange(const std::string& head, const std::string& tail,
-                        std::size_t steps, TimePoint start) {
+                        std::size_t steps, TimePoint start, TimeZoning zoning) {
   StepRange range;
   if (!head.empty()) {
-    const Moment first = readMoment(head);
+    const Moment first = readMoment(head, zoning);
     const std::int64_t before = stepsBefore(first.from, start);
     if (first.from < start || before >= static_cast<std::int64_t>(steps)) {
       throw PeriodError("the period begins at " + formatTime(first.from) +
@@ -65,7 +98,7 @@ StepRange readDateRange(const std::string& head, const std::string& tail,
     range.first = static_cast<std::size_t>(before) + 1;
   }
   if (!tail.empty()) {
-    const Moment last = readMoment(tail);
+    const Moment last = readMoment(tail, zoning);
     const std::int64_t covered = stepsBefore(last.until, start);
     if (covered < 1 || covered > static_cast<std::int64_t>(steps)) {
       throw PeriodError("the period ends at " + tail +
@@ -102,7 +135,7 @@ RangeText aloneText(const std::string& text, const std::string& name) {
   if (readCount(text)) {
     return {text, text, false};
   }
-  if (!parseDate(text) && !parseTime(text)) {
+  if (!isMoment(text)) {
     refuseRange(text, name);
   }
   return {text, text, true};
@@ -125,7 +158,7 @@ RangeText splitRange(const std::string& text, bool bothNeeded,
   for (const std::string* end : {&range.head, &range.tail}) {
     if (end->empty()) continue;
     if (range.dated) {
-      readMoment(*end);  // throws naming a text that is neither
+      if (!isMoment(*end)) refuseMoment(*end);
     } else if (!readCount(*end)) {
       refuseRange(text, name);
     }
@@ -190,7 +223,7 @@ Period firstHalf(Period whole) {
 
 StepRange readStepRange(const std::string& text, std::size_t steps,
                         std::optional<TimePoint> start, bool bothNeeded,
-                        const std::string& name) {
+                        const std::string& name, TimeZoning zoning) {
   if (text.empty()) {
     return {};
   }
@@ -198,7 +231,8 @@ StepRange readStepRange(const std::string& text, std::size_t steps,
   if (!range.dated) {
     return stepNumbers(range);
   }
-  return readDateRange(range.head, range.tail, steps, datesOf(start, text));
+  return readDateRange(range.head, range.tail, steps, datesOf(start, text),
+                       zoning);
 }
 
 void checkPeriodTexts(const std::string& warmup, const std::string& period,
@@ -243,21 +277,23 @@ std::optional<std::size_t> readWarmup(const std::string& text,
 }
 
 Period periodFromText(const std::string& warmup, const std::string& range,
-                      std::size_t steps, std::optional<TimePoint> start) {
-  const StepRange chosen = readStepRange(range, steps, start, false,
-                                         "the period");
+                      std::size_t steps, std::optional<TimePoint> start,
+                      TimeZoning zoning) {
+  const StepRange chosen =
+      readStepRange(range, steps, start, false, "the period", zoning);
   return choosePeriod(steps, readWarmup(warmup, "the warm-up"), chosen.first,
                       chosen.last);
 }
 
 std::optional<Period> validationFromText(const std::string& text,
                                          std::size_t steps,
-                                         std::optional<TimePoint> start) {
+                                         std::optional<TimePoint> start,
+                                         TimeZoning zoning) {
   if (text.empty()) {
     return std::nullopt;
   }
   const StepRange validation =
-      readStepRange(text, steps, start, true, "the validation period");
+      readStepRange(text, steps, start, true, "the validation period", zoning);
   try {
     return choosePeriod(steps, std::nullopt, validation.first,
                         validation.last);
@@ -270,10 +306,13 @@ CalibrationPeriods splitSampleFromText(const std::string& warmup,
                                        const std::string& calibration,
                                        const std::string& validation,
                                        std::size_t steps,
-                                       std::optional<TimePoint> start) {
-  const Period chosen = periodFromText(warmup, calibration, steps, start);
-  CalibrationPeriods periods{calibration.empty() ? firstHalf(chosen) : chosen,
-                             validationFromText(validation, steps, start)};
+                                       std::optional<TimePoint> start,
+                                       TimeZoning zoning) {
+  const Period chosen =
+      periodFromText(warmup, calibration, steps, start, zoning);
+  CalibrationPeriods periods{
+      calibration.empty() ? firstHalf(chosen) : chosen,
+      validationFromText(validation, steps, start, zoning)};
   if (!periods.validation) {
     if (periods.calibration.last + 1 >= steps) {
       throw PeriodError("no step is left after the calibration period to "

@@ -19,15 +19,19 @@ struct StepRange {
 
 // "FIRST:LAST" in steps, or an ISO 8601 interval "2021-01-01/2021-12-31"
 // on a series of `steps` hours that begins at start. A date covers its
-// whole day, a time ("2021-06-01T06:00") its hour; the period is every
-// step whose time lies in the interval. A step number, a date or a time
-// alone is the period of it alone ("7" is 7:7, "2021-06-01" its day).
-// Either side may be left out unless bothNeeded; an empty text is an open
-// range. Throws PeriodError; a text that is no such form is named by
-// `name` ("the period").
+// whole day, a time ("2021-06-01T06:00") the step at it (a time between
+// steps: none beyond it); the period is every step whose time lies in the
+// interval. A step number, a date or a time alone is the period of it alone
+// ("7" is 7:7, "2021-06-01" its day). Either side may be left out unless
+// bothNeeded; an empty text is an open range. A time is written as the
+// series' times are (zoning): with an offset on times with offsets (a time
+// without one then being UTC on times that are all UTC), without one on
+// times without. Throws PeriodError; a text that is no such form is named
+// by `name` ("the period").
 StepRange readStepRange(const std::string& text, std::size_t steps,
                         std::optional<TimePoint> start, bool bothNeeded,
-                        const std::string& name);
+                        const std::string& name,
+                        TimeZoning zoning = TimeZoning::local);
 
 // Throws PeriodError, as the readers below would, when a text is no
 // warm-up, period or validation period (empty: none) whatever the series:
@@ -55,14 +59,15 @@ extern const char* const validationForms;
 // choosePeriod for the rules). Every door reads them here and names them
 // alike in messages: "the warm-up", "the period".
 Period periodFromText(const std::string& warmup, const std::string& range,
-                      std::size_t steps, std::optional<TimePoint> start);
+                      std::size_t steps, std::optional<TimePoint> start,
+                      TimeZoning zoning = TimeZoning::local);
 
 // The validation period a text chooses, in the forms of a period; none for
 // an empty text. Both ends are needed: a period scored apart from the
 // calibration is one the user chose whole, never the rest of a series.
-std::optional<Period> validationFromText(const std::string& text,
-                                         std::size_t steps,
-                                         std::optional<TimePoint> start);
+std::optional<Period> validationFromText(
+    const std::string& text, std::size_t steps,
+    std::optional<TimePoint> start, TimeZoning zoning = TimeZoning::local);
 
 // A calibration period and, for a split-sample test, a validation period.
 struct CalibrationPeriods {
@@ -75,11 +80,10 @@ struct CalibrationPeriods {
 // period, the steps after the warm-up are halved and the first half
 // calibrates; without a validation period, every step after the
 // calibration period validates.
-CalibrationPeriods splitSampleFromText(const std::string& warmup,
-                                       const std::string& calibration,
-                                       const std::string& validation,
-                                       std::size_t steps,
-                                       std::optional<TimePoint> start);
+CalibrationPeriods splitSampleFromText(
+    const std::string& warmup, const std::string& calibration,
+    const std::string& validation, std::size_t steps,
+    std::optional<TimePoint> start, TimeZoning zoning = TimeZoning::local);
 
 // A period's times, "2022-01-01T00:00 to 2022-12-31T23:00"; empty without
 // a start.

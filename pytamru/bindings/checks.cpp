@@ -52,6 +52,17 @@ void checkParameterSets(const Series& sets, const std::string& rowName) {
   tamru::fit::checkParameterSets(parameters, rowName);
 }
 
+// The time of a series' first step as written, and how its times are
+// written (with or without an offset), which a period's times follow.
+std::pair<std::optional<tamru::TimePoint>, tamru::TimeZoning> firstTime(
+    const std::optional<std::string>& start) {
+  const auto written = writtenTimeOf(start, "the start time");
+  if (!written) {
+    return {std::nullopt, tamru::TimeZoning::local};
+  }
+  return {written->time, written->zoning};
+}
+
 // (first, last) counted from 1 of a period, None for none.
 py::object stepsOrNone(const std::optional<tamru::fit::Period>& period) {
   if (!period) {
@@ -165,10 +176,10 @@ void definePeriodChecks(py::module_& m) {
       [](std::size_t steps, const std::optional<std::string>& start,
          const std::string& warmup, const std::string& calibration,
          const std::string& validation) {
+        const auto [first, zoning] = firstTime(start);
         const tamru::fit::CalibrationPeriods periods =
             tamru::fit::splitSampleFromText(warmup, calibration, validation,
-                                            steps,
-                                            timeOf(start, "the start time"));
+                                            steps, first, zoning);
         return std::make_pair(stepsOrNone(periods.calibration),
                               stepsOrNone(periods.validation));
       },
@@ -192,8 +203,9 @@ void definePeriodChecks(py::module_& m) {
       "validation_period",
       [](std::size_t steps, const std::optional<std::string>& start,
          const std::string& text) {
-        return stepsOrNone(tamru::fit::validationFromText(
-            text, steps, timeOf(start, "the start time")));
+        const auto [first, zoning] = firstTime(start);
+        return stepsOrNone(
+            tamru::fit::validationFromText(text, steps, first, zoning));
       },
       "steps"_a, "start"_a, "text"_a,
       "(first, last), counted from 1, of a validation period written with "

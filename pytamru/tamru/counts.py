@@ -17,14 +17,19 @@ import numbers
 from . import _tamru
 
 
+def _whole_number(what, value):
+    """value as an int; TypeError when it is no whole number."""
+    if not isinstance(value, numbers.Integral) or isinstance(value, bool):
+        raise TypeError("%s must be a whole number, not %r" % (what, value))
+    return int(value)
+
+
 def count(kind, value):
     """value as an int when it is a whole number within the library's
     limit of the count kind ("threads", "workers", "budget", "samples",
     "batch size", "seeds"); TypeError when it is no whole number."""
-    if not isinstance(value, numbers.Integral) or isinstance(value, bool):
-        raise TypeError("%s must be a whole number, not %r"
-                        % (_tamru.count_name(kind), value))
-    return int(_tamru.checked_count(kind, int(value)))
+    whole = _whole_number(_tamru.count_name(kind), value)
+    return int(_tamru.checked_count(kind, whole))
 
 
 def threads(value):
@@ -45,6 +50,26 @@ def budget(value):
 def samples(value):
     """Parameter sets of an ensemble."""
     return count("samples", value)
+
+
+# Seeds are 64-bit in the library's random sources.
+MAX_SEED = 2**64 - 1
+
+
+def seed(value, what="seed"):
+    """A seed of a search or a sample: a whole number from 0 to 2^64 - 1.
+
+    >>> seed(None)
+    Traceback (most recent call last):
+    TypeError: seed must be a whole number, not None
+    """
+    whole = _whole_number(what, value)
+    if whole < 0:
+        raise ValueError("%s must be at least 0, not %d" % (what, whole))
+    if whole > MAX_SEED:
+        raise ValueError("%s must be at most %d, not %d"
+                         % (what, MAX_SEED, whole))
+    return whole
 
 
 def seeds(value):
