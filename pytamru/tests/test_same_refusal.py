@@ -123,12 +123,12 @@ def table_file(sets):
 CASES = {
     "negative rain": dict(
         spoil=lambda: spoil_line("data.txt", 5, "-1 0.00 0.82"),
-        status=2,
-        expected="the precipitation of step 4 is -1: it must be a finite "
-                 "depth, 0 or more",
-        tamru_fit=["score", "-C", "."],
+        status=1,
+        expected="data.txt: the precipitation of step 4 is -1: it must be a "
+                 "finite depth, 0 or more",
+        tamru_fit=["score", "--forcing", "data.txt"],
         api=lambda: tamru.simulate(parameters(), forcing()),
-        python_m_tamru=["plot", "."],
+        python_m_tamru=["plot", ".", "--forcing", "data.txt"],
         cluster=lambda: ensemble()),
     "NaN rain in arrays": dict(
         spoil=None, status=None,
