@@ -12,6 +12,7 @@
 #include "fit/fit_inputs.h"
 #include "fit/forcing_options.h"
 #include "fit/simulate_command.h"
+#include "fit/version_option.h"
 #include "core/scores/time_periods.h"
 
 namespace {
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
       "NetCDF");
   addInputOptions(*simulateCommand, simulate.input);
   addSimulateOptions(*simulateCommand, simulate);
+  addVersion(app);
 
   try {
     app.parse(argc, argv);

@@ -117,6 +117,8 @@ def _parser():
         prog=PROGRAM, description="Hydrographs, regional calibrations and "
         "ensembles of the tamru model. Scores and calibrations of a folder "
         "are tamru-fit's: tamru-fit score|calibrate -C FOLDER.")
+    parser.add_argument("--version", action="version",
+                        version=f"{PROGRAM} {_tamru.__version__}")
     commands = parser.add_subparsers(dest="command", required=True)
 
     def command(name, run, help):
