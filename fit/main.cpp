@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
       "NetCDF");
   addInputOptions(*simulateCommand, simulate.input);
   addSimulateOptions(*simulateCommand, simulate);
-  addVersion(app);
+  identifyProgram(app);
 
   try {
     app.parse(argc, argv);

@@ -10,7 +10,8 @@ std::string versionLine() {
   return std::string(programName) + " " + programVersion();
 }
 
-void addVersion(CLI::App& app) {
+void identifyProgram(CLI::App& app) {
+  app.name(programName);
   app.set_version_flag("--version", versionLine(),
                        "print the version and exit");
   app.footer(versionLine());

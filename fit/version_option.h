@@ -3,6 +3,7 @@
 // that a result can be cited with the build that made it.
 
 #include <CLI/CLI.hpp>
+#include <string>
 
 namespace tamru {
 namespace fit {
@@ -10,9 +11,10 @@ namespace fit {
 // "tamru-fit 0.2.0+g1a2b3c4": the program's name and the library's version.
 std::string versionLine();
 
-// Adds --version to app and the version line to the help of app and of
-// each subcommand added so far.
-void addVersion(CLI::App& app);
+// Names the program tamru-fit in app's usage lines (not the path it was
+// started by), and adds --version and the version line at the foot of the
+// help of app and of each subcommand added so far.
+void identifyProgram(CLI::App& app);
 
 }  // namespace fit
 }  // namespace tamru
