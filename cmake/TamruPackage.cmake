@@ -23,6 +23,11 @@ file(WRITE ${PROJECT_BINARY_DIR}/copyright "${licence}\n${notices}")
 install(FILES ${PROJECT_BINARY_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The package is made of what scripts/package.sh has just built, not of
+# every target of the build (tests and benchmarks included), which cpack
+# would build first otherwise.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tamru)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
