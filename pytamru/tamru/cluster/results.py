@@ -13,7 +13,9 @@ over a folder; a task file that cannot be read is named and computed
 again. Steps in these files count from 1, both ends included.
 
 The NetCDF files follow the CF conventions: every variable has its units
-and a long name, and the names below describe the scores and parameters.
+and a long name, the names below describe the scores and parameters, and
+the attributes source and history say which tamru wrote the file, when,
+by which command.
 """
 
 import hashlib
@@ -29,6 +31,7 @@ import numpy as np
 
 from ..parameters import PARAMETER_NAMES, PARAMETER_UNITS
 from ..safe_write import write_bytes, write_with
+from .history import source_and_history
 
 MANIFEST = "run.json"
 TASKS = "tasks"
@@ -73,7 +76,10 @@ def fingerprint(*parts):
 
 
 def write_netcdf(dataset, path):
-    """Writes an xarray dataset to a NetCDF-4 file, whole or not at all."""
+    """Writes an xarray dataset to a NetCDF-4 file, whole or not at all,
+    saying which tamru wrote it, when, and by which command (its
+    attributes source and history, which the dataset keeps)."""
+    dataset.attrs.update(source_and_history())
     write_with(path, lambda temporary: dataset.to_netcdf(temporary,
                                                          engine="netcdf4"))
 
