@@ -2,12 +2,7 @@
 // over a calibration period, writes them as a parameter file, and reports
 // their scores over that period and a validation period.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +11,7 @@
 #include "formats/atomic_file.h"
 #include "formats/parameter_file.h"
 #include "core/searches/bounds.h"
+#include "core/searches/checkpoint_file.h"
 #include "core/jobs/calibration_job.h"
 #include "core/jobs/fingerprint.h"
 #include "core/searches/methods.h"
@@ -53,9 +49,11 @@ struct Setup {
   std::string provenance;
 };
 
-// The checkpoint's trace rows go beside it, appended at every checkpoint.
-std::string journalPath(const std::string& checkpoint) {
-  return checkpoint + ".journal";
+// A file beside the checkpoint, if there is one.
+std::string besideCheckpoint(const CalibrateOptions& options,
+                             std::string (*pathOf)(const std::string&)) {
+  return options.checkpoint.empty() ? std::string()
+                                    : pathOf(options.checkpoint);
 }
 
 // No output over an input or another output.
@@ -70,9 +68,9 @@ std::optional<std::string> outputProblem(const CalibrateOptions& options,
                       {"--trace", options.trace},
                       {"--checkpoint", options.checkpoint},
                       {"the checkpoint journal",
-                       options.checkpoint.empty()
-                           ? std::string()
-                           : journalPath(options.checkpoint)}});
+                       besideCheckpoint(options, checkpointJournalPath)},
+                      {"the checkpoint lock",
+                       besideCheckpoint(options, checkpointLockPath)}});
 }
 
 // The validation period the option chooses, if any.
@@ -204,32 +202,6 @@ std::string inputsChange(const std::string& recorded, const Setup& setup) {
          " changed since the checkpoint was written";
 }
 
-// A file's whole text, refused beyond limit bytes; a journal that is not
-// there is empty (the state says whether it should be).
-std::optional<int> readCheckpointPart(const std::string& path,
-                                      std::uint64_t limit, bool mayBeMissing,
-                                      std::string& text) {
-  std::optional<std::string> read = readTextFile(path, limit);
-  if (!read) {
-    if (mayBeMissing && errno == ENOENT) return std::nullopt;
-    return usageError(path + ": cannot resume: " + readFailure(limit));
-  }
-  text = std::move(*read);
-  return std::nullopt;
-}
-
-std::optional<int> readCheckpoint(const std::string& path, const Setup& setup,
-                                  Checkpoint& checkpoint) {
-  if (const std::optional<int> status = readCheckpointPart(
-          path, maxCheckpointStateBytes, false, checkpoint.state)) {
-    return status;
-  }
-  return readCheckpointPart(
-      journalPath(path),
-      maxCheckpointJournalBytes(setup.request.settings, parameterCount), true,
-      checkpoint.journal);
-}
-
 std::string traceCsv(const CalibrationResult& result, Objective objective) {
   std::string text = "evaluation,value,best";
   for (std::size_t k : result.searched) {
@@ -271,78 +243,63 @@ bool writeOrSay(const std::string& path, const std::string& text,
   return false;
 }
 
-// Cuts the journal to `kept` bytes and appends rows, on disk before the
-// state that counts them replaces the previous one.
-bool writeJournal(const std::string& path, std::uint64_t kept,
-                  const std::string& rows) {
-  const int file = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
-  if (file < 0) return false;
-  bool ok = ftruncate(file, static_cast<off_t>(kept)) == 0;
-  for (std::size_t done = 0; ok && done < rows.size();) {
-    const ssize_t written =
-        pwrite(file, rows.data() + done, rows.size() - done,
-               static_cast<off_t>(kept + done));
-    ok = written > 0;
-    if (ok) done += static_cast<std::size_t>(written);
-  }
-  ok = ok && fdatasync(file) == 0;
-  const int error = errno;
-  ok = close(file) == 0 && ok;
-  if (!ok && errno == 0) errno = error;
-  return ok;
+// Says why a checkpoint file could not be written, if it could not;
+// whether it was.
+bool checkpointWritten(const std::optional<std::string>& failure) {
+  if (failure) std::fprintf(stderr, "%s: %s\n", programName, failure->c_str());
+  return !failure;
 }
 
-// The checkpoint files, written at most once a second: the updates in
-// between wait in memory (their journal rows joined), so that a search of
-// fast loops does not spend its time waiting for the disk. The first update
-// and the last (flush) are always written.
-class CheckpointFiles {
- public:
-  explicit CheckpointFiles(std::string path) : path_(std::move(path)) {}
-
-  // False, having said why, when a file could not be written.
-  bool update(const CheckpointUpdate& update) {
-    if (!pending_) journalKept_ = update.journalKept;
-    journalRows_ += update.journalRows;
-    state_ = update.state;
-    pending_ = true;
-    const auto now = std::chrono::steady_clock::now();
-    if (written_ && now - lastWrite_ < std::chrono::seconds(1)) return true;
-    lastWrite_ = now;
-    written_ = true;
-    return flush();
+// Takes the checkpoint's lock and reads it to resume from; returns an exit
+// status when another search holds it or it cannot be read.
+std::optional<int> openCheckpoint(const CalibrateOptions& options,
+                                  const Setup& setup,
+                                  std::optional<CheckpointFile>& file,
+                                  Checkpoint& resumeFrom) {
+  if (options.resume && options.checkpoint.empty()) {
+    return usageError("--resume needs --checkpoint FILE");
   }
-
-  bool flush() {
-    if (!pending_) return true;
-    pending_ = false;
-    const std::string journal = journalPath(path_);
-    const bool ok = writeJournal(journal, journalKept_, journalRows_);
-    journalRows_.clear();
-    if (!ok) {
-      std::fprintf(stderr, "%s: %s: cannot write the checkpoint: %s\n",
-                   programName, journal.c_str(), std::strerror(errno));
-      return false;
+  if (options.checkpoint.empty()) return std::nullopt;
+  try {
+    file.emplace(options.checkpoint);
+    if (options.resume) {
+      resumeFrom = file->read(setup.request.settings, parameterCount);
     }
-    return writeOrSay(path_, state_, "the checkpoint");
+  } catch (const std::runtime_error& error) {  // the lock, the reading
+    return usageError(error.what());
   }
+  return std::nullopt;
+}
 
- private:
-  std::string path_;
-  std::string state_;
-  std::uint64_t journalKept_ = 0;
-  std::string journalRows_;
-  bool pending_ = false;
-  bool written_ = false;
-  std::chrono::steady_clock::time_point lastWrite_;
-};
-
+// The exit status of a calibration refused when it starts.
+int refusal(const std::exception& error, const CalibrateOptions& options,
+            const Setup& setup) {
+  const std::string resuming =
+      options.resume ? options.checkpoint + ": cannot resume: " : "";
+  if (const auto* threads = dynamic_cast<const ThreadStartError*>(&error)) {
+    std::fprintf(stderr, "%s: cannot start %llu threads: %s\n", programName,
+                 static_cast<unsigned long long>(threads->threads),
+                 error.what());
+    return exitInputProblem;
+  }
+  // The request, the settings and the bounds say what is wrong themselves.
+  if (dynamic_cast<const std::invalid_argument*>(&error) ||
+      dynamic_cast<const BoundsError*>(&error)) {
+    return usageError(error.what());
+  }
+  if (const auto* mismatch =
+          dynamic_cast<const CheckpointInputsMismatch*>(&error)) {
+    return usageError(resuming + inputsChange(mismatch->recorded, setup));
+  }
+  return usageError(resuming + error.what());
+}
 
 // Runs the request with the progress bar, the stop asked by a signal and
-// the checkpoint files; returns an exit status when it is refused or fails
+// the checkpoint file; returns an exit status when it is refused or fails
 // before its search. checkpointFailed: a checkpoint could not be written.
 std::optional<int> runRequest(const CalibrateOptions& options,
-                              const Setup& setup, const Checkpoint* resume,
+                              const Setup& setup, CheckpointFile* checkpoint,
+                              const Checkpoint* resume,
                               CalibrationResult& result,
                               bool& checkpointFailed) {
   const Objective objective = setup.request.objective;
@@ -353,72 +310,35 @@ std::optional<int> runRequest(const CalibrateOptions& options,
   };
   observer.stopRequested = [] { return interruptedBy != 0; };
   checkpointFailed = false;
-  CheckpointFiles checkpointFiles(options.checkpoint);
-  if (!options.checkpoint.empty()) {
+  if (checkpoint) {
     observer.checkpoint = [&](const CheckpointUpdate& update) {
-      checkpointFailed = !checkpointFiles.update(update) || checkpointFailed;
+      checkpointFailed =
+          !checkpointWritten(checkpoint->update(update)) || checkpointFailed;
     };
   }
   interruptedBy = 0;
   std::signal(SIGINT, askToStop);
   std::signal(SIGTERM, askToStop);
-  const std::string resuming =
-      resume ? options.checkpoint + ": cannot resume: " : "";
   try {
     result = calibrate(setup.request, observer, resume);
-  } catch (const ThreadStartError& error) {
-    std::fprintf(stderr, "%s: cannot start %llu threads: %s\n", programName,
-                 static_cast<unsigned long long>(error.threads), error.what());
-    return exitInputProblem;
-  } catch (const std::invalid_argument& error) {  // the request, the settings
-    progress.finish();
-    return usageError(error.what());
-  } catch (const BoundsError& error) {
-    return usageError(error.what());
-  } catch (const CheckpointInputsMismatch& mismatch) {
-    progress.finish();
-    return usageError(resuming + inputsChange(mismatch.recorded, setup));
   } catch (const std::exception& error) {
     progress.finish();
-    return usageError(resuming + error.what());
+    return refusal(error, options, setup);
   }
-  checkpointFailed = !checkpointFiles.flush() || checkpointFailed;
+  if (checkpoint) {
+    checkpointFailed =
+        !checkpointWritten(checkpoint->flush()) || checkpointFailed;
+  }
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   progress.finish();
   return std::nullopt;
 }
 
-}  // namespace
-
-int runCalibrate(const CalibrateOptions& options) {
-  Problems problems(programName, stderr);
-  Setup setup;
-  if (const std::optional<int> status = prepare(options, setup, problems)) {
-    return *status;
-  }
-  setup.request.settings.inputs = checkpointInputs(setup);
-  Checkpoint resumeFrom;
-  if (options.resume) {
-    if (options.checkpoint.empty()) {
-      return usageError("--resume needs --checkpoint FILE");
-    }
-    if (const std::optional<int> status =
-            readCheckpoint(options.checkpoint, setup, resumeFrom)) {
-      return *status;
-    }
-  }
-  CalibrationResult result;
-  bool checkpointFailed = false;
-  if (const std::optional<int> status =
-          runRequest(options, setup, options.resume ? &resumeFrom : nullptr,
-                     result, checkpointFailed)) {
-    return *status;
-  }
-
-  const Objective objective = setup.request.objective;
-  const SearchSettings& settings = setup.request.settings;
-  const char* objectiveKey = objectiveName(objective);
+// The search's line: method, objective, seed, evaluations, speed, why it
+// stopped.
+void printSearch(const SearchSettings& settings, const char* objectiveKey,
+                 const CalibrationResult& result) {
   std::printf(
       "%s on %s, seed %llu: %llu evaluations in %.1f s (%.0f runs/s on %zu "
       "thread%s); stopped: %s\n",
@@ -431,32 +351,39 @@ int runCalibrate(const CalibrateOptions& options) {
           : 0.0,
       result.threads, result.threads == 1 ? "" : "s",
       stopMessage(result.search).c_str());
-  if (!result.defined()) {
-    std::fprintf(stderr,
-                 "%s: no parameter set gave a defined %s; nothing is written\n",
-                 programName, objectiveKey);
-    return exitInputProblem;
-  }
-  const Parameters& best = *result.best;
-  const bool written =
-      writeOrSay(setup.output, formatParameters(best), "the best parameters");
+}
+
+// The files of a calibration: the best parameters, their provenance and
+// the trace. Whether every one was written; bestWritten: the parameters.
+bool writeResults(const CalibrateOptions& options, const Setup& setup,
+                  const CalibrationResult& result, bool& bestWritten) {
+  bestWritten = writeOrSay(setup.output, formatParameters(*result.best),
+                           "the best parameters");
   bool othersWritten =
-      written &&
+      bestWritten &&
       (setup.provenance.empty() ||
        writeOrSay(setup.provenance, provenanceJson(result.provenance),
                   "the provenance"));
   if (!options.trace.empty()) {
-    othersWritten = writeOrSay(options.trace, traceCsv(result, objective),
-                               "the trace") &&
-                    othersWritten;
+    othersWritten =
+        writeOrSay(options.trace, traceCsv(result, setup.request.objective),
+                   "the trace") &&
+        othersWritten;
   }
+  return bestWritten && othersWritten;
+}
+
+// The best parameters, and their scores over both periods.
+void printResults(const CalibrateOptions& options, const Setup& setup,
+                  const CalibrationResult& result, bool bestWritten) {
   const bool interrupted = result.search.reason == StopReason::interrupted;
-  std::printf("best %s %s; parameters%s %s:\n", objectiveKey,
+  std::printf("best %s %s; parameters%s %s:\n",
+              objectiveName(setup.request.objective),
               shortestText(result.bestScore).c_str(),
               interrupted ? " found so far" : "",
-              written ? ("written to " + setup.output).c_str()
-                      : "(not written)");
-  printParameters(best, setup.request.bounds);
+              bestWritten ? ("written to " + setup.output).c_str()
+                          : "(not written)");
+  printParameters(*result.best, setup.request.bounds);
   printParametersAtBounds(stdout, result.atBounds);
   const ReportScope scope =
       options.all ? ReportScope::all : ReportScope::headline;
@@ -466,20 +393,62 @@ int runCalibrate(const CalibrateOptions& options) {
     printPeriodScores(stdout, "validation", *result.validation,
                       setup.inputs.forcing, scope);
   }
-  if (interrupted) {
-    std::fprintf(stderr,
-                 "%s: interrupted after %llu evaluations; the best parameters "
-                 "found so far are in %s%s\n",
-                 programName,
-                 static_cast<unsigned long long>(result.search.evaluations),
-                 setup.output.c_str(),
-                 options.checkpoint.empty()
-                     ? ""
-                     : "; --resume continues from the checkpoint");
-    return 128 + interruptedBy;
+}
+
+// Says where the best parameters so far are; the exit status of the
+// signal that stopped the search.
+int interruptedStatus(const CalibrateOptions& options, const Setup& setup,
+                      const CalibrationResult& result) {
+  std::fprintf(stderr,
+               "%s: interrupted after %llu evaluations; the best parameters "
+               "found so far are in %s%s\n",
+               programName,
+               static_cast<unsigned long long>(result.search.evaluations),
+               setup.output.c_str(),
+               options.checkpoint.empty()
+                   ? ""
+                   : "; --resume continues from the checkpoint");
+  return 128 + interruptedBy;
+}
+
+}  // namespace
+
+int runCalibrate(const CalibrateOptions& options) {
+  Problems problems(programName, stderr);
+  Setup setup;
+  if (const std::optional<int> status = prepare(options, setup, problems)) {
+    return *status;
   }
-  return written && othersWritten && !checkpointFailed ? exitClean
-                                                      : exitInputProblem;
+  setup.request.settings.inputs = checkpointInputs(setup);
+  // Held until the calibration ends: no other search writes the checkpoint.
+  std::optional<CheckpointFile> checkpoint;
+  Checkpoint resumeFrom;
+  if (const std::optional<int> status =
+          openCheckpoint(options, setup, checkpoint, resumeFrom)) {
+    return *status;
+  }
+  CalibrationResult result;
+  bool checkpointFailed = false;
+  if (const std::optional<int> status = runRequest(
+          options, setup, checkpoint ? &*checkpoint : nullptr,
+          options.resume ? &resumeFrom : nullptr, result, checkpointFailed)) {
+    return *status;
+  }
+  const char* objectiveKey = objectiveName(setup.request.objective);
+  printSearch(setup.request.settings, objectiveKey, result);
+  if (!result.defined()) {
+    std::fprintf(stderr,
+                 "%s: no parameter set gave a defined %s; nothing is written\n",
+                 programName, objectiveKey);
+    return exitInputProblem;
+  }
+  bool bestWritten = false;
+  const bool allWritten = writeResults(options, setup, result, bestWritten);
+  printResults(options, setup, result, bestWritten);
+  if (result.search.reason == StopReason::interrupted) {
+    return interruptedStatus(options, setup, result);
+  }
+  return allWritten && !checkpointFailed ? exitClean : exitInputProblem;
 }
 
 }  // namespace fit

@@ -63,6 +63,107 @@ void addPeriodOptions(CLI::App& command, PeriodOptions& period,
                          "; the warm-up is every step before FIRST");
 }
 
+CLI::App* addScoreCommand(CLI::App& app, tamru::fit::ScoreOptions& score) {
+  using namespace tamru::fit;
+  CLI::App* command = app.add_subcommand(
+      "score",
+      "run the model on data.txt and var.txt and print every score over the "
+      "period");
+  addInputOptions(*command, score.input);
+  command->add_option("-p,--parameters", score.input.parameters,
+                      "parameter file; default: var.txt in the folder");
+  addPeriodOptions(*command, score.period, "scored");
+  command->add_flag("--csv", score.csv,
+                    "print CSV (period,score,value,undefined because) "
+                    "with exact numbers");
+  command->add_flag(allScoresFlag, score.all,
+                    "every score, not only the headline ones");
+  return command;
+}
+
+// What the search is: objective, method, bounds, budget, seed, threads.
+void addSearchOptions(CLI::App& command,
+                      tamru::fit::CalibrateOptions& calibrate) {
+  command
+      .add_option("-o,--objective", calibrate.objective,
+                  tamru::fit::objectiveChoices())
+      ->capture_default_str();
+  command
+      .add_option("-m,--method", calibrate.method,
+                  tamru::fit::methodKeysText())
+      ->capture_default_str();
+  command.add_option(
+      "-b,--bounds", calibrate.input.bounds,
+      "bounds file: one line per parameter, NAME LOWER UPPER or NAME VALUE; "
+      "default: bounds.txt in the folder if there is one, else the default "
+      "bounds");
+  command.add_option("--budget", calibrate.budget, "evaluations at most")
+      ->check(wholeNumber)
+      ->capture_default_str();
+  command
+      .add_option("--seed", calibrate.seed,
+                  "seed of the search; the same seed gives the same result "
+                  "whatever the threads")
+      ->check(wholeNumber)
+      ->capture_default_str();
+  command
+      .add_option("-j,--threads", calibrate.threads,
+                  "threads that run the model; default: every core")
+      ->check(wholeNumber);
+}
+
+// Where the results go, and the checkpoint to save and resume from.
+void addCalibrationOutputOptions(CLI::App& command,
+                                 tamru::fit::CalibrateOptions& calibrate) {
+  command.add_option(
+      "--output", calibrate.output,
+      "where the best parameters go; default: var-calibrated.txt in the "
+      "folder");
+  command.add_option(
+      "--trace", calibrate.trace,
+      "write the search trace as CSV (evaluation, value, best so far, "
+      "parameters)");
+  command.add_option(
+      "--checkpoint", calibrate.checkpoint,
+      "save the search state to this file after every loop; no other search "
+      "may use it while this one runs");
+  command.add_flag("--resume", calibrate.resume,
+                   "continue from the --checkpoint file");
+  command.add_flag("-q,--quiet", calibrate.quiet,
+                   "no progress on standard error");
+  command.add_flag(tamru::fit::allScoresFlag, calibrate.all,
+                   "report every score, not only the headline ones");
+}
+
+CLI::App* addCalibrateCommand(CLI::App& app,
+                              tamru::fit::CalibrateOptions& calibrate) {
+  CLI::App* command = app.add_subcommand(
+      "calibrate",
+      "search the parameters that optimise an objective over the calibration "
+      "period and write them as a parameter file");
+  addInputOptions(*command, calibrate.input);
+  addPeriodOptions(*command, calibrate.period, "calibration");
+  command->add_option("--validation", calibrate.validation,
+                      "a validation period (split-sample test), written as "
+                      "--period with both ends, scored with the best "
+                      "parameters");
+  addSearchOptions(*command, calibrate);
+  addCalibrationOutputOptions(*command, calibrate);
+  return command;
+}
+
+CLI::App* addSimulateCommand(CLI::App& app,
+                             tamru::fit::SimulateOptions& simulate) {
+  CLI::App* command = app.add_subcommand(
+      "simulate",
+      "run the model on a forcing with a parameter file and write the "
+      "series (discharge, and on request the flows and storages) as CSV or "
+      "NetCDF");
+  addInputOptions(*command, simulate.input);
+  tamru::fit::addSimulateOptions(*command, simulate);
+  return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,79 +172,10 @@ int main(int argc, char** argv) {
       "tamru-fit: scores of the tamru model against the observed discharge "
       "in data.txt, and automatic calibration of its 14 parameters"};
   app.require_subcommand(1);
-
   ScoreOptions score;
-  CLI::App* scoreCommand = app.add_subcommand(
-      "score",
-      "run the model on data.txt and var.txt and print every score over the "
-      "period");
-  addInputOptions(*scoreCommand, score.input);
-  scoreCommand->add_option("-p,--parameters", score.input.parameters,
-                           "parameter file; default: var.txt in the folder");
-  addPeriodOptions(*scoreCommand, score.period, "scored");
-  scoreCommand->add_flag("--csv", score.csv,
-                         "print CSV (period,score,value,undefined because) "
-                         "with exact numbers");
-  scoreCommand->add_flag(allScoresFlag, score.all,
-                         "every score, not only the headline ones");
-
   CalibrateOptions calibrate;
-  CLI::App* calibrateCommand = app.add_subcommand(
-      "calibrate",
-      "search the parameters that optimise an objective over the calibration "
-      "period and write them as a parameter file");
-  addInputOptions(*calibrateCommand, calibrate.input);
-  addPeriodOptions(*calibrateCommand, calibrate.period, "calibration");
-  calibrateCommand->add_option("--validation", calibrate.validation,
-                               "a validation period (split-sample test), "
-                               "written as --period with both ends, scored "
-                               "with the best parameters");
-  calibrateCommand
-      ->add_option("-o,--objective", calibrate.objective,
-                   tamru::fit::objectiveChoices())
-      ->capture_default_str();
-  calibrateCommand
-      ->add_option("-m,--method", calibrate.method,
-                   tamru::fit::methodKeysText())
-      ->capture_default_str();
-  calibrateCommand->add_option(
-      "-b,--bounds", calibrate.input.bounds,
-      "bounds file: one line per parameter, NAME LOWER UPPER or NAME VALUE; "
-      "default: bounds.txt in the folder if there is one, else the default "
-      "bounds");
-  calibrateCommand
-      ->add_option("--budget", calibrate.budget, "evaluations at most")
-      ->check(wholeNumber)
-      ->capture_default_str();
-  calibrateCommand
-      ->add_option("--seed", calibrate.seed,
-                   "seed of the search; the same seed gives the same result "
-                   "whatever the threads")
-      ->check(wholeNumber)
-      ->capture_default_str();
-  calibrateCommand
-      ->add_option("-j,--threads", calibrate.threads,
-                   "threads that run the model; default: every core")
-      ->check(wholeNumber);
-  calibrateCommand->add_option(
-      "--output", calibrate.output,
-      "where the best parameters go; default: var-calibrated.txt in the "
-      "folder");
-  calibrateCommand->add_option(
-      "--trace", calibrate.trace,
-      "write the search trace as CSV (evaluation, value, best so far, "
-      "parameters)");
-  calibrateCommand->add_option(
-      "--checkpoint", calibrate.checkpoint,
-      "save the search state to this file after every loop");
-  calibrateCommand->add_flag("--resume", calibrate.resume,
-                             "continue from the --checkpoint file");
-  calibrateCommand->add_flag("-q,--quiet", calibrate.quiet,
-                             "no progress on standard error");
-  calibrateCommand->add_flag(allScoresFlag, calibrate.all,
-                             "report every score, not only the headline ones");
-
   SimulateOptions simulate;
+<<<<<<< HEAD
   CLI::App* simulateCommand = app.add_subcommand(
       "simulate",
       "run the model on a forcing with a parameter file and write the "
@@ -153,6 +185,11 @@ int main(int argc, char** argv) {
   addSimulateOptions(*simulateCommand, simulate);
   identifyProgram(app);
 
+=======
+  const CLI::App* scoreCommand = addScoreCommand(app, score);
+  addCalibrateCommand(app, calibrate);
+  const CLI::App* simulateCommand = addSimulateCommand(app, simulate);
+>>>>>>> main
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

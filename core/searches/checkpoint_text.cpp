@@ -84,16 +84,17 @@ void CheckpointReader::mismatch(const std::string& why) const {
                            ": " + why);
 }
 
+std::size_t CheckpointReader::lineAt(std::size_t position) const {
+  return static_cast<std::size_t>(
+             std::count(text_.begin(), text_.begin() + position, '\n')) +
+         1;
+}
+
 void CheckpointReader::expectWhole(const char* lastKey) const {
-  const auto lineOf = [&](std::size_t position) {
-    return static_cast<std::size_t>(
-               std::count(text_.begin(), text_.begin() + position, '\n')) +
-           1;
-  };
   if (text_.empty()) failAt(1, "the text is empty");
   const std::size_t carriageReturn = text_.find('\r');
   if (carriageReturn != std::string_view::npos) {
-    failAt(lineOf(carriageReturn), carriageReturnFound);
+    failAt(lineAt(carriageReturn), carriageReturnFound);
   }
   std::string_view body = text_;
   if (body.back() == '\n') body.remove_suffix(1);
@@ -101,7 +102,7 @@ void CheckpointReader::expectWhole(const char* lastKey) const {
   const std::string_view last =
       lastBreak == std::string_view::npos ? body : body.substr(lastBreak + 1);
   if (last != lastKey) {
-    failAt(lineOf(body.size()), std::string("the last line is not \"") +
+    failAt(lineAt(body.size()), std::string("the last line is not \"") +
                                     lastKey +
                                     "\": cut short, or more after its end");
   }

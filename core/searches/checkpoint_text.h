@@ -59,6 +59,10 @@ class CheckpointReader {
   // another search; the reading goes on where it was.
   void expectWhole(const char* lastKey) const;
 
+  // The number, from 1, of the line that holds the text's character at
+  // position.
+  std::size_t lineAt(std::size_t position) const;
+
   // The current line is damaged: "<name> line N is damaged: why".
   [[noreturn]] void fail(const std::string& why) const;
   [[noreturn]] void failAt(std::size_t line, const std::string& why) const;

@@ -13,7 +13,38 @@ namespace fit {
 namespace {
 
 constexpr const char* formatKey = "tamru-search-checkpoint";
-constexpr std::uint64_t formatVersion = 2;
+constexpr std::uint64_t formatVersion = 3;
+// Versions before it carry no checksums: nothing tells their values from
+// values changed after they were written.
+constexpr std::uint64_t firstCheckedVersion = 3;
+// The state's last line but one: the checksum of every line above it.
+constexpr const char* checksumKey = "checksum";
+
+std::string checksumOf(std::string_view text) {
+  Fingerprint checksum;
+  checksum.add(text);
+  return checksum.text();
+}
+
+// Checked before anything in the state is believed.
+void checkStateChecksum(const CheckpointReader& reader,
+                        std::string_view state) {
+  const std::string key = std::string("\n") + checksumKey + " ";
+  const std::size_t at = state.rfind(key);
+  if (at == std::string_view::npos) {
+    reader.failAt(reader.lineAt(state.size() - 1),
+                  std::string("\"") + checksumKey +
+                      "\" expected before the last line");
+  }
+  const std::size_t start = at + key.size();
+  const std::string_view recorded =
+      state.substr(start, state.find('\n', start) - start);
+  if (recorded != checksumOf(state.substr(0, at + 1))) {
+    reader.failAt(reader.lineAt(at + 1),
+                  "the checksum does not match the lines above it: the "
+                  "checkpoint was changed after it was written");
+  }
+}
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
@@ -120,7 +151,13 @@ void SearchState::checkpoint(
   writeMethodState(writer);
   writer.line("random").words(random_.state());
   const std::string rows = journalRows_.text();
-  writer.line("journal").count(evaluations_).count(journalKept_ + rows.size());
+  journalChecksum_.add(rows);
+  writer.line("journal")
+      .count(evaluations_)
+      .count(journalKept_ + rows.size())
+      .words(journalChecksum_.text());
+  const std::string checksum = checksumOf(writer.text());
+  writer.line(checksumKey).words(checksum);
   writer.line("end");
   observer_.checkpoint(CheckpointUpdate{writer.text(), journalKept_, rows});
   journalKept_ += rows.size();
@@ -145,13 +182,7 @@ void SearchState::resume(
     const std::function<void(CheckpointReader&)>& readMethodState,
     const std::function<void(double)>& onRow) {
   CheckpointReader reader(checkpoint.state, "checkpoint");
-  const std::uint64_t version = reader.line(formatKey).count();
-  reader.expectWhole("end");
-  if (version != formatVersion) {
-    reader.mismatch("format version " + std::to_string(version) +
-                    ", this program reads version " +
-                    std::to_string(formatVersion));
-  }
+  readTrustedHeader(reader, checkpoint.state);
   const std::string inputs = reader.line("inputs").words();
   if (inputs != settings_.inputs) {
     throw CheckpointInputsMismatch(
@@ -178,7 +209,39 @@ void SearchState::resume(
     reader.fail(error.what());
   }
   const std::uint64_t rows = reader.line("journal").count();
+  const std::uint64_t bytes = readJournalLength(reader, rows, checkpoint);
+  reader.line(checksumKey).words();  // checked by readTrustedHeader
+  reader.line("end");
+  reader.end();
+  readJournal(std::string_view(checkpoint.journal).substr(0, bytes), rows,
+              onRow);
+  journalKept_ = bytes;
+}
+
+void SearchState::readTrustedHeader(CheckpointReader& reader,
+                                    std::string_view state) const {
+  const std::uint64_t version = reader.line(formatKey).count();
+  reader.expectWhole("end");
+  if (version < firstCheckedVersion) {
+    reader.mismatch("format version " + std::to_string(version) +
+                    " of an older program, without checksums, is not "
+                    "trusted: start the search again");
+  }
+  if (version != formatVersion) {
+    reader.mismatch("format version " + std::to_string(version) +
+                    ", this program reads version " +
+                    std::to_string(formatVersion));
+  }
+  checkStateChecksum(reader, state);
+}
+
+// The rest of the journal line: the journal's length in bytes and its
+// checksum, which its first that many bytes must match.
+std::uint64_t SearchState::readJournalLength(CheckpointReader& reader,
+                                             std::uint64_t rows,
+                                             const Checkpoint& checkpoint) {
   const std::uint64_t bytes = reader.count();
+  const std::string recorded = reader.words();
   if (rows > settings_.budget) {
     reader.mismatch(std::to_string(rows) +
                     " evaluations, beyond the budget of " +
@@ -189,11 +252,14 @@ void SearchState::resume(
                 " bytes, it holds " +
                 std::to_string(checkpoint.journal.size()));
   }
-  reader.line("end");
-  reader.end();
-  readJournal(std::string_view(checkpoint.journal).substr(0, bytes), rows,
-              onRow);
-  journalKept_ = bytes;
+  journalChecksum_ = Fingerprint();
+  journalChecksum_.add(std::string_view(checkpoint.journal).substr(0, bytes));
+  if (journalChecksum_.text() != recorded) {
+    reader.fail("the journal's first " + std::to_string(bytes) +
+                " bytes do not match the checksum recorded here: the "
+                "journal was changed after it was written");
+  }
+  return bytes;
 }
 
 void SearchState::readJournal(std::string_view journal, std::uint64_t rows,

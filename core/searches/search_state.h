@@ -9,7 +9,10 @@
 // checkpoint() its own state; resume() reads it back. A checkpoint's state
 // holds the common part and the method's lines; the trace rows go to its
 // journal, appended at each checkpoint, so a checkpoint costs what the
-// state costs however long the search has run.
+// state costs however long the search has run. The state ends with its own
+// checksum and records the journal's, kept as the journal grows, so that a
+// value changed after it was written is refused rather than resumed into
+// another result.
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +24,7 @@
 #include "core/searches/checkpoint_text.h"
 #include "core/searches/random_source.h"
 #include "core/searches/search.h"
+#include "formats/fingerprint_hash.h"
 
 namespace tamru {
 namespace fit {
@@ -61,17 +65,19 @@ class SearchState {
   const std::optional<StopReason>& stopReason() const { return stopReason_; }
 
   // Hands the observer the state as text, the common part (format
-  // version, inputs, method, bounds, random state, journal length) around
-  // the lines that writeMethodState adds, and the journal rows since the
-  // last checkpoint. Nothing is built when nobody observes.
+  // version, inputs, method, bounds, random state, journal length and
+  // checksum, the state's checksum) around the lines that writeMethodState
+  // adds, and the journal rows since the last checkpoint. Nothing is built
+  // when nobody observes.
   void checkpoint(
       const std::function<void(CheckpointWriter&)>& writeMethodState);
   // Restores the common part from a checkpoint, readMethodState reading the
   // method's lines, then every journal row, which onRow (if any) receives
   // as the value evaluate() returned for it. Throws CheckpointMismatch when
   // the checkpoint is of other inputs, another format version, method,
-  // dimension or bounds; std::runtime_error, naming the line, when it is
-  // damaged.
+  // dimension or bounds, or of an older format without checksums;
+  // std::runtime_error, naming the line, when it is damaged or a checksum
+  // does not match.
   void resume(const Checkpoint& checkpoint,
               const std::function<void(CheckpointReader&)>& readMethodState,
               const std::function<void(double)>& onRow = {});
@@ -83,6 +89,11 @@ class SearchState {
   void record(const Point& point, double value);
   void readBounds(CheckpointReader& reader, const char* key,
                   const std::vector<double>& expected) const;
+  void readTrustedHeader(CheckpointReader& reader,
+                         std::string_view state) const;
+  std::uint64_t readJournalLength(CheckpointReader& reader,
+                                  std::uint64_t rows,
+                                  const Checkpoint& checkpoint);
   void readJournal(std::string_view journal, std::uint64_t rows,
                    const std::function<void(double)>& onRow);
 
@@ -98,9 +109,10 @@ class SearchState {
   std::vector<TraceRow> trace_;
   std::optional<StopReason> stopReason_;
   // The journal rows since the last checkpoint, and the journal's length
-  // up to them.
+  // and checksum up to them.
   CheckpointWriter journalRows_;
   std::uint64_t journalKept_ = 0;
+  Fingerprint journalChecksum_;
 };
 
 }  // namespace fit

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "model/tests/model_test_support.h"
+#include "lanes/tests/lane_test_support.h"
 
 namespace tamru {
-namespace model_test {
+namespace lane_test {
 namespace {
 
 constexpr std::size_t lanes = 16;
@@ -164,5 +164,5 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 }  // namespace
-}  // namespace model_test
+}  // namespace lane_test
 }  // namespace tamru

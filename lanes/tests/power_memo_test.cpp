@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "model/tests/model_test_support.h"
+#include "lanes/tests/lane_test_support.h"
 
 namespace tamru {
-namespace model_test {
+namespace lane_test {
 namespace {
 
 struct Arguments {
@@ -114,5 +114,5 @@ TEST(PowerMemo, NewMemoComputesItsFirstPower) {
 }
 
 }  // namespace
-}  // namespace model_test
+}  // namespace lane_test
 }  // namespace tamru

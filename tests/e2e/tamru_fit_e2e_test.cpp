@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -858,6 +859,112 @@ TEST_F(TamruFit, InterruptedRunWritesTheBestSoFarAndResumesToTheSameResult) {
   EXPECT_EQ(read("var-calibrated.txt"), read("whole.txt"));
   EXPECT_EQ(read("t.csv"), read("whole.csv"));
 }
+
+// While a search writes its checkpoint, a second one on the same file is
+// refused at once, naming the first's process; the first goes on, and its
+// lock goes with it.
+TEST_F(TamruFit, ASecondSearchOnOneCheckpointIsRefusedNamingTheFirst) {
+  writeForcing(300, 5);
+  const Arguments checkpointed =
+      interruptible + Arguments{"--checkpoint", "c.txt"};
+  const pid_t first = start(TAMRU_FIT_BINARY, checkpointed);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!has("c.txt") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const Outcome second =
+      fit(checkpointed + Arguments{"--output", "second.txt"});
+  const Outcome resumed =
+      fit(checkpointed + Arguments{"--output", "second.txt", "--resume"});
+  kill(first, SIGINT);
+  const Outcome stopped = finish(first);
+  ASSERT_EQ(stopped.status, 130) << stopped.err;
+  const std::string refusal =
+      "tamru-fit: c.txt: another search is writing this checkpoint: process " +
+      std::to_string(first) + " holds its lock c.txt.lock\n";
+  for (const Outcome& refused : {second, resumed}) {
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, refusal);
+    EXPECT_EQ(refused.out, "");
+  }
+  EXPECT_FALSE(has("second.txt"));
+  EXPECT_FALSE(has("c.txt.lock"));
+  EXPECT_EQ(fit(checkpointed + Arguments{"--resume"}).status, 0);
+}
+
+// A checkpoint changed after it was written (state, journal), or written
+// by an older version without checksums, is refused, never resumed into
+// another result.
+struct TamperCase {
+  const char* name;
+  std::function<void(std::string& state, std::string& journal)> change;
+  std::string err;
+};
+
+void PrintTo(const TamperCase& c, std::ostream* os) { *os << c.name; }
+
+class TamperedCheckpoint : public HandCase,
+                           public ::testing::WithParamInterface<TamperCase> {};
+
+TEST_P(TamperedCheckpoint, IsRefusedNamingTheFile) {
+  const Arguments checkpointed = {"calibrate", "--warmup", "0", "--budget",
+                                  "400", "--checkpoint", "c.txt", "-q"};
+  ASSERT_EQ(fit(checkpointed).status, 0);
+  std::string state = read("c.txt");
+  std::string journal = read("c.txt.journal");
+  GetParam().change(state, journal);
+  write("c.txt", state);
+  write("c.txt.journal", journal);
+  fs::remove(dir_ / "var-calibrated.txt");
+
+  const Outcome r = fit(checkpointed + Arguments{"--resume"});
+  EXPECT_TRUE(std::regex_match(r.err, std::regex(GetParam().err))) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_FALSE(has("var-calibrated.txt"));
+}
+
+// The last digit of the first line that starts with key.
+void changeLastDigitOf(std::string& text, const std::string& key) {
+  const std::size_t start = text.rfind(key + " ", 0) == 0
+                                ? 0
+                                : text.find("\n" + key + " ") + 1;
+  const std::size_t digit =
+      text.find_last_of("0123456789", text.find('\n', start));
+  text[digit] = text[digit] == '9' ? '8' : static_cast<char>(text[digit] + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TamperedCheckpoint,
+    ::testing::Values(
+        TamperCase{"AValueOfTheState",
+                   [](std::string& state, std::string&) {
+                     changeLastDigitOf(state, "random");
+                   },
+                   "^tamru-fit: c\\.txt: cannot resume: checkpoint line "
+                   "[0-9]+ is damaged: the checksum does not match the lines "
+                   "above it: the checkpoint was changed after it was "
+                   "written\n$"},
+        TamperCase{"AValueOfTheJournal",
+                   [](std::string&, std::string& journal) {
+                     changeLastDigitOf(journal, "row");
+                   },
+                   "^tamru-fit: c\\.txt: cannot resume: checkpoint line "
+                   "[0-9]+ is damaged: the journal's first [0-9]+ bytes do "
+                   "not match the checksum recorded here: the journal was "
+                   "changed after it was written\n$"},
+        TamperCase{"AnOlderFormatWithoutChecksums",
+                   [](std::string& state, std::string&) {
+                     state.replace(0, state.find('\n'),
+                                   "tamru-search-checkpoint 2");
+                     state.erase(state.rfind("checksum "));
+                     state += "end\n";
+                   },
+                   "^tamru-fit: c\\.txt: cannot resume: checkpoint line 1: "
+                   "format version 2 of an older program, without "
+                   "checksums, is not trusted: start the search again\n$"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A checkpoint of one calibration, and attempts to resume another from it.
 struct ResumeCase {

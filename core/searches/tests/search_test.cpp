@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "formats/fingerprint_hash.h"
 #include "formats/number_format.h"
 #include "tests/support/case_table.h"
 #include "core/searches/tests/search_test_support.h"
@@ -812,10 +815,40 @@ std::string withCrLf(const std::string& text) {
   return crlf;
 }
 
+// The state's checksum line made again for the lines above it, and the
+// journal's checksum on line 20 for the journal: a checkpoint written so,
+// whose other faults the reading must then find.
+std::string checksumOf(std::string_view text) {
+  Fingerprint checksum;
+  checksum.add(text);
+  return checksum.text();
+}
+
+void reseal(Checkpoint& checkpoint) {
+  std::string& state = checkpoint.state;
+  const std::size_t journalLine = state.find("\njournal ") + 1;
+  const std::size_t checksumAt =
+      state.find(' ', state.find(' ', state.find(' ', journalLine) + 1) + 1);
+  state.replace(checksumAt + 1,
+                state.find('\n', checksumAt) - checksumAt - 1,
+                checksumOf(checkpoint.journal));
+  const std::size_t checksumLine = state.rfind("\nchecksum ") + 1;
+  state = state.substr(0, checksumLine) + "checksum " +
+          checksumOf(state.substr(0, checksumLine)) + "\nend\n";
+}
+
+// A change of one character at `at` in text, as an editor or a bad disk
+// makes it, the text's form kept.
+void changeDigit(std::string& text, std::size_t at) {
+  ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(text[at]))) << text;
+  text[at] = text[at] == '9' ? '8' : static_cast<char>(text[at] + 1);
+}
+
 // An SCE-UA checkpoint after its initial population (2 complexes of 5
 // points in [-5, 5]^2): lines 1-6 the common header, 7-8 the shape and loop
-// bests, 9-18 the population, 19 the random state, 20 the journal's rows
-// and bytes, 21 the end; its journal holds 10 rows.
+// bests, 9-18 the population, 19 the random state, 20 the journal's rows,
+// bytes and checksum, 21 the state's checksum, 22 the end; its journal
+// holds 10 rows.
 ResumeAttempt firstSceUaCheckpoint() {
   ResumeAttempt attempt;
   attempt.settings = settingsFor(Method::sceua, 1000);
@@ -896,15 +929,69 @@ INSTANTIATE_TEST_SUITE_P(
             [](ResumeAttempt& a) { a.settings.complexes = 3; }, true,
             "checkpoint line 7: 2 complexes of 5 points, the search has 3 "
             "of 5"},
-        RefusedCheckpointCase{"OtherVersion",
+        RefusedCheckpointCase{"NewerVersion",
                               [](ResumeAttempt& a) {
                                 a.checkpoint.state =
                                     replaceLine(a.checkpoint.state, 1,
-                                                "tamru-search-checkpoint 1");
+                                                "tamru-search-checkpoint 4");
+                                reseal(a.checkpoint);
                               },
                               true,
-                              "checkpoint line 1: format version 1, this "
-                              "program reads version 2"},
+                              "checkpoint line 1: format version 4, this "
+                              "program reads version 3"},
+        // Written before checkpoints carried checksums: nothing tells their
+        // values from changed ones.
+        RefusedCheckpointCase{"OlderVersionWithoutChecksums",
+                              [](ResumeAttempt& a) {
+                                a.checkpoint.state =
+                                    replaceLine(a.checkpoint.state, 1,
+                                                "tamru-search-checkpoint 2");
+                              },
+                              true,
+                              "checkpoint line 1: format version 2 of an "
+                              "older program, without checksums, is not "
+                              "trusted: start the search again"},
+        RefusedCheckpointCase{"ValueChangedInTheState",
+                              [](ResumeAttempt& a) {
+                                std::string& state = a.checkpoint.state;
+                                // The last digit of the first member.
+                                changeDigit(state,
+                                            state.find('\n', state.find(
+                                                "\nmember ") + 1) - 1);
+                              },
+                              false,
+                              "checkpoint line 21 is damaged: the checksum "
+                              "does not match the lines above it: the "
+                              "checkpoint was changed after it was written"},
+        RefusedCheckpointCase{"InputsChangedInTheState",
+                              [](ResumeAttempt& a) {
+                                a.checkpoint.state = replaceLine(
+                                    a.checkpoint.state, 2, "inputs other");
+                              },
+                              false,
+                              "checkpoint line 21 is damaged: the checksum "
+                              "does not match the lines above it: the "
+                              "checkpoint was changed after it was written"},
+        RefusedCheckpointCase{"ChecksumLineRemoved",
+                              [](ResumeAttempt& a) {
+                                a.checkpoint.state =
+                                    firstLines(a.checkpoint.state, 20) +
+                                    "end\n";
+                              },
+                              false,
+                              "checkpoint line 21 is damaged: \"checksum\" "
+                              "expected before the last line"},
+        RefusedCheckpointCase{"ValueChangedInTheJournal",
+                              [](ResumeAttempt& a) {
+                                std::string& journal = a.checkpoint.journal;
+                                changeDigit(journal,
+                                            journal.find_last_of("0123456789"));
+                              },
+                              false,
+                              "checkpoint line 20 is damaged: the journal's "
+                              "first 614 bytes do not match the checksum "
+                              "recorded here: the journal was changed after "
+                              "it was written"},
         RefusedCheckpointCase{
             "NotACheckpoint",
             [](ResumeAttempt& a) { a.checkpoint.state = "best 1 2\n"; },
@@ -945,6 +1032,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](ResumeAttempt& a) {
                                 a.checkpoint.state = replaceLine(
                                     a.checkpoint.state, 9, "member 0.5 1");
+                                reseal(a.checkpoint);
                               },
                               false,
                               "checkpoint line 9 is damaged: a number "
@@ -953,6 +1041,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](ResumeAttempt& a) {
                                 a.checkpoint.state = replaceLine(
                                     a.checkpoint.state, 19, "random 1 2 x");
+                                reseal(a.checkpoint);
                               },
                               false,
                               "checkpoint line 19 is damaged: not a random "
@@ -960,7 +1049,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCheckpointCase{
             "JunkAfterTheEnd",
             [](ResumeAttempt& a) { a.checkpoint.state += "junk\n"; }, false,
-            "checkpoint line 22 is damaged: the last line is not \"end\": "
+            "checkpoint line 23 is damaged: the last line is not \"end\": "
             "cut short, or more after its end"},
         RefusedCheckpointCase{"JournalJunk",
                               [](ResumeAttempt& a) {
@@ -968,6 +1057,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 const std::size_t third =
                                     firstLines(journal, 2).size();
                                 journal[third + 2] = 'x';
+                                reseal(a.checkpoint);
                               },
                               false,
                               "checkpoint journal line 3 is damaged: \"row\" "

@@ -16,6 +16,17 @@ from .runner import TaskStream, connect
 # its scores, a task of this many steps takes one to two seconds.
 STEPS_PER_TASK = 10_000_000
 
+# A batch's file holds at most, for each run, its discharge (8 bytes a
+# step) and a few dozen numbers (its scores, its row), and the archive's
+# own bytes besides: a file larger than that is not the batch's.
+NUMBERS_PER_RUN = 64
+ARCHIVE_BYTES = 1 << 20
+
+
+def batch_file_limit(runs, steps):
+    """The largest file a batch of `runs` runs of `steps` steps makes."""
+    return ARCHIVE_BYTES + runs * (steps + NUMBERS_PER_RUN) * 8
+
 
 def default_batch_size(steps):
     """Runs per task for a series of `steps` steps: STEPS_PER_TASK steps."""
@@ -37,24 +48,32 @@ def batch_name(start, stop):
 
 
 class Batches:
-    """The runs of an ensemble cut into batches of `size`, one task each,
-    and their results: those already in the results folder `output` (if
-    any) of a run with the same options and inputs, the others as they
-    arrive."""
+    """The runs of an ensemble of `steps` steps cut into batches of `size`,
+    one task each, and their results: those already in the results folder
+    `output` (if any) made by a run of the same options and inputs, the
+    others as they arrive. reused, computed, recomputed: the batches found
+    done, those run, and those of them whose file was not trusted."""
 
-    def __init__(self, count, size, options, output):
+    def __init__(self, count, size, steps, options, output):
         self.count = count
         self.ranges = [(start, min(start + size, count))
                        for start in range(0, count, size)]
         self.failures = []
+        self.computed = 0
         self._folder = ResultsFolder(output, options) if output else None
         saved = self._folder.finished() if self._folder else set()
         self._parts = {}
         for batch in self.ranges:
             if batch_name(*batch) in saved:
-                arrays = self._folder.load_arrays(batch_name(*batch))
+                arrays = self._folder.load_arrays(
+                    batch_name(*batch), batch_file_limit(size, steps))
                 if arrays is not None:
                     self._parts[batch] = arrays
+        self.reused = len(self._parts)
+
+    @property
+    def recomputed(self):
+        return self._folder.recomputed if self._folder else 0
 
     def run(self, job, share, client=None, scheduler=None, workers=None,
             progress=True):
@@ -75,6 +94,7 @@ class Batches:
         if self._folder:
             self._folder.save_arrays(batch_name(*batch), arrays)
         self._parts[batch] = arrays
+        self.computed += 1
 
     def _fail(self, batch, message):
         # Runs as people count them: from 1, both ends included.

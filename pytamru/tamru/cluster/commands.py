@@ -22,7 +22,7 @@ from ..calibrate import DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES
 from ..forcing_options import add_forcing_options, read_chosen_forcing
 from ..periods import DEFAULT_WARMUP, PERIOD_FORMS, WARMUP_FORMS
 from .glue import LIKELIHOODS, TRANSFORMS
-from .results import show_warnings_plainly
+from .results import refuse_nested_folders, show_warnings_plainly
 
 PROGRAM = "python3 -m tamru"
 
@@ -144,6 +144,14 @@ def _report(failures):
     return 1
 
 
+def _done(computed, recomputed, reused, tasks):
+    """How many tasks ran, how many of them ran again because their file
+    in the results folder was not trusted, and how many were found done."""
+    again = (" (%d recomputed: their task files were made by other options "
+             "or data, or changed)" % recomputed if recomputed else "")
+    return "%d %s run%s, %d found done" % (computed, tasks, again, reused)
+
+
 def _interrupted(output):
     """Ctrl-C: what is done is kept; the exit status of an interrupt."""
     print("%s: interrupted; the results so far are in %s, and the same "
@@ -168,8 +176,9 @@ def run_regional(options):
                        **_cluster(options))
     except KeyboardInterrupt:
         return _interrupted(options.output)
-    print("%d calibrations run, %d found done; results in %s and %s"
-          % (run.computed, run.reused, os.path.join(options.output, NETCDF),
+    print("%s; results in %s and %s"
+          % (_done(run.computed, run.recomputed, run.reused, "calibrations"),
+             os.path.join(options.output, NETCDF),
              os.path.join(options.output, SUMMARY)))
     if not options.no_plot and run.dataset.sizes["catchment"]:
         path = os.path.join(options.output, "regional-summary.png")
@@ -191,6 +200,9 @@ def _run_ensemble(options):
     from . import ensemble
     from .plots import plot_ensemble_band
 
+    if options.members:
+        refuse_nested_folders(options.output, "the members folder",
+                              options.members, either_way=True)
     # The folder's files as every door reads them.
     files = _tamru.folder_files(os.fspath(options.folder),
                                 forcing=options.forcing or "")
@@ -203,7 +215,9 @@ def _run_ensemble(options):
         run, failures = _forcing_ensemble(options, files, shared)
     else:
         run, failures = _parameter_ensemble(options, files, shared)
-    print("results in %s" % os.path.join(options.output, ensemble.NETCDF))
+    print("%s; results in %s" % (
+        _done(run.computed, run.recomputed, run.reused, "batches"),
+        os.path.join(options.output, ensemble.NETCDF)))
     if not options.no_plot:
         path = os.path.join(options.output, "ensemble-band.png")
         plot_ensemble_band(run.dataset, path=path)

@@ -16,7 +16,8 @@ quantiles.
 
 A results folder records the fingerprints of the inputs (forcing,
 catchment, parameter sets) beside the options in run.json: a run over a
-folder made from other inputs or options is refused.
+folder made from other inputs or options is refused. Each batch's file
+carries them too, and is computed again when they are not this run's.
 
 >>> from tamru.cluster import latin_hypercube
 >>> sets = latin_hypercube(500, bounds="bounds.txt", seed=1)
@@ -53,10 +54,15 @@ NETCDF = "ensemble.nc"
 @dataclasses.dataclass
 class EnsembleRun:
     """The dataset of an ensemble (written to ensemble.nc when the run has
-    an output folder) and what failed."""
+    an output folder), what failed, and how many batches ran now, were
+    found done in the output folder, or ran again because their file there
+    was not trusted (made by other options or inputs, or changed)."""
 
     dataset: xr.Dataset
     failures: list
+    computed: int = 0
+    reused: int = 0
+    recomputed: int = 0
 
 
 def _catchment_fingerprint(catchment):
@@ -68,7 +74,8 @@ def _finish(batches, dataset):
     path = batches.output_file(NETCDF)
     if path is not None:
         write_netcdf(dataset, path)
-    return EnsembleRun(dataset, batches.failures)
+    return EnsembleRun(dataset, batches.failures, batches.computed,
+                       batches.reused, batches.recomputed)
 
 
 def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
@@ -111,7 +118,7 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
                           "catchment": _catchment_fingerprint(catchment),
                           "parameter sets": fingerprint(sets)}}
     forcing = SharedForcing(p, e, o, catchment, scored)
-    batches = Batches(len(sets), size, options, output)
+    batches = Batches(len(sets), size, len(o), options, output)
     batches.run(lambda shared, first, stop: (
                     run_parameter_batch,
                     (shared, sets[first:stop], score, threshold)),
@@ -171,7 +178,7 @@ def forcing_ensemble(parameters, precipitation, evaporation, observed=None,
                "inputs": {"forcing": fingerprint(p, e, o),
                           "catchment": _catchment_fingerprint(catchment),
                           "parameters": fingerprint(parameters)}}
-    batches = Batches(len(p), size, options, output)
+    batches = Batches(len(p), size, steps, options, output)
     batches.run(lambda shared, first, stop: (
                     run_forcing_batch, (shared, p[first:stop], e[first:stop])),
                 lambda dask_client: dask_client.scatter(

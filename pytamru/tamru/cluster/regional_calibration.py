@@ -16,9 +16,12 @@ default both follow the warm-up (a year of hourly steps, or half of a
 series shorter than two years): the first half of the remaining steps
 calibrates, the second half validates.
 
-Every task file records the fingerprint of what its catchment folder held
-(forcing, catchment, bounds, parameters) and the periods; a run started
-again over the results calibrates again a catchment whose files changed.
+Every task file records the fingerprint of what made it: the run's
+options, what its catchment folder held (forcing, catchment, bounds,
+parameters) and the periods, its catchment and seed, and the program's
+version; a run started again over the results calibrates again a task
+whose file was made by anything else or changed since (see results.py).
+The results folder may not lie inside the catchments folder.
 
 >>> run = regional("catchments", output="regional-results", seeds=2,
 ...                budget=300, client=client, progress=False)
@@ -33,7 +36,6 @@ again over the results calibrates again a catchment whose files changed.
 import dataclasses
 import os
 import typing
-import warnings
 
 import numpy as np
 import pandas as pd
@@ -49,10 +51,10 @@ from ..safe_write import refuse_same_file
 from ..periods import choose_period, period_text, start_text, warmup_text
 from ..scores import parameters_at_bounds, scores
 from ..simulate import Catchment, simulate
-from .results import (HEADLINE_SCORES, RedoneTaskWarning, ResultsFolder,
-                      fingerprint,
+from .results import (HEADLINE_SCORES, ResultsFolder, fingerprint,
                       parameter_coordinates, parameter_value_attributes,
-                      score_attributes, write_netcdf, write_table)
+                      refuse_nested_folders, score_attributes, write_netcdf,
+                      write_table)
 from .runner import TaskStream, connect, timed, worker_threads
 
 PRIOR = "var.txt"
@@ -142,23 +144,23 @@ class Failure(typing.NamedTuple):
 class RegionalRun:
     """What a regional run gives: the dataset written to regional.nc, the
     table written to regional.csv, the failures, and how many calibrations
-    ran now and how many were found done in the output folder."""
+    ran now, how many were found done in the output folder, and how many of
+    those that ran had a task file there that was not trusted (made by
+    other options or data, or changed)."""
 
     dataset: xr.Dataset
     summary: pd.DataFrame
     failures: list
     computed: int
     reused: int
+    recomputed: int = 0
 
 
-def catchment_folders(folder, leave_out=()):
-    """The catchment folders of `folder`, by name, hidden ones and
-    `leave_out` (such as a results folder inside it) left out."""
-    left_out = {os.path.realpath(path) for path in leave_out}
+def catchment_folders(folder):
+    """The catchment folders of `folder`, by name, hidden ones left out."""
     paths = (os.path.join(folder, name) for name in sorted(os.listdir(folder))
              if not name.startswith("."))
-    return [path for path in paths
-            if os.path.isdir(path) and os.path.realpath(path) not in left_out]
+    return [path for path in paths if os.path.isdir(path)]
 
 
 def read_if_there(folder, name, read):
@@ -277,12 +279,12 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
     workers = counts.workers(workers)
     refuse_same_file({"the results folder": output},
                      {"the catchments folder": folder})
+    refuse_nested_folders(output, "the catchments folder", folder)
     results = ResultsFolder(output, {"run": "regional",
                                      **dataclasses.asdict(settings)})
     failures = []
     todo, records, inputs = _what_is_done(
-        catchment_folders(folder, leave_out=[output]), seeds, settings,
-        results, failures)
+        catchment_folders(folder), seeds, settings, results, failures)
     reused = len(records)
     if any(todo.values()):
         with connect(client, scheduler, workers) as dask_client:
@@ -295,14 +297,15 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
     write_netcdf(dataset, results.file(NETCDF))
     write_table(summary, results.file(SUMMARY))
     return RegionalRun(dataset, summary, failures,
-                       computed=len(records) - reused, reused=reused)
+                       computed=len(records) - reused, reused=reused,
+                       recomputed=results.recomputed)
 
 
 def _what_is_done(folders, seeds, settings, results, failures):
     """The seeds still to run of every usable catchment folder (path ->
-    seeds), the records found done for its present files, and every
-    usable catchment's fingerprint by name. A catchment is read here to
-    take its fingerprint and let go again, so that the client holds only
+    seeds), the records found done and made from its present files, and
+    every usable catchment's fingerprint by name. A catchment is read here
+    to take its fingerprint and let go again, so that the client holds only
     the catchments in flight later."""
     saved = results.finished()
     todo, records, inputs = {}, [], {}
@@ -315,16 +318,12 @@ def _what_is_done(folders, seeds, settings, results, failures):
             continue
         todo[path] = []
         for seed in seeds:
-            record = (results.load_record(task_name(name, seed))
+            record = (results.load_record(task_name(name, seed),
+                                          inputs=inputs[name])
                       if task_name(name, seed) in saved else None)
-            if record is not None and record.get("inputs") == inputs[name]:
+            if record is not None:
                 records.append(record)
             else:
-                if record is not None:
-                    warnings.warn("%s: its files changed since %s was "
-                                  "calibrated; calibrated again"
-                                  % (name, task_name(name, seed)),
-                                  RedoneTaskWarning, stacklevel=3)
                 todo[path].append(seed)
     return todo, records, inputs
 
@@ -354,7 +353,7 @@ def _calibrate_all(client, todo, settings, results, failures, progress):
                                                                settings)
 
     def save(key, record):
-        results.save_record(task_name(*key), record)
+        results.save_record(task_name(*key), record, inputs=record["inputs"])
         records.append(record)
 
     def fail(key, message):

@@ -276,13 +276,14 @@ def test_rerun_redoes_changed_and_damaged_tasks(client, catchments,
     messages = sorted(str(warning.message) for warning in caught
                       if warning.category is RedoneTaskWarning)
     assert len(messages) == 3
-    assert messages[0].startswith(str(tasks / "birch.seed-1.json")
+    assert messages[0] == ("%s was made by other options, inputs or "
+                           "program version: its task is computed again"
+                           % (tasks / "alder.seed-1.json"))
+    assert messages[1].startswith(str(tasks / "birch.seed-1.json")
                                   + " cannot be read")
-    assert messages[1].startswith(str(tasks / "cedar.seed-1.json")
+    assert messages[2].startswith(str(tasks / "cedar.seed-1.json")
                                   + " cannot be read")
-    assert messages[2].startswith("alder: its files changed since "
-                                  "alder.seed-1 was calibrated")
-    assert (again.computed, again.reused) == (3, 1)
+    assert (again.computed, again.reused, again.recomputed) == (3, 1, 3)
     assert (tasks / "dogwood.seed-1.json").stat().st_ino == kept
     forcing = tamru.read_forcing(folder / "alder" / "data.txt")
     alder = again.dataset.sel(catchment="alder", seed=1)
@@ -296,11 +297,17 @@ def test_rerun_redoes_changed_and_damaged_tasks(client, catchments,
                                                  seed=1).values)
 
 
-def test_a_damaged_run_json_is_named(catchments, tmp_path):
+@pytest.mark.parametrize("make, why", [
+    (lambda path: path.write_text("{"), "Expecting property name"),
+    (lambda path: path.write_text("[1, 2]"), "not the options of a run"),
+    (lambda path: path.symlink_to("/dev/zero"), "not a regular file"),
+], ids=["truncated", "a list", "a link to /dev/zero"])
+def test_a_damaged_run_json_is_named(make, why, catchments, tmp_path):
     output = tmp_path / "results"
     output.mkdir()
-    (output / "run.json").write_text("{")
-    with pytest.raises(ResultsFolderError, match="run.json cannot be read"):
+    make(output / "run.json")
+    with pytest.raises(ResultsFolderError,
+                       match=r"run.json cannot be read \(%s" % why):
         regional(catchments, output=output, progress=False)
 
 
