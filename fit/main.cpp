@@ -175,21 +175,10 @@ int main(int argc, char** argv) {
   ScoreOptions score;
   CalibrateOptions calibrate;
   SimulateOptions simulate;
-<<<<<<< HEAD
-  CLI::App* simulateCommand = app.add_subcommand(
-      "simulate",
-      "run the model on a forcing with a parameter file and write the "
-      "series (discharge, and on request the flows and storages) as CSV or "
-      "NetCDF");
-  addInputOptions(*simulateCommand, simulate.input);
-  addSimulateOptions(*simulateCommand, simulate);
-  identifyProgram(app);
-
-=======
   const CLI::App* scoreCommand = addScoreCommand(app, score);
   addCalibrateCommand(app, calibrate);
   const CLI::App* simulateCommand = addSimulateCommand(app, simulate);
->>>>>>> main
+  identifyProgram(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
