@@ -22,6 +22,13 @@ foreach(library lanes model formats hourly_time dated_files tables scores
     list(APPEND tamru_libraries tamru_${library})
   endif()
 endforeach()
+# A program built on the installed headers compiles the model's inline
+# code itself: with the tree's rule that no product is contracted into a
+# fused multiply-add, so that it gets the library's bits.
+foreach(base tamru_lanes tamru_formats)
+  target_compile_options(${base} INTERFACE
+                         "$<INSTALL_INTERFACE:-ffp-contract=off;-fno-fast-math>")
+endforeach()
 set(tamru_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/tamru)
 install(TARGETS ${tamru_libraries} EXPORT tamruTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
