@@ -276,7 +276,7 @@ void searchSeeds(Method method, const Series& series, Period period,
     settings.budget = seedBudget;
     const Outcome outcome =
         calibrate(series.record(), defaultBounds(), period, settings, pool);
-    printOutcome(format("%s seed %llu", describe(method),
+    printOutcome(format("%s seed %llu", methodKey(method),
                         static_cast<unsigned long long>(seed)),
                  outcome);
     reached += outcome.score >= seedNseGoal ? 1 : 0;
@@ -285,7 +285,7 @@ void searchSeeds(Method method, const Series& series, Period period,
       reached + seedMissesAllowed >= seeds,
       format("%s reaches NSE >= %.3f within %llu evaluations for "
              "%zu of %llu seeds (at most %zu may miss)",
-             describe(method), seedNseGoal,
+             methodKey(method), seedNseGoal,
              static_cast<unsigned long long>(seedBudget), reached,
              static_cast<unsigned long long>(seeds), seedMissesAllowed));
 }

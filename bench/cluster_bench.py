@@ -167,7 +167,7 @@ def regional_workload(client, pool, folder, scratch, budget, repeats):
 
     def on_cluster(k):
         output = os.path.join(scratch, "regional-%d" % k)
-        regional(folder, output=output, algorithm="dds", budget=budget,
+        regional(folder, output=output, method="dds", budget=budget,
                  client=client, progress=False)
         return output
     best = fastest(repeats, serial=lambda k: run_all(tasks),

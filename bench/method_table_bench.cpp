@@ -188,7 +188,7 @@ void checkPrefixes(const Basin& c, const std::vector<Method>& methods,
     if (alone.evaluations != within.evaluations ||
         1 - scoreFromObjective(Objective::nse, alone.bestValue) !=
             within.oneMinusNse) {
-      bench::die(std::string("method_table_bench: ") + describe(method) +
+      bench::die(std::string("method_table_bench: ") + methodKey(method) +
                  " with a budget of " + std::to_string(budgets[0]) +
                  " does not reach what a longer run had reached within it");
     }
@@ -249,7 +249,7 @@ Measured measure(const Basin& c, const std::vector<Method>& methods,
     for (std::size_t b = 0; b < budgets.size(); ++b) {
       measured.cells[b].push_back(cellOf(byBudget[b]));
     }
-    std::fprintf(stderr, "%s %s: %.0f s\n", c.name.c_str(), describe(method),
+    std::fprintf(stderr, "%s %s: %.0f s\n", c.name.c_str(), methodKey(method),
                  measured.seconds.back());
   }
   return measured;
@@ -274,7 +274,7 @@ void printTable(const Basin& c, const std::vector<Method>& methods,
       const Cell& cell = measured.cells[b][m];
       std::printf("| %llu | %s | %.3g | %.3g | %.4f | %llu |\n",
                   static_cast<unsigned long long>(budgets[b]),
-                  describe(methods[m]), cell.medianOneMinusNse,
+                  methodKey(methods[m]), cell.medianOneMinusNse,
                   cell.worstOneMinusNse, cell.medianKge,
                   static_cast<unsigned long long>(cell.medianEvaluations));
       if (cell.medianOneMinusNse <
@@ -284,11 +284,11 @@ void printTable(const Basin& c, const std::vector<Method>& methods,
     }
     std::printf("| %llu | **best: %s** | | | | |\n",
                 static_cast<unsigned long long>(budgets[b]),
-                describe(methods[best]));
+                methodKey(methods[best]));
   }
   std::printf("\nseconds for every seed and budget:");
   for (std::size_t m = 0; m < methods.size(); ++m) {
-    std::printf(" %s %.0f", describe(methods[m]), measured.seconds[m]);
+    std::printf(" %s %.0f", methodKey(methods[m]), measured.seconds[m]);
   }
   std::printf("\n");
   std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/folder_file_names.h"
 #include "formats/forcing_file.h"
 #include "model/model_run.h"
 #include "formats/parameter_file.h"
@@ -17,9 +18,9 @@ namespace {
 static_assert(parameterFileValues == parameterCount,
               "the parameter file holds every model parameter");
 
-constexpr const char* forcingFileName = "data.txt";
-constexpr const char* parameterFileName = "var.txt";
-constexpr const char* resultFileName = "result.txt";
+constexpr const char* forcingFileName = folderFileNames.forcing;
+constexpr const char* parameterFileName = folderFileNames.parameters;
+constexpr const char* resultFileName = folderFileNames.result;
 
 // Writing the results over an input (result.txt a link to data.txt, say)
 // would destroy it before it is read.

@@ -14,6 +14,7 @@
 #include "core/searches/checkpoint_file.h"
 #include "core/jobs/calibration_job.h"
 #include "core/jobs/fingerprint.h"
+#include "formats/folder_file_names.h"
 #include "core/searches/methods.h"
 #include "core/jobs/output_files.h"
 #include "core/scores/periods.h"
@@ -106,7 +107,7 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
   request.threads = options.threads;
   setup.files = inputFiles(options.input);
   setup.output = options.output.empty()
-                     ? inFolder(options.input.folder, "var-calibrated.txt")
+                     ? inFolder(options.input.folder, folderFileNames.calibrated)
                      : options.output;
   setup.provenance = provenancePath(setup.output);
   if (const std::optional<std::string> clash = outputProblem(options, setup)) {
@@ -139,7 +140,7 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
 std::string checkpointOptions(const Setup& setup) {
   const CalibrationRequest& request = setup.request;
   return std::string("tamru-fit calibrate checkpoint: method ") +
-         describe(request.settings.method) + ", objective " +
+         methodKey(request.settings.method) + ", objective " +
          objectiveName(request.objective) + ", seed " +
          std::to_string(request.settings.seed) + ", budget " +
          std::to_string(request.settings.budget) + ", steps " +
@@ -342,7 +343,7 @@ void printSearch(const SearchSettings& settings, const char* objectiveKey,
   std::printf(
       "%s on %s, seed %llu: %llu evaluations in %.1f s (%.0f runs/s on %zu "
       "thread%s); stopped: %s\n",
-      describe(settings.method), objectiveKey,
+      methodKey(settings.method), objectiveKey,
       static_cast<unsigned long long>(settings.seed),
       static_cast<unsigned long long>(result.search.evaluations),
       result.seconds,

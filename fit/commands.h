@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/searches/methods.h"
+#include "core/tables/objectives.h"
 
 namespace tamru {
 namespace fit {
@@ -47,8 +48,8 @@ struct ScoreOptions {
 
 struct CalibrateOptions {
   InputOptions input;
-  std::string objective = "kge";
-  std::string method = describe(defaultMethod);
+  std::string objective = objectiveName(defaultObjective);
+  std::string method = methodKey(defaultMethod);
   PeriodOptions period;
   std::string validation;  // empty: none; FIRST:LAST or dates
   std::uint64_t budget = defaultBudget;

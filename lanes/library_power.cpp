@@ -36,7 +36,7 @@ bool agreesOnSample() {
   return true;
 }
 
-bool processorHasFusedMultiplyAdd() {
+bool processorHasFmaAndAvx2() {
 #if TAMRU_X86_64
   return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
 #else
@@ -48,7 +48,7 @@ bool processorHasFusedMultiplyAdd() {
 }  // namespace
 
 const bool lanePowersMatchLibrary =
-    processorHasFusedMultiplyAdd() && agreesOnSample();
+    processorHasFmaAndAvx2() && agreesOnSample();
 
 bool lanePowersOn = lanePowersMatchLibrary;
 

@@ -155,7 +155,7 @@ PIN
     libnetcdf-dev libnetcdf-c++4-dev \
     pybind11-dev python3-numpy python3-pytest python3-pandas \
     python3-matplotlib python3-tqdm python3-scipy \
-    python3-distributed python3-xarray python3-netcdf4 \
+    python3-distributed python3-xarray python3-netcdf4 udunits-bin \
     help2man dpkg-dev file
 }
 

@@ -62,7 +62,7 @@ Provenance provenanceOf(const CalibrationRequest& request,
                         const CalibrationResult& result,
                         std::chrono::system_clock::time_point start) {
   Provenance provenance;
-  provenance.method = describe(request.settings.method);
+  provenance.method = methodKey(request.settings.method);
   provenance.objective = objectiveName(request.objective);
   provenance.seed = request.settings.seed;
   provenance.budget = request.settings.budget;

@@ -34,7 +34,7 @@ struct CalibrationRequest {
   Bounds bounds = defaultBounds();
   Period calibration;  // 0-based
   std::optional<Period> validation;
-  Objective objective = Objective::kge;
+  Objective objective = defaultObjective;
   // Method, seed, budget, whether to keep the trace, and the line that a
   // checkpoint records as its inputs.
   SearchSettings settings;

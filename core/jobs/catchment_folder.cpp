@@ -36,10 +36,11 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 }
 
 FolderFiles folderFiles(const std::string& folder, const FolderFiles& chosen) {
-  return {requiredFile(folder, "data.txt", chosen.forcing),
-          requiredFile(folder, "var.txt", chosen.parameters),
-          optionalFile(folder, "catchment.txt", chosen.catchment),
-          optionalFile(folder, "bounds.txt", chosen.bounds)};
+  const FolderFileNames& names = folderFileNames;
+  return {requiredFile(folder, names.forcing, chosen.forcing),
+          requiredFile(folder, names.parameters, chosen.parameters),
+          optionalFile(folder, names.catchment, chosen.catchment),
+          optionalFile(folder, names.bounds, chosen.bounds)};
 }
 
 Catchment catchmentAt(const std::string& path) {

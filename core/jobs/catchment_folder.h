@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "formats/folder_file_names.h"
 #include "core/searches/bounds.h"
 #include "model/catchment.h"
 

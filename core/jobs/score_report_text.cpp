@@ -39,7 +39,7 @@ int labelWidth() {
   return static_cast<int>(width);
 }
 
-// " m3/s", " %", or nothing for a ratio; then the note in parentheses.
+// " m3 s-1", " %", or nothing for a ratio; then the note in parentheses.
 std::string unitAndNote(const ScoreRow& row) {
   std::string text =
       std::strcmp(row.unit, "1") == 0 ? "" : std::string(" ") + row.unit;

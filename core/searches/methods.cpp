@@ -41,7 +41,7 @@ const MethodRow& methodRow(Method method) {
   throw std::logic_error("a method without a row in the method table");
 }
 
-const char* describe(Method method) { return methodRow(method).key; }
+const char* methodKey(Method method) { return methodRow(method).key; }
 
 std::optional<Method> parseMethod(const std::string& name) {
   for (const MethodRow& row : methodTable()) {
@@ -77,7 +77,8 @@ Method methodNamed(const std::string& name) {
                               "\": " + methodKeysText());
 }
 
-void checkBudget(const SearchSettings& settings, std::size_t dimension) {
+void checkMinimumBudget(const SearchSettings& settings,
+                        std::size_t dimension) {
   const MethodRow& row = methodRow(settings.method);
   const std::uint64_t minimum = row.minimumBudget(settings, dimension);
   if (settings.budget < minimum) {

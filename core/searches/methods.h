@@ -34,11 +34,6 @@ struct MethodRow {
 const std::vector<MethodRow>& methodTable();
 const MethodRow& methodRow(Method method);
 
-// What a calibration runs when nothing is chosen, from the measured table
-// in docs/methods.md.
-constexpr Method defaultMethod = Method::cmaes;
-constexpr std::uint64_t defaultBudget = 10000;
-
 // "sceua, dds, cmaes, sade or pso": the keys, for help texts and messages.
 std::string methodKeysText();
 
@@ -48,7 +43,7 @@ Method methodNamed(const std::string& name);
 
 // Throws std::invalid_argument ("pso needs a budget of at least 130 here")
 // when settings.budget is below the method's minimum for the dimension.
-void checkBudget(const SearchSettings& settings, std::size_t dimension);
+void checkMinimumBudget(const SearchSettings& settings, std::size_t dimension);
 
 }  // namespace fit
 }  // namespace tamru

@@ -195,7 +195,7 @@ PagmoMethod pagmoMethod(Method method) {
       return {5, true};
     default:
       throw std::invalid_argument(std::string("not a pagmo method: ") +
-                                  describe(method));
+                                  methodKey(method));
   }
 }
 
@@ -220,7 +220,7 @@ std::uint64_t pagmoFirstGeneration(const SearchSettings& settings,
   }
   if (settings.populationSize < minimum) {
     throw std::invalid_argument(
-        std::string(describe(settings.method)) +
+        std::string(methodKey(settings.method)) +
         " needs a population of at least " + std::to_string(minimum) + ", " +
         std::to_string(settings.populationSize) + " given");
   }

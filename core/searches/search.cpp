@@ -40,7 +40,7 @@ std::uint64_t maxCheckpointJournalBytes(const SearchSettings& settings,
 
 SearchResult search(Problem& problem, const SearchSettings& settings,
                     const Observer& observer, const Checkpoint* resume) {
-  checkBudget(settings, problem.dimension());
+  checkMinimumBudget(settings, problem.dimension());
   return methodRow(settings.method).run(problem, settings, observer, resume);
 }
 

@@ -37,25 +37,30 @@ class Problem {
                         std::vector<double>& values) = 0;
 };
 
-// The methods; their names, properties and defaults are in the method
-// table (core/searches/methods.h).
+// The methods; their names and properties are in the method table
+// (core/searches/methods.h).
 enum class Method { sceua, dds, cmaes, sade, pso };
 
+// What a calibration runs when nothing is chosen, from the measured table
+// in docs/methods.md; every door and SearchSettings take these.
+constexpr Method defaultMethod = Method::cmaes;
+constexpr std::uint64_t defaultBudget = 10000;
+
 // The method's key in the method table: "sceua", "dds", ...
-const char* describe(Method method);
+const char* methodKey(Method method);
 // The method of one of those keys; nothing for any other text.
 std::optional<Method> parseMethod(const std::string& name);
 // Every method, in the order of the method table.
 const std::vector<Method>& allMethods();
 
 struct SearchSettings {
-  Method method = Method::sceua;
+  Method method = defaultMethod;
   std::uint64_t seed = 1;
   // Evaluations at most (a method may end its current batch past it only
   // when a batch cannot be split; it never starts a batch beyond it).
   // Below the evaluations of the method's first sample or generation, the
   // search is refused (see minimumBudget in core/searches/methods.h).
-  std::uint64_t budget = 10000;
+  std::uint64_t budget = defaultBudget;
 
   // SCE-UA. complexes 0: as many as free dimensions (at least 2).
   // pointsPerComplex 0: 2n + 1 (else at least 2). Stops when the best value

@@ -144,7 +144,7 @@ void SearchState::checkpoint(
   CheckpointWriter writer;
   writer.line(formatKey).count(formatVersion);
   writer.line("inputs").words(settings_.inputs);
-  writer.line("method").words(describe(settings_.method));
+  writer.line("method").words(methodKey(settings_.method));
   writer.line("dimension").count(dimension());
   writer.line("lower").numbers(lower_);
   writer.line("upper").numbers(upper_);
@@ -191,9 +191,9 @@ void SearchState::resume(
         inputs);
   }
   const std::string method = reader.line("method").words();
-  if (method != describe(settings_.method)) {
+  if (method != methodKey(settings_.method)) {
     reader.mismatch("a checkpoint of method " + method + ", the search is " +
-                    describe(settings_.method));
+                    methodKey(settings_.method));
   }
   const std::uint64_t size = reader.line("dimension").count();
   if (size != dimension()) {

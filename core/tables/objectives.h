@@ -34,6 +34,9 @@ struct ObjectiveRow {
 
 constexpr std::size_t objectiveCount = 5;
 
+// What a calibration optimises when nothing is chosen; every door takes it.
+constexpr Objective defaultObjective = Objective::kge;
+
 // The objective of a name as parseObjective reads it; std::invalid_argument
 // ("unknown objective "r2": nse, kge, ...") for any other text.
 Objective objectiveNamed(const std::string& name);

@@ -1,6 +1,6 @@
 #pragma once
 // The model's parameters as people meet them: for each, in the order of the
-// parameter file, its name in files and in Python, its unit, the bounds a
+// parameter file, its name, its unit, the bounds a
 // calibration searches by default and the values the model's formulas can
 // take. Every door (tamru-fit, the Python package) derives its names,
 // labels, defaults and checks from this one table.
@@ -34,9 +34,10 @@ struct Domain {
 };
 
 struct ParameterRow {
-  const char* fileName;    // as in bounds files and reports
-  const char* pythonName;  // as in the Python package
-  const char* unit;        // "-" for a ratio
+  // The one spelling of files, reports and outputs; Python's attributes
+  // derive snake_case from it ("freeWaterCapacity": free_water_capacity).
+  const char* fileName;
+  const char* unit;  // UDUNITS-2: "1" for a ratio, "mm", "h-1"
   Range defaultBounds;
   Domain domain;
   const char* description;

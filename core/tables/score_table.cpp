@@ -28,7 +28,7 @@ const std::array<ScoreRow, scoreCount> table = {{
   {S::kgePrime, F::plain, "kge_prime", "KGE'",  "Kling-Gupta efficiency (2012)", "1", higher, 1, true, ""},
   {S::gamma,    F::plain, "gamma",     "gamma", "ratio of the coefficients of variation (simulated / observed)", "1", nearIdeal, 1, false, ""},
   {S::pbias,    F::plain, "pbias",     "PBIAS", "percent bias", "%", nearIdeal, 0, true, "positive: the model overestimates"},
-  {S::rmse,     F::plain, "rmse",      "RMSE",  "root mean square error", "m3/s", lower, 0, true, ""},
+  {S::rmse,     F::plain, "rmse",      "RMSE",  "root mean square error", "m3 s-1", lower, 0, true, ""},
 
   {S::nse,      F::squareRoot, "nse_sqrt",       "NSE sqrt",   "Nash-Sutcliffe efficiency of the square-root flows", "1", higher, 1, true, ""},
   {S::kge,      F::squareRoot, "kge_sqrt",       "KGE sqrt",   "Kling-Gupta efficiency (2009) of the square-root flows", "1", higher, 1, false, ""},

@@ -28,7 +28,7 @@ struct ScoreRow {
   const char* key;       // scripts and Python: "kge_prime_sqrt"
   const char* label;     // reports: "KGE' sqrt"
   const char* longName;  // plots and file attributes
-  const char* unit;      // "1" for a ratio, "%", "m3/s"
+  const char* unit;      // UDUNITS-2: "1" for a ratio, "%", "m3 s-1"
   Better better;
   double ideal;      // the score of a perfect simulation
   bool headline;     // in the short report

@@ -4,11 +4,11 @@ namespace tamru {
 namespace fit {
 
 const std::array<SeriesKind, 6> seriesKinds = {{
-    {"discharge", "m3/s", "outlet discharge", &ModelSeries::discharge},
-    {"surface_flow", "m3/s", "routed surface and impervious runoff",
+    {"discharge", "m3 s-1", "outlet discharge", &ModelSeries::discharge},
+    {"surface_flow", "m3 s-1", "routed surface and impervious runoff",
      &ModelSeries::surfaceFlow},
-    {"interflow", "m3/s", "routed interflow", &ModelSeries::interflow},
-    {"groundwater_flow", "m3/s", "routed groundwater flow",
+    {"interflow", "m3 s-1", "routed interflow", &ModelSeries::interflow},
+    {"groundwater_flow", "m3 s-1", "routed groundwater flow",
      &ModelSeries::groundwaterFlow},
     {"tension_water", "mm", "tension water held after the step",
      &ModelSeries::tensionWater},

@@ -13,7 +13,7 @@ namespace fit {
 
 struct SeriesKind {
   const char* name;
-  const char* unit;
+  const char* unit;  // UDUNITS-2: "m3 s-1", "mm"
   const char* description;
   double* ModelSeries::*target;
 };

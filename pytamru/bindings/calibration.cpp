@@ -33,7 +33,7 @@ std::vector<std::string> objectiveNames() {
   return names;
 }
 
-std::vector<std::string> algorithmNames() {
+std::vector<std::string> methodNames() {
   std::vector<std::string> names;
   for (const tamru::fit::MethodRow& row : tamru::fit::methodTable()) {
     names.push_back(row.key);
@@ -58,6 +58,18 @@ py::list methodTable() {
         "evaluates_batches"_a = row.evaluatesBatches,
         "minimum_budget"_a = row.minimumBudget(settings, freeByDefault),
         "default"_a = row.method == tamru::fit::defaultMethod));
+  }
+  return rows;
+}
+
+py::list parametersAtBoundsOf(
+    const std::vector<tamru::fit::ParameterAtBound>& list) {
+  py::list rows;
+  for (const tamru::fit::ParameterAtBound& p : list) {
+    rows.append(py::dict("index"_a = p.index, "name"_a = p.name,
+                         "value"_a = p.value,
+                         "side"_a = tamru::fit::describe(p.side),
+                         "bound"_a = p.bound));
   }
   return rows;
 }
@@ -181,7 +193,7 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
                    const std::vector<Range>& ranges, std::size_t first,
                    std::size_t last, const std::optional<Steps>& validation,
                    const std::string& objectiveName,
-                   const std::string& algorithm, std::uint64_t seed,
+                   const std::string& method, std::uint64_t seed,
                    std::size_t threads, std::uint64_t budget,
                    const CatchmentValue& catchmentValue,
                    const std::optional<std::string>& start, py::object hook) {
@@ -195,7 +207,7 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
     request.validation = {validation->first, validation->second};
   }
   request.objective = tamru::fit::objectiveNamed(objectiveName);
-  request.settings.method = tamru::fit::methodNamed(algorithm);
+  request.settings.method = tamru::fit::methodNamed(method);
   request.settings.seed = seed;
   request.settings.budget = budget;
   if (threads != 0) {  // 0: every core
@@ -217,6 +229,7 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
       "stop_reason"_a = tamru::fit::stopMessage(result.search),
       "interrupted"_a = interrupted, "threads"_a = result.threads,
       "free"_a = result.searched,
+      "at_bounds"_a = parametersAtBoundsOf(result.atBounds),
       "trace"_a = traceOf(result.search.trace, request.objective,
                           result.searched.size()),
       "provenance"_a = tamru::fit::provenanceJson(result.provenance),
@@ -234,28 +247,20 @@ void registerCalibration(py::module_& m) {
                                                   PyExc_ValueError);
   m.def("objective_names", &objectiveNames,
         "The objectives calibration optimises.");
-  m.def("algorithm_names", &algorithmNames,
+  m.def("method_names", &methodNames,
         "The search methods calibration runs.");
   m.def("method_table", &methodTable,
         "The search methods as rows: key, name, description, "
         "evaluates_batches, minimum_budget (for the default bounds), "
         "default.");
-  m.attr("default_method") = tamru::fit::describe(tamru::fit::defaultMethod);
+  m.attr("default_method") = tamru::fit::methodKey(tamru::fit::defaultMethod);
   m.attr("default_budget") = tamru::fit::defaultBudget;
   m.def(
       "parameters_at_bounds",
       [](const std::vector<Range>& ranges,
          const tamru::Parameters& parameters) {
-        py::list list;
-        for (const tamru::fit::ParameterAtBound& p :
-             tamru::fit::parametersAtBounds(checkedBounds(ranges),
-                                            parameters)) {
-          list.append(py::dict("index"_a = p.index, "name"_a = p.name,
-                               "value"_a = p.value,
-                               "side"_a = tamru::fit::describe(p.side),
-                               "bound"_a = p.bound));
-        }
-        return list;
+        return parametersAtBoundsOf(
+            tamru::fit::parametersAtBounds(checkedBounds(ranges), parameters));
       },
       "bounds"_a, "parameters"_a,
       "The searched parameters within 1 % of their range's width from a "
@@ -271,7 +276,7 @@ void registerCalibration(py::module_& m) {
       "path"_a, "(lower, upper) of every parameter from a bounds file.");
   m.def("calibrate", &calibrate, "precipitation"_a, "evaporation"_a,
         "observed"_a, "bounds"_a, "first"_a, "last"_a, "validation"_a,
-        "objective"_a, "algorithm"_a, "seed"_a, "threads"_a, "budget"_a,
+        "objective"_a, "method"_a, "seed"_a, "threads"_a, "budget"_a,
         "catchment"_a, "start"_a, "progress"_a,
         "The search of tamru-fit calibrate over the steps first..last "
         "(0-based, included), and the best parameters' discharge and "

@@ -11,6 +11,7 @@
 #include "formats/parameter_file.h"
 #include "core/jobs/catchment_file.h"
 #include "core/jobs/catchment_folder.h"
+#include "formats/folder_file_names.h"
 #include "core/tables/parameter_table.h"
 #include "core/scores/unit_hydrograph_volume.h"
 
@@ -46,8 +47,7 @@ py::list parameterTable() {
   py::list rows;
   for (const tamru::fit::ParameterRow& row : tamru::fit::parameterTable()) {
     rows.append(py::dict(
-        "file_name"_a = row.fileName, "python_name"_a = row.pythonName,
-        "unit"_a = row.unit,
+        "name"_a = row.fileName, "unit"_a = row.unit,
         "default_bounds"_a = py::make_tuple(row.defaultBounds.lower,
                                             row.defaultBounds.upper),
         "domain"_a = domainOf(row.domain),
@@ -86,6 +86,14 @@ py::dict folderFiles(const std::string& folder, const std::string& forcing,
                   "bounds"_a = orNone(files.bounds));
 }
 
+py::dict folderFileNameTable() {
+  const tamru::FolderFileNames& names = tamru::folderFileNames;
+  return py::dict("forcing"_a = names.forcing,
+                  "parameters"_a = names.parameters,
+                  "catchment"_a = names.catchment, "bounds"_a = names.bounds,
+                  "result"_a = names.result, "calibrated"_a = names.calibrated);
+}
+
 py::tuple readParameterFile(const std::string& path) {
   tamru::Problems problems("", nullptr);
   const tamru::ParameterValues values =
@@ -102,7 +110,7 @@ void registerFiles(py::module_& m) {
         "The 14 parameter names of the parameter file, in its order.");
   m.def("parameter_table", &parameterTable,
         "The parameters in the parameter file's order, one dict each: "
-        "file_name, python_name, unit, default_bounds (lower, upper), domain "
+        "name, unit (UDUNITS-2), default_bounds (lower, upper), domain "
         "(lower, upper, lower_included, upper_included, text), description.");
   m.def("write_file_atomically", &writeFileAtomically, "path"_a, "text"_a,
         "Writes text to path whole or not at all (temporary file, then "
@@ -113,6 +121,7 @@ void registerFiles(py::module_& m) {
         "The files of a catchment's folder (data.txt, var.txt, and "
         "catchment.txt and bounds.txt when there, else None), each given "
         "path taking the folder's file's place.");
+  m.attr("folder_file_names") = folderFileNameTable();
   m.def("read_parameter_file", &readParameterFile, "path"_a,
         "(14 values, problem lines) of a parameter file, read as tamru does.");
   m.def("format_parameters", &tamru::formatParameters, "values"_a,

@@ -10,12 +10,23 @@
 #include "core/jobs/simulation_job.h"
 #include "model/model_batch.h"
 #include "model/model_run.h"
+#include "core/tables/series_table.h"
 
 namespace tamru_python {
 
 using namespace py::literals;
 
 namespace {
+
+// The series table's rows: name, unit, description.
+py::list seriesTable() {
+  py::list rows;
+  for (const tamru::fit::SeriesKind& kind : tamru::fit::seriesKinds) {
+    rows.append(py::dict("name"_a = kind.name, "unit"_a = kind.unit,
+                         "description"_a = kind.description));
+  }
+  return rows;
+}
 
 // The discharge of every step, or with components every series of the
 // series table (ModelSeries' order).
@@ -103,9 +114,11 @@ double runModelSeconds(const tamru::Parameters& par, const Series& P,
 void registerModel(py::module_& m) {
   m.def("run_model", &runModel, "parameters"_a, "precipitation"_a,
         "evaporation"_a, "catchment"_a = py::none(), "components"_a = false,
-        "Discharge of every step; with components the discharge, routed "
-        "surface flow, interflow, groundwater flow, tension water and free "
-        "water.");
+        "Discharge of every step; with components every series of "
+        "series_table(), in its order.");
+  m.def("series_table", &seriesTable,
+        "The series a run gives, in run_model's order: name, unit "
+        "(UDUNITS-2), description.");
   m.def("run_models", &runModels, "parameter_sets"_a, "precipitation"_a,
         "evaporation"_a, "catchment"_a = py::none(),
         "Discharge of every step (columns) for each parameter set (rows of "

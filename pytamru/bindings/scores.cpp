@@ -143,6 +143,8 @@ void registerScores(py::module_& m) {
   m.def("objective_table", &objectiveTable,
         "Every objective: its score's row, what is minimised and the other "
         "spelling read too.");
+  m.attr("default_objective") =
+      tamru::fit::objectiveName(tamru::fit::defaultObjective);
   m.def(
       "objective_key",
       [](const std::string& name) {

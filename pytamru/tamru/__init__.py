@@ -42,9 +42,9 @@ from .interpreter import check_interpreter
 check_interpreter()
 
 from ._tamru import __version__
-from .calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES,
-                        BoundsError, CalibrationResult, calibrate,
-                        default_bounds)
+from .calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
+                        METHODS, OBJECTIVES, BoundsError, CalibrationResult,
+                        calibrate, default_bounds)
 from .forcing import Forcing, ForcingError, ForcingWarning, read_forcing
 from .parameters import (FILE_NAMES, PARAMETER_NAMES, InputFileError,
                          ParameterFileError, Parameters)
@@ -55,7 +55,8 @@ from .simulate import Catchment, CatchmentError, Simulation, simulate
 
 __all__ = [
     "__version__",
-    "DEFAULT_BUDGET", "DEFAULT_METHOD", "METHODS", "OBJECTIVES",
+    "DEFAULT_BUDGET", "DEFAULT_METHOD", "DEFAULT_OBJECTIVE", "METHODS",
+    "OBJECTIVES",
     "BoundsError", "CalibrationResult", "calibrate", "default_bounds", "Forcing", "ForcingError",
     "ForcingWarning", "read_forcing", "FILE_NAMES", "PARAMETER_NAMES",
     "InputFileError", "ParameterFileError", "Parameters", "SameFileError",

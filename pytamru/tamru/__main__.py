@@ -22,8 +22,8 @@ import sys
 
 import numpy
 
-from . import _tamru
 from .cluster.commands import add_commands as add_cluster_commands
+from .folder import FOLDER_FILE_NAMES, folder_files
 from .forcing_options import add_forcing_options, read_chosen_forcing
 from .parameters import InputFileError, Parameters
 from .periods import DEFAULT_WARMUP, PERIOD_FORMS, WARMUP_FORMS
@@ -51,7 +51,7 @@ def _checked(check):
 def _simulation(options, forcing, files):
     """The discharge to draw: a run with -p FILE; else that of result.txt,
     or of a run with var.txt without it."""
-    path = os.path.join(options.folder, "result.txt")
+    path = os.path.join(options.folder, FOLDER_FILE_NAMES["result"])
     if options.parameters is None and os.path.exists(path):
         simulated = numpy.loadtxt(path, dtype=float, ndmin=1)
         if len(simulated) != len(forcing.observed):
@@ -68,14 +68,14 @@ def run_plot(options):
     from .plot import plot_hydrograph
 
     # The folder's files as every door reads them; -p takes var.txt's place.
-    files = _tamru.folder_files(os.fspath(options.folder),
-                                forcing=options.forcing or "",
-                                parameters=options.parameters or "")
+    files = folder_files(options.folder, forcing=options.forcing,
+                         parameters=options.parameters)
     output = options.output or os.path.join(options.folder, "hydrograph.png")
     refuse_same_file({"the picture": output}, {
         "the forcing": files["forcing"], "the parameters": files["parameters"],
         "the catchment": files["catchment"],
-        "the simulation": os.path.join(options.folder, "result.txt")})
+        "the simulation": os.path.join(options.folder,
+                                       FOLDER_FILE_NAMES["result"])})
     forcing = read_chosen_forcing(files["forcing"], options)
     simulated = _simulation(options, forcing, files)
     report = scores(forcing["observed"], simulated, options.warmup,

@@ -22,22 +22,24 @@ import os
 import signal
 import threading
 import typing
+import warnings
 
 import numpy
 
 from . import _tamru, counts
 from .forcing_values import check_forcing
-from .parameters import (PARAMETER_NAMES, Parameters, parameter_index,
-                         real_number)
+from .parameters import (FILE_NAMES, PARAMETER_NAMES, Parameters,
+                         parameter_index, real_number)
 from .periods import choose_period, first_time_text, period_times, zero_based
 from .scores import ScoreReport, objective_key, whole_number
 from .simulate import catchment_value, forcing_arrays, with_index
 
 OBJECTIVES = tuple(_tamru.objective_names())
-METHODS = tuple(_tamru.algorithm_names())
+METHODS = tuple(_tamru.method_names())
 # An unusable bounds file (a ValueError), e.g. "bounds.txt: line 3: the lower
 # bound of freeWaterCapacity is above its upper bound".
 BoundsError = _tamru.BoundsError
+DEFAULT_OBJECTIVE = _tamru.default_objective
 DEFAULT_METHOD = _tamru.default_method
 DEFAULT_BUDGET = _tamru.default_budget
 
@@ -113,7 +115,9 @@ class CalibrationResult:
     table of it); period: the calibration steps (first, last), counted
     from 1, both included; period_times: the times of its first and last
     step (pandas.Timestamp) when the input has dates, else None; bounds:
-    the (lower, upper) of every parameter by name; method: the search.
+    the (lower, upper) of every parameter by name; method: the search;
+    at_bounds: the searched parameters the best set left within 1 % of
+    their range's width from a bound, as parameters_at_bounds lists them.
     """
 
     parameters: Parameters
@@ -132,6 +136,7 @@ class CalibrationResult:
     method: str
     seed: int
     threads: int
+    at_bounds: tuple = ()
 
     def __str__(self):
         first, last = self.period
@@ -173,8 +178,9 @@ def _progress_hook(progress, budget, title):
 
 
 def _trace(raw, free):
-    """The trace as a structured array, one field per free parameter."""
-    names = [PARAMETER_NAMES[k] for k in free]
+    """The trace as a structured array, one field per free parameter,
+    named as in files."""
+    names = [FILE_NAMES[k] for k in free]
     trace = numpy.empty(len(raw["evaluation"]),
                         [("evaluation", "u8"), ("value", "f8"),
                          ("best", "f8")] + [(name, "f8") for name in names])
@@ -206,17 +212,21 @@ def _sigterm_as_interrupt():
 
 
 def search_method(method, algorithm=None):
-    """The method's name; `algorithm` is its older name, taken quietly."""
-    if algorithm is not None and algorithm != method:
-        if method != DEFAULT_METHOD:
-            raise TypeError("give the search as method=, not both method= "
-                            "and algorithm=")
-        method = algorithm
-    return str(method)
+    """The method's name; `algorithm` is its older name, taken with a
+    DeprecationWarning."""
+    if algorithm is None:
+        return str(method)
+    warnings.warn("algorithm= is now method=", DeprecationWarning,
+                  stacklevel=3)
+    if method not in (DEFAULT_METHOD, algorithm):
+        raise TypeError("give the search as method=, not both method= "
+                        "and algorithm=")
+    return str(algorithm)
 
 
 def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
-              objective="kge", method=DEFAULT_METHOD, seed=1, threads=None,
+              objective=DEFAULT_OBJECTIVE, method=DEFAULT_METHOD, seed=1,
+              threads=None,
               budget=DEFAULT_BUDGET, warmup=None, period=None, catchment=None,
               progress=True, algorithm=None, validation=None):
     """Searches the parameters that optimise objective over the period.
@@ -288,4 +298,5 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
         trace=_trace(raw["trace"], raw["free"]),
         period=chosen, period_times=period_times(chosen, index),
         bounds=dict(zip(PARAMETER_NAMES, ranges)),
-        method=method, seed=settings["seed"], threads=raw["threads"])
+        method=method, seed=settings["seed"], threads=raw["threads"],
+        at_bounds=tuple(raw["at_bounds"]))

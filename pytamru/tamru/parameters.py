@@ -18,18 +18,32 @@ import collections
 import collections.abc
 import numbers
 import os
+import re
 
 from . import _tamru
 from .safe_write import write_text
 
 # The library's parameter table: one dict a parameter, in the order of the
-# parameter file (file_name, python_name, unit, default_bounds, domain,
-# description).
+# parameter file (name, unit, default_bounds, domain, description).
 PARAMETER_TABLE = tuple(_tamru.parameter_table())
-# The names of the parameter and bounds files, and their Python spelling.
-FILE_NAMES = tuple(row["file_name"] for row in PARAMETER_TABLE)
-PARAMETER_NAMES = tuple(row["python_name"] for row in PARAMETER_TABLE)
-# Their units ("1" for a share or a ratio).
+
+
+def snake_case(name):
+    """The Python spelling of a parameter's name: the one rule from the
+    table's name (that of files and outputs) to an attribute's.
+
+    >>> snake_case("freeWaterCapacity")
+    'free_water_capacity'
+    """
+    return re.sub(r"([A-Z])", lambda upper: "_" + upper.group(1).lower(),
+                  name)
+
+
+# The names of files and outputs (bounds files, reports, NetCDF and CSV
+# results), and the attributes' spelling derived from them.
+FILE_NAMES = tuple(row["name"] for row in PARAMETER_TABLE)
+PARAMETER_NAMES = tuple(map(snake_case, FILE_NAMES))
+# Their units, UDUNITS-2 ("1" for a share or a ratio).
 PARAMETER_UNITS = tuple(row["unit"] for row in PARAMETER_TABLE)
 
 

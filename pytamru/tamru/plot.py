@@ -23,18 +23,28 @@ from matplotlib.figure import Figure
 
 from .safe_write import write_with
 from .scores import ScoreReport, objective_key, score_row
-from .simulate import as_series, check_lengths
+from .simulate import SERIES_TABLE, as_series, check_lengths
 
 OBSERVED_COLOR = "black"
 SIMULATED_COLOR = "tab:red"
 PRECIPITATION_COLOR = "tab:blue"
 WARMUP_COLOR = "0.92"
 
-# Axis labels of the calibration objectives.
+# The scores a ScoreReport shows in the legend, with the form of their
+# values; labels and units are the score table's.
+_SHOWN_SCORES = (("nse", "{:.3f}"), ("kge", "{:.3f}"), ("pbias", "{:+.1f}"))
 
-# The scores a ScoreReport shows in the legend, with their labels.
-_SHOWN_SCORES = (("nse", "NSE", "{:.3f}"), ("kge", "KGE", "{:.3f}"),
-                 ("pbias", "PBIAS", "{:+.1f} %"))
+
+def _labelled(words, unit):
+    """An axis label: the words, and the unit in parentheses unless it is
+    a ratio ("1")."""
+    return words + ("" if unit == "1" else f" ({unit})")
+
+
+def _series_label(name):
+    """The axis label of a series of the library's series table."""
+    row = next(row for row in SERIES_TABLE if row["name"] == name)
+    return _labelled(name.replace("_", " "), row["unit"])
 
 
 def _objective_label(objective):
@@ -46,7 +56,11 @@ def _objective_label(objective):
         row = score_row(objective_key(objective))
     except ValueError:
         return str(objective)
-    return row["label"] + ("" if row["unit"] == "1" else f" ({row['unit']})")
+    return _labelled(row["label"], row["unit"])
+
+
+def _with_unit(form, unit):
+    return form if unit == "1" else form + " " + unit
 
 
 def _axes(ax, figsize):
@@ -106,8 +120,9 @@ def edges_of(x):
 def _score_text(scores):
     """'NSE 0.871, KGE 0.905, PBIAS -1.8 %' from a ScoreReport or a dict."""
     if isinstance(scores, ScoreReport):
-        shown = [(label, scores[key], form) for key, label, form
-                 in _SHOWN_SCORES]
+        shown = [(score_row(key)["label"], scores[key],
+                  _with_unit(form, score_row(key)["unit"]))
+                 for key, form in _SHOWN_SCORES]
     elif isinstance(scores, collections.abc.Mapping):
         shown = [(label, value, "{:.3f}") for label, value in scores.items()]
     else:
@@ -150,7 +165,7 @@ def plot_hydrograph(time_or_index, observed, simulated, precipitation=None,
     ax.plot(x, s, color=SIMULATED_COLOR, linewidth=1.2, label=label)
     ax.plot(x, o, color=OBSERVED_COLOR, linewidth=0.9, label="observed")
     ax.set_xlabel("time" if times else "step")
-    ax.set_ylabel("discharge (m³/s)")
+    ax.set_ylabel(_series_label("discharge"))
     ax.set_xlim(edges[0], edges[-1])
     if times:
         ax.xaxis_date()

@@ -27,9 +27,9 @@ from .simulate import (as_series, catchment_value, check_lengths,
                        forcing_arrays, pandas_index)
 
 #: Every score in report order, as the C++ library's table gives it: a dict
-#: per score with key, label, long_name, unit ("1" for a ratio, "%",
-#: "m3/s"), higher_is_better (None when the best is closest to ideal),
-#: ideal, headline (in the short report) and note.
+#: per score with key, label, long_name, unit (UDUNITS-2: "1" for a ratio,
+#: "%", "m3 s-1"), higher_is_better (None when the best is closest to
+#: ideal), ideal, headline (in the short report) and note.
 SCORE_TABLE = tuple(_tamru.score_table())
 #: Every calibration objective: the row of the score it optimises, with
 #: minimised (what the search minimises) and other_spelling (read too).
@@ -70,7 +70,7 @@ def score_attributes(key):
     where the table has one, comment.
 
     >>> score_attributes("rmse")
-    {'long_name': 'root mean square error', 'units': 'm3/s'}
+    {'long_name': 'root mean square error', 'units': 'm3 s-1'}
     """
     row = score_row(key)
     attributes = {"long_name": row["long_name"], "units": row["unit"]}

@@ -65,18 +65,21 @@ class Catchment:
         return cls(*_tamru.read_catchment_file(os.fspath(path)))
 
 
-class Simulation(typing.NamedTuple):
-    """A run with its components, one value a step each: the outlet
-    discharge (m³/s) = (surface_flow + interflow) + groundwater_flow, the
-    routed flows (m³/s), and the tension water and free water (mm) held
-    after the step."""
+#: The series a run gives, in its order, as the library's table has them:
+#: a dict per series with name, unit (UDUNITS-2) and description.
+SERIES_TABLE = tuple(_tamru.series_table())
 
-    discharge: typing.Any
-    surface_flow: typing.Any
-    interflow: typing.Any
-    groundwater_flow: typing.Any
-    tension_water: typing.Any
-    free_water: typing.Any
+_SimulationFields = collections.namedtuple(
+    "_SimulationFields", [row["name"] for row in SERIES_TABLE])
+
+
+class Simulation(_SimulationFields):
+    """A run with its components, one value a step each, a field per row
+    of SERIES_TABLE: the outlet discharge (m³/s) = (surface_flow +
+    interflow) + groundwater_flow, the routed flows (m³/s), and the
+    tension water and free water (mm) held after the step."""
+
+    __slots__ = ()
 
 
 def as_series(name, values):

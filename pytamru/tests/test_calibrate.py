@@ -38,22 +38,24 @@ def test_recovers_three_free_parameters(synthetic, example_parameters):
     for name in FREE:
         assert getattr(result.parameters, name) == pytest.approx(
             getattr(example_parameters, name), rel=1e-2)
-    assert result.trace.dtype.names == ("evaluation", "value", "best") + FREE
+    # The trace's columns are named as in files, as tamru-fit's trace.
+    assert result.trace.dtype.names == ("evaluation", "value", "best") + (
+        "upperTensionCapacity", "freeWaterCapacity", "interflowOutflowRate")
     assert result.trace["best"][-1] == result.value
     assert (numpy.diff(result.trace["best"]) >= 0).all()
     assert result.simulated.tobytes() == tamru.simulate(
         result.parameters, *synthetic[:2]).tobytes()
 
 
-@pytest.mark.parametrize("algorithm", ["sceua", "dds"])
-def test_same_seed_same_result_on_one_or_two_threads(synthetic, algorithm):
-    runs = [tamru.calibrate(*synthetic, algorithm=algorithm, seed=7,
+@pytest.mark.parametrize("method", ["sceua", "dds"])
+def test_same_seed_same_result_on_one_or_two_threads(synthetic, method):
+    runs = [tamru.calibrate(*synthetic, method=method, seed=7,
                             threads=threads, budget=400, progress=False)
             for threads in (1, 2)]
     assert runs[0].threads == 1 and runs[1].threads == 2
     assert runs[0].parameters == runs[1].parameters
     assert runs[0].trace.tobytes() == runs[1].trace.tobytes()
-    other_seed = tamru.calibrate(*synthetic, algorithm=algorithm, seed=8,
+    other_seed = tamru.calibrate(*synthetic, method=method, seed=8,
                                  budget=400, progress=False)
     assert other_seed.parameters != runs[0].parameters
 
@@ -122,7 +124,7 @@ def signal_soon(number):
 def test_interruption_returns_the_best_so_far(synthetic, progress):
     hook = signal_soon(progress) if isinstance(progress, signal.Signals) \
         else progress
-    result = tamru.calibrate(*synthetic, algorithm="dds", budget=10**5,
+    result = tamru.calibrate(*synthetic, method="dds", budget=10**5,
                              progress=hook)
     assert result.interrupted
     assert result.stop_reason == "interrupted"
@@ -142,7 +144,7 @@ def test_other_errors_of_the_progress_hook_propagate(synthetic):
 
 
 def test_progress_bar(synthetic, capsys):
-    tamru.calibrate(*synthetic, algorithm="dds", budget=200, progress=True)
+    tamru.calibrate(*synthetic, method="dds", budget=200, progress=True)
     bar = capsys.readouterr().err
     assert "dds kge" in bar and "200/200" in bar and "best" in bar
 
@@ -218,9 +220,12 @@ def test_objective_names_as_python_spells_them(synthetic):
     assert result.value == result.scores.kge_prime
 
 
-def test_the_older_name_algorithm_is_taken(synthetic):
-    runs = [tamru.calibrate(*synthetic, budget=50, progress=False, **choice)
-            for choice in ({"method": "dds"}, {"algorithm": "dds"})]
+def test_the_older_name_algorithm_is_taken_with_a_warning(synthetic):
+    runs = [tamru.calibrate(*synthetic, budget=50, progress=False,
+                            method="dds")]
+    with pytest.warns(DeprecationWarning, match="algorithm= is now method="):
+        runs.append(tamru.calibrate(*synthetic, budget=50, progress=False,
+                                    algorithm="dds"))
     assert runs[0].method == runs[1].method == "dds"
     assert runs[0].parameters == runs[1].parameters
 
@@ -269,7 +274,7 @@ def test_method_table_is_what_the_doors_list(tamru_fit_binary):
     from tamru import _tamru
     rows = _tamru.method_table()
     keys = [row["key"] for row in rows]
-    assert keys == _tamru.algorithm_names()
+    assert keys == _tamru.method_names()
     assert [row["key"] for row in rows if row["default"]] == [
         _tamru.default_method]
     assert {row["key"]: row["minimum_budget"] for row in rows} == {

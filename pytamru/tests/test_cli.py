@@ -175,3 +175,60 @@ def test_problems_are_reported_with_a_status(example_folder, arguments,
     assert run.returncode == status
     assert message in run.stderr
     assert not (example_folder / "regional-results").exists()
+
+
+# The options every calibrating door spells alike.
+SHARED_OPTIONS = ("-o", "--objective", "-m", "--method", "--budget",
+                  "-j", "--threads", "--warmup", "--period", "--validation",
+                  "--forcing", "--start", "--columns")
+
+
+def option_words(help_text):
+    return {word.strip(",[]") for word in help_text.replace(",", " ").split()
+            if word.startswith("-")}
+
+
+def test_regional_spells_its_options_as_tamru_fit_calibrate(
+        tamru_fit_binary):
+    fit_help = subprocess.run([tamru_fit_binary, "calibrate", "--help"],
+                              capture_output=True, text=True,
+                              check=True).stdout
+    regional_help = python_m_tamru("regional", "--help").stdout
+    for option in SHARED_OPTIONS:
+        assert option in option_words(fit_help), option
+        assert option in option_words(regional_help), option
+    assert "--calibration" not in regional_help
+
+
+def test_regional_defaults_are_the_library_s():
+    options = _parser().parse_args(["regional", "F"])
+    assert (options.objective, options.method, options.budget) == (
+        _tamru.default_objective, _tamru.default_method,
+        _tamru.default_budget)
+
+
+@pytest.mark.parametrize("arguments, field, value", [
+    (["regional", "F", "-o", "nse", "-m", "dds", "--period", "1:10"],
+     "period", "1:10"),
+    (["regional", "F", "-o", "nse"], "objective", "nse"),
+    (["regional", "F", "-m", "dds"], "method", "dds"),
+    (["regional", "F", "-j", "2"], "threads", 2),
+    (["ensemble", "F", "--samples", "3", "--seed", "4"], "seed", 4),
+])
+def test_one_option_vocabulary(arguments, field, value, capsys):
+    assert getattr(_parser().parse_args(arguments), field) == value
+    assert capsys.readouterr().err == ""
+
+
+@pytest.mark.parametrize("arguments, field, value, spelling", [
+    (["regional", "F", "--calibration", "1:10"], "period", "1:10",
+     "--period"),
+    (["regional", "F", "--algorithm", "dds"], "method", "dds", "--method"),
+    (["ensemble", "F", "--samples", "3", "--sample-seed", "4"], "seed", 4,
+     "--seed"),
+])
+def test_older_spellings_are_taken_with_a_warning(arguments, field, value,
+                                                  spelling, capsys):
+    assert getattr(_parser().parse_args(arguments), field) == value
+    assert capsys.readouterr().err == "python3 -m tamru: %s is now %s\n" % (
+        arguments[-2], spelling)

@@ -45,7 +45,7 @@ def test_hydrograph_png_has_both_series_precipitation_and_labels(
     assert png_size(path) == (1000, 450)
     assert path.stat().st_size > 10_000
     flow, rain = fig.axes
-    assert flow.get_ylabel() == "discharge (m³/s)"
+    assert flow.get_ylabel() == "discharge (m3 s-1)"
     assert flow.get_xlabel() == "time"
     assert flow.get_title() == "a week"
     assert rain.get_ylabel() == "precipitation (mm)"
@@ -92,7 +92,7 @@ def test_unequal_series_are_refused():
 
 
 def test_trace_plot(tmp_path, example_forcing):
-    result = tamru.calibrate(*example_forcing, algorithm="dds", budget=150,
+    result = tamru.calibrate(*example_forcing, method="dds", budget=150,
                              progress=False)
     path = tmp_path / "trace.png"
     fig = tamru.plot_trace(result, path=path)
@@ -112,7 +112,7 @@ def test_trace_plot(tmp_path, example_forcing):
 
 @pytest.mark.parametrize("objective, label", [
     ("kge_prime", "KGE'"), ("kge-prime", "KGE'"), ("log-nse", "NSE log"),
-    ("rmse", "RMSE (m3/s)"), (None, "objective"), ("custom", "custom")])
+    ("rmse", "RMSE (m3 s-1)"), (None, "objective"), ("custom", "custom")])
 def test_trace_axis_is_labelled_from_the_objective_table(objective, label):
     trace = {"evaluation": [1, 2], "value": [0.5, 0.7], "best": [0.5, 0.7]}
     fig = tamru.plot_trace(trace, objective=objective)

@@ -170,7 +170,7 @@ def test_an_unknown_objective_names_the_choices():
 
 @pytest.mark.parametrize("key, attributes", [
     ("nse", {"long_name": "Nash-Sutcliffe efficiency", "units": "1"}),
-    ("rmse", {"long_name": "root mean square error", "units": "m3/s"}),
+    ("rmse", {"long_name": "root mean square error", "units": "m3 s-1"}),
     ("pbias", {"long_name": "percent bias", "units": "%",
                "comment": "positive: the model overestimates"}),
     ("r_log", {"long_name": "linear correlation of the log flows",

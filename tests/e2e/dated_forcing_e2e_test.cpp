@@ -162,8 +162,8 @@ TEST_F(DatedForcing, SimulatedDischargeIsTamrusResult) {
   std::string line;
   std::getline(series, line);
   EXPECT_EQ(line,
-            "time,discharge (m3/s),surface_flow (m3/s),interflow (m3/s),"
-            "groundwater_flow (m3/s),tension_water (mm),free_water (mm)");
+            "time,discharge (m3 s-1),surface_flow (m3 s-1),interflow (m3 s-1),"
+            "groundwater_flow (m3 s-1),tension_water (mm),free_water (mm)");
   int step = 1;
   for (std::string expected; std::getline(series, line) && result >> expected;
        ++step) {

@@ -131,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(EveryObjective, Evaluation,
                          });
 
 TEST_F(ShortRecord, SearchGivesTheSameResultOnOneAndTwoThreads) {
+  // SCE-UA splits its last batch to spend the budget exactly.
   SearchSettings settings;
+  settings.method = Method::sceua;
   settings.seed = 5;
   settings.budget = 800;
   const auto searchOn = [&](std::size_t threads) {

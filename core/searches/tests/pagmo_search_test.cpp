@@ -57,7 +57,7 @@ struct MethodCase {
 };
 
 void PrintTo(const MethodCase& c, std::ostream* out) {
-  *out << describe(c.method);
+  *out << methodKey(c.method);
 }
 
 class PagmoSearch : public ::testing::TestWithParam<MethodCase> {
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, PagmoSearch,
                                            MethodCase{Method::sade, 30, 3000},
                                            MethodCase{Method::pso, 30, 6000}),
                          [](const ::testing::TestParamInfo<MethodCase>& info) {
-                           return std::string(describe(info.param.method));
+                           return std::string(methodKey(info.param.method));
                          });
 
 struct SizeCase {
@@ -296,7 +296,7 @@ TEST(PagmoSearchSettings, RefusesAPopulationBelowTheMethodsMinimum) {
     s.populationSize = c.populationSize;
     EXPECT_THROW(searchWithPagmo(problem, s, Observer{}, nullptr),
                  std::invalid_argument)
-        << describe(c.method);
+        << methodKey(c.method);
     EXPECT_TRUE(problem.batchSizes.empty());
   }
 }

@@ -153,7 +153,7 @@ TEST(ZeroWidth, EveryPointHoldsTheBound) {
                             shiftedSphere(centerOffWidth));
     const SearchResult result = search(problem, settingsFor(method, 2000));
     for (const TraceRow& row : result.trace) {
-      ASSERT_EQ(bitsOf(row.point[1]), bitsOf(0.7)) << describe(method);
+      ASSERT_EQ(bitsOf(row.point[1]), bitsOf(0.7)) << methodKey(method);
     }
   }
 }
@@ -177,7 +177,7 @@ TEST(ZeroWidth, ValueOfTheFixedDimensionChangesNothingElse) {
     for (std::size_t i = 0; i < results[0].trace.size(); ++i) {
       const TraceRow& half = results[0].trace[i];
       const TraceRow& other = results[1].trace[i];
-      ASSERT_EQ(bitsOf(half.value), bitsOf(other.value)) << describe(method);
+      ASSERT_EQ(bitsOf(half.value), bitsOf(other.value)) << methodKey(method);
       ASSERT_EQ(bitsOf(half.point[0]), bitsOf(other.point[0]));
       ASSERT_EQ(bitsOf(half.point[2]), bitsOf(other.point[2]));
     }
@@ -194,7 +194,7 @@ TEST(Box, HoldsEveryEvaluatedPoint) {
   const std::vector<std::pair<Method, double>> runs{
       {Method::sceua, 0.2}, {Method::dds, 0.2}, {Method::dds, 3}};
   for (const auto& [method, perturbation] : runs) {
-    SCOPED_TRACE(std::string(describe(method)) + " " +
+    SCOPED_TRACE(std::string(methodKey(method)) + " " +
                  std::to_string(perturbation));
     FunctionProblem problem(lower, upper, shiftedSphere(corner));
     SearchSettings settings = settingsFor(method, 3000);
@@ -254,14 +254,14 @@ TEST(NotANumber, CountsAsTheWorstValue) {
       return x[0] < 0 ? nan : sphere(x);
     });
     const SearchResult result = search(problem, settingsFor(method, 3000));
-    EXPECT_NEAR(result.best[0], 1, 1e-2) << describe(method);
-    EXPECT_NEAR(result.best[1], 1, 1e-2) << describe(method);
+    EXPECT_NEAR(result.best[0], 1, 1e-2) << methodKey(method);
+    EXPECT_NEAR(result.best[1], 1, 1e-2) << methodKey(method);
     std::size_t nans = 0;
     for (const TraceRow& row : result.trace) {
       if (std::isnan(row.value)) ++nans;
-      ASSERT_FALSE(std::isnan(row.best)) << describe(method);
+      ASSERT_FALSE(std::isnan(row.best)) << methodKey(method);
     }
-    EXPECT_GT(nans, 0u) << describe(method);
+    EXPECT_GT(nans, 0u) << methodKey(method);
   }
 }
 
@@ -412,7 +412,7 @@ TEST_P(MinimumBudget, IsOneFirstSampleOrGeneration) {
     searchWith(c.minimum - 1, below);
     FAIL() << "no exception";
   } catch (const std::invalid_argument& error) {
-    EXPECT_EQ(error.what(), std::string(describe(c.method)) +
+    EXPECT_EQ(error.what(), std::string(methodKey(c.method)) +
                                 " needs a budget of at least " +
                                 std::to_string(c.minimum) + " here");
   }
@@ -455,9 +455,9 @@ TEST(MethodTable, KeysParseBackAndAreListedInOrder) {
   std::string listed;
   for (std::size_t k = 0; k < allMethods().size(); ++k) {
     const Method method = allMethods()[k];
-    EXPECT_EQ(parseMethod(describe(method)), method);
+    EXPECT_EQ(parseMethod(methodKey(method)), method);
     listed += (k == 0 ? "" : k + 1 == allMethods().size() ? " or " : ", ") +
-              std::string(describe(method));
+              std::string(methodKey(method));
   }
   EXPECT_EQ(methodKeysText(), listed);
   EXPECT_EQ(listed, "sceua, dds, cmaes, sade or pso");
@@ -550,9 +550,9 @@ TEST(ConvergenceRule, BoxWithoutWidthEndsAfterTheStart) {
     SearchSettings settings = settingsFor(method, 1000);
     settings.convergence = 0;
     const SearchResult result = search(problem, settings);
-    EXPECT_EQ(result.reason, StopReason::convergence) << describe(method);
-    EXPECT_EQ(result.evaluations, start) << describe(method);
-    EXPECT_EQ(result.best, (Point{0.5, -1})) << describe(method);
+    EXPECT_EQ(result.reason, StopReason::convergence) << methodKey(method);
+    EXPECT_EQ(result.evaluations, start) << methodKey(method);
+    EXPECT_EQ(result.best, (Point{0.5, -1})) << methodKey(method);
   }
 }
 
@@ -585,7 +585,7 @@ TEST_P(Reproducible, OtherSeedOtherTrace) {
 INSTANTIATE_TEST_SUITE_P(Methods, Reproducible,
                          ::testing::Values(Method::sceua, Method::dds),
                          [](const ::testing::TestParamInfo<Method>& info) {
-                           return std::string(describe(info.param));
+                           return std::string(methodKey(info.param));
                          });
 
 // --- Checkpoint, resume and interruption ---
@@ -682,7 +682,7 @@ INSTANTIATE_TEST_SUITE_P(
 // since appended: one row an evaluation, the value and the point exactly.
 TEST(Journal, GrowsByAppendingOneRowAnEvaluation) {
   for (Method method : {Method::sceua, Method::dds}) {
-    SCOPED_TRACE(describe(method));
+    SCOPED_TRACE(methodKey(method));
     const Recorded run = runRecorded(method);
     std::string previous;
     for (const Checkpoint& checkpoint : run.checkpoints) {
@@ -721,7 +721,7 @@ TEST(Journal, RowsBeyondTheStateAreDroppedOnResume) {
 // same; checkpoints and resumes are the same too.
 TEST(Journal, WithoutTheTraceTheResultAndCheckpointsAreTheSame) {
   for (Method method : {Method::sceua, Method::dds}) {
-    SCOPED_TRACE(describe(method));
+    SCOPED_TRACE(methodKey(method));
     const Recorded whole = runRecorded(method);
     SearchSettings lean = resumeSettings(method);
     lean.keepTrace = false;
@@ -754,7 +754,7 @@ TEST(Interruption, ReturnsTheBestSoFar) {
     observer.stopRequested = [&] { return reported >= 50; };
     const SearchResult result =
         search(problem, settingsFor(method, 1000), observer);
-    SCOPED_TRACE(describe(method));
+    SCOPED_TRACE(methodKey(method));
     EXPECT_EQ(result.reason, StopReason::interrupted);
     EXPECT_EQ(progressCalls, problem.batchSizes.size());
     EXPECT_EQ(result.evaluations, reported);
@@ -777,11 +777,11 @@ TEST(Interruption, AtOnceEvaluatesNothing) {
     observer.stopRequested = [] { return true; };
     const SearchResult result =
         search(problem, settingsFor(method, 1000), observer);
-    EXPECT_EQ(result.reason, StopReason::interrupted) << describe(method);
-    EXPECT_EQ(result.evaluations, 0u) << describe(method);
-    EXPECT_TRUE(result.best.empty()) << describe(method);
-    EXPECT_EQ(result.bestValue, inf) << describe(method);
-    EXPECT_TRUE(problem.batchSizes.empty()) << describe(method);
+    EXPECT_EQ(result.reason, StopReason::interrupted) << methodKey(method);
+    EXPECT_EQ(result.evaluations, 0u) << methodKey(method);
+    EXPECT_TRUE(result.best.empty()) << methodKey(method);
+    EXPECT_EQ(result.bestValue, inf) << methodKey(method);
+    EXPECT_TRUE(problem.batchSizes.empty()) << methodKey(method);
   }
 }
 

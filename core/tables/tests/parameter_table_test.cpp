@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -14,24 +13,11 @@ namespace tamru {
 namespace fit {
 namespace {
 
-// The Python name is the file name in snake case.
-std::string snakeCase(const std::string& name) {
-  std::string snake;
-  for (char c : name) {
-    if (std::isupper(static_cast<unsigned char>(c))) {
-      snake += '_';
-    }
-    snake += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return snake;
-}
-
 TEST(ParameterTable, NamesAreUniqueAndFoundByIndex) {
   std::set<std::string> names;
   for (std::size_t k = 0; k < parameterCount; ++k) {
     const ParameterRow& row = parameterTable()[k];
     EXPECT_TRUE(names.insert(row.fileName).second) << row.fileName;
-    EXPECT_EQ(row.pythonName, snakeCase(row.fileName));
     EXPECT_EQ(parameterIndex(row.fileName), k);
   }
   EXPECT_EQ(parameterIndex("upperTension"), std::nullopt);

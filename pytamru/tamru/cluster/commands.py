@@ -18,10 +18,12 @@ import os
 import sys
 
 from .. import counts
-from ..calibrate import DEFAULT_BUDGET, DEFAULT_METHOD, METHODS, OBJECTIVES
+from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
+                         METHODS, OBJECTIVES)
+from ..folder import FOLDER_FILE_NAMES, folder_files
 from ..forcing_options import add_forcing_options, read_chosen_forcing
 from ..periods import DEFAULT_WARMUP, PERIOD_FORMS, WARMUP_FORMS
-from .glue import LIKELIHOODS, TRANSFORMS
+from .glue import LIKELIHOODS
 from .results import refuse_nested_folders, show_warnings_plainly
 
 PROGRAM = "python3 -m tamru"
@@ -31,11 +33,34 @@ def add_commands(commands, checked):
     """Adds the regional and ensemble subcommands to the subparsers
     `commands`; checked(check): the argument type of a count checked by
     check."""
+    _add_regional(commands, checked)
+    _add_ensemble(commands, checked)
+
+
+class _OlderSpelling(argparse.Action):
+    """An option's older spelling, kept out of the help: taken, with a
+    line on standard error that names the spelling of today."""
+
+    def __init__(self, option_strings, dest, spelling, **kwargs):
+        self.spelling = spelling
+        super().__init__(option_strings, dest, help=argparse.SUPPRESS,
+                         **kwargs)
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        print("%s: %s is now %s" % (PROGRAM, option_string, self.spelling),
+              file=sys.stderr)
+        setattr(namespace, self.dest, values)
+
+
+def _add_regional(commands, checked):
+    names = FOLDER_FILE_NAMES
     sub = commands.add_parser(
         "regional", help="calibrate every catchment folder of a folder",
-        description="Calibrate every catchment folder (data.txt; optional "
-        "bounds.txt, catchment.txt, var.txt) of CATCHMENTS, one task per "
-        "catchment and seed, and write regional.nc and regional.csv.")
+        description="Calibrate every catchment folder (%s; optional %s, "
+        "%s, %s) of CATCHMENTS, one task per catchment and seed, and write "
+        "regional.nc and regional.csv." % (
+            names["forcing"], names["bounds"], names["catchment"],
+            names["parameters"]))
     sub.set_defaults(run=run_regional)
     sub.add_argument("folder", metavar="CATCHMENTS",
                      help="folder of catchment folders")
@@ -45,57 +70,62 @@ def add_commands(commands, checked):
     sub.add_argument("--seeds", type=checked(counts.seeds), default=1,
                      help="calibrations per catchment, seeds 1 to N "
                      "(default: %(default)s)")
-    sub.add_argument("--objective", default="kge", choices=OBJECTIVES)
-    sub.add_argument("--method", default=DEFAULT_METHOD, choices=METHODS,
-                     help="search method (default: %(default)s)")
-    # The older name of --method, taken quietly.
-    sub.add_argument("--algorithm", dest="method", choices=METHODS,
-                     help=argparse.SUPPRESS)
-    sub.add_argument("--budget", type=checked(counts.budget),
-                     default=DEFAULT_BUDGET,
-                     help="model runs per calibration at most "
-                     "(default: %(default)s)")
+    _search_options(sub, checked)
     sub.add_argument("--warmup", help=(
         "what comes before the calibration period: " + WARMUP_FORMS +
         "; default: " + DEFAULT_WARMUP))
-    sub.add_argument("--calibration", help=(
+    sub.add_argument("--period", help=(
         "calibration period: " + PERIOD_FORMS + "; default: the first half "
         "of the steps after the warm-up"))
+    sub.add_argument("--calibration", dest="period", action=_OlderSpelling,
+                     spelling="--period")
     sub.add_argument("--validation", help=(
         "validation period, written as the calibration period; default: "
         "the steps after the calibration period"))
     add_forcing_options(sub, "name of every catchment folder's forcing "
-                        "file: data.txt, or a dated CSV or NetCDF file "
-                        "(default: data.txt)")
+                        "file: %s, or a dated CSV or NetCDF file (default: "
+                        "%s)" % (names["forcing"], names["forcing"]))
     _cluster_options(sub, "regional-summary.png", checked)
 
+
+def _search_options(sub, checked):
+    """The options of a calibration, spelled as tamru-fit's."""
+    sub.add_argument("-o", "--objective", default=DEFAULT_OBJECTIVE,
+                     choices=OBJECTIVES,
+                     help="what is optimised (default: %(default)s)")
+    sub.add_argument("-m", "--method", default=DEFAULT_METHOD,
+                     choices=METHODS,
+                     help="search method (default: %(default)s)")
+    sub.add_argument("--algorithm", dest="method", choices=METHODS,
+                     action=_OlderSpelling, spelling="--method")
+    sub.add_argument("--budget", type=checked(counts.budget),
+                     default=DEFAULT_BUDGET,
+                     help="model runs per calibration at most "
+                     "(default: %(default)s)")
+    sub.add_argument("-j", "--threads", type=checked(counts.threads),
+                     help="threads of each calibration (default: its "
+                     "worker's share of the worker's threads); the results "
+                     "are the same whatever the count")
+
+
+def _add_ensemble(commands, checked):
+    names = FOLDER_FILE_NAMES
     sub = commands.add_parser(
         "ensemble", help="run a parameter or forcing ensemble",
         description="Run many parameter sets on the forcing of FOLDER "
-        "(--samples or --table), or its var.txt on many forcing members "
-        "(--members), and write ensemble.nc with the 5-95 % band.")
+        "(--samples or --table), or its %s on many forcing members "
+        "(--members), and write ensemble.nc with the 5-95 %% band."
+        % names["parameters"])
     sub.set_defaults(run=run_ensemble)
     sub.add_argument("folder", help=(
-        "catchment folder: data.txt, and optionally bounds.txt, "
-        "catchment.txt; var.txt for --members"))
-    sets = sub.add_mutually_exclusive_group(required=True)
-    sets.add_argument("--samples", type=checked(counts.samples), metavar="K",
-                      help=(
-        "K parameter sets, a Latin hypercube within FOLDER/bounds.txt (or "
-        "the default bounds)"))
-    sets.add_argument("--table", metavar="CSV", help=(
-        "parameter sets, one a row, a column per parameter by its Python "
-        "name (impervious_fraction, ...)"))
-    sets.add_argument("--members", metavar="MEMBERS", help=(
-        "folder of forcing files, one per member; the observed discharge "
-        "is the first member's"))
-    sub.add_argument("--sample-seed", type=int, default=1,
-                     help="seed of the Latin hypercube (default: "
-                     "%(default)s)")
-    sub.add_argument("--score", default="kge", help=(
-        "score that makes a set behavioural and weighs it: %s, or one of "
-        "them on transformed flows such as %s_%s (default: %%(default)s)"
-        % (", ".join(LIKELIHOODS), LIKELIHOODS[0], TRANSFORMS[1])))
+        "catchment folder: %s, and optionally %s, %s; %s for --members"
+        % (names["forcing"], names["bounds"], names["catchment"],
+           names["parameters"])))
+    _ensemble_sets(sub, checked)
+    sub.add_argument("--score", default=DEFAULT_OBJECTIVE, help=(
+        "score that makes a set behavioural and weighs it, one whose "
+        "higher values are better: %s (default: %%(default)s)"
+        % ", ".join(LIKELIHOODS)))
     sub.add_argument("--threshold", type=float, default=0.5, help=(
         "a set is behavioural when its score is above this (default: "
         "%(default)s)"))
@@ -106,11 +136,32 @@ def add_commands(commands, checked):
         "what comes before the scored period: " + WARMUP_FORMS +
         "; default as for --warmup of regional"))
     sub.add_argument("--period", help="scored period: " + PERIOD_FORMS)
-    add_forcing_options(sub, "forcing file: data.txt, or a dated CSV or "
-                        "NetCDF file (default: FOLDER/data.txt)")
+    add_forcing_options(sub, "forcing file: %s, or a dated CSV or NetCDF "
+                        "file (default: FOLDER/%s)"
+                        % (names["forcing"], names["forcing"]))
     sub.add_argument("--output", default="ensemble-results",
                      help="results folder (default: %(default)s)")
     _cluster_options(sub, "ensemble-band.png", checked)
+
+
+def _ensemble_sets(sub, checked):
+    """Where the sets or members come from, and the sampling's seed."""
+    sets = sub.add_mutually_exclusive_group(required=True)
+    sets.add_argument("--samples", type=checked(counts.samples), metavar="K",
+                      help=(
+        "K parameter sets, a Latin hypercube within FOLDER/%s (or the "
+        "default bounds)" % FOLDER_FILE_NAMES["bounds"]))
+    sets.add_argument("--table", metavar="CSV", help=(
+        "parameter sets, one a row, a column per parameter by its name "
+        "(imperviousFraction, ...)"))
+    sets.add_argument("--members", metavar="MEMBERS", help=(
+        "folder of forcing files, one per member; the observed discharge "
+        "is the first member's"))
+    sub.add_argument("--seed", type=int, default=1,
+                     help="seed of the Latin hypercube (default: "
+                     "%(default)s)")
+    sub.add_argument("--sample-seed", dest="seed", type=int,
+                     action=_OlderSpelling, spelling="--seed")
 
 
 def _batch_size(value):
@@ -168,10 +219,12 @@ def run_regional(options):
         run = regional(options.folder, output=options.output,
                        seeds=options.seeds, objective=options.objective,
                        method=options.method, budget=options.budget,
+                       threads=options.threads,
                        warmup=options.warmup,
-                       calibration=options.calibration,
+                       period=options.period,
                        validation=options.validation,
-                       forcing=options.forcing or "data.txt",
+                       forcing=(options.forcing
+                                or FOLDER_FILE_NAMES["forcing"]),
                        start=options.start, columns=options.columns,
                        **_cluster(options))
     except KeyboardInterrupt:
@@ -195,7 +248,6 @@ def run_ensemble(options):
 
 
 def _run_ensemble(options):
-    from .. import _tamru
     from ..simulate import Catchment
     from . import ensemble
     from .plots import plot_ensemble_band
@@ -204,8 +256,7 @@ def _run_ensemble(options):
         refuse_nested_folders(options.output, "the members folder",
                               options.members, either_way=True)
     # The folder's files as every door reads them.
-    files = _tamru.folder_files(os.fspath(options.folder),
-                                forcing=options.forcing or "")
+    files = folder_files(options.folder, forcing=options.forcing)
     shared = dict(warmup=options.warmup, period=options.period,
                   catchment=(Catchment.read(files["catchment"])
                              if files["catchment"] else None),
@@ -247,7 +298,7 @@ def _parameter_ensemble(options, files, shared):
         sets = read_parameter_table(options.table)
     else:
         sets = latin_hypercube(options.samples, files["bounds"],
-                               seed=options.sample_seed)
+                               seed=options.seed)
     forcing = read_chosen_forcing(files["forcing"], options)
     run = parameter_ensemble(
         sets, forcing, score=options.score, threshold=options.threshold,

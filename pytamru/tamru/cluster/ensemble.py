@@ -35,8 +35,9 @@ import dataclasses
 import numpy as np
 import xarray as xr
 
+from ..calibrate import DEFAULT_OBJECTIVE
 from ..forcing_values import check_forcing
-from ..parameters import PARAMETER_NAMES, Parameters
+from ..parameters import FILE_NAMES, Parameters
 from ..periods import choose_period, first_time
 from ..simulate import as_series, check_lengths, forcing_arrays, pandas_index
 from .. import counts
@@ -79,7 +80,8 @@ def _finish(batches, dataset):
 
 
 def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
-                       observed=None, score="kge", threshold=0.5, warmup=None, period=None,
+                       observed=None, score=DEFAULT_OBJECTIVE, threshold=0.5,
+                       warmup=None, period=None,
                        catchment=None, batch_size=None, output=None,
                        client=None, scheduler=None, workers=None,
                        progress=True, start=None):
@@ -105,7 +107,7 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
     check_forcing(p, e, index)
     sets = np.array(parameter_sets, dtype=float).reshape(-1, len(
-        PARAMETER_NAMES))
+        FILE_NAMES))
     if start is None:
         start = first_time(index)
     scored = choose_period(o, warmup, period, start)

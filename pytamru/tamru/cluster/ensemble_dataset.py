@@ -9,8 +9,9 @@ import pandas as pd
 import xarray as xr
 
 from .glue import QUANTILES, weighted_quantiles
-from .results import (parameter_coordinates,
-                      parameter_value_attributes, score_attributes)
+from ..scores import score_attributes
+from .results import (parameter_coordinates, parameter_value_attributes,
+                      series_attributes)
 
 CONVENTIONS = "CF-1.8"
 
@@ -39,7 +40,9 @@ def time_encoding(dataset):
     return dataset
 
 
-def series_attributes(long_name, units):
+def forcing_attributes(long_name, units):
+    # The forcing's columns are no run's series: their units are the
+    # forcing file's.
     return {"long_name": long_name, "units": units}
 
 
@@ -69,18 +72,18 @@ def parameter_ensemble_dataset(sets, columns, behavioural, discharge,
              "long_name": "GLUE weight of the behavioural set: (score - "
              "threshold) / sum(score - threshold)", "units": "1"}),
          "discharge": (("behavioural", "time"), discharge,
-                       series_attributes("simulated outlet discharge of "
-                                         "the behavioural set", "m3 s-1")),
+                       series_attributes("discharge", "simulated {} of the "
+                                         "behavioural set")),
          "discharge_quantile": (
              ("quantile", "time"), weighted_quantiles(discharge, weights),
-             series_attributes("weighted quantile of the behavioural "
-                               "discharges", "m3 s-1")),
+             series_attributes("discharge", "weighted quantile of the "
+                               "behavioural sets' {}")),
          "observed_discharge": (("time",), forcing.observed,
-                                series_attributes("observed outlet "
-                                                  "discharge", "m3 s-1")),
+                                series_attributes("discharge",
+                                                  "observed {}")),
          "precipitation": (("time",), forcing.precipitation,
-                           series_attributes("precipitation of the step",
-                                             "mm"))},
+                           forcing_attributes("precipitation of the step",
+                                              "mm"))},
         coords={"sample": ("sample", np.arange(1, len(sets) + 1),
                            {"long_name": "parameter set, counted from 1"}),
                 "behavioural": ("behavioural", behavioural + 1,
@@ -108,18 +111,18 @@ def forcing_ensemble_dataset(parameters, columns, discharge, names,
                              parameter_value_attributes("parameter value")),
          **score_variables(columns, "member"),
          "discharge": (("member", "time"), discharge, series_attributes(
-             "simulated outlet discharge of the member", "m3 s-1")),
+             "discharge", "simulated {} of the member")),
          "discharge_quantile": (
              ("quantile", "time"),
              weighted_quantiles(discharge[ran],
                         np.full(ran.sum(), 1.0 / max(1, ran.sum()))),
-             series_attributes("quantile of the members' discharges",
-                               "m3 s-1")),
+             series_attributes("discharge",
+                               "quantile of the members' {}")),
          "observed_discharge": (("time",), observed, series_attributes(
-             "observed outlet discharge", "m3 s-1")),
+             "discharge", "observed {}")),
          "precipitation": (("member", "time"), precipitation,
-                           series_attributes("precipitation of the step",
-                                             "mm"))},
+                           forcing_attributes("precipitation of the step",
+                                              "mm"))},
         coords={"member": ("member", names,
                            {"long_name": "forcing member"}),
                 "quantile": ("quantile", list(QUANTILES),

@@ -7,10 +7,9 @@ import dataclasses
 
 import numpy as np
 
-from ..parameters import PARAMETER_NAMES, Parameters
-from ..scores import scores
+from ..parameters import FILE_NAMES, Parameters
+from ..scores import HEADLINE_SCORES, scores
 from ..simulate import simulate
-from .results import HEADLINE_SCORES
 from .runner import timed
 
 
@@ -58,7 +57,7 @@ def run_sets(forcing, sets):
     forcing, one row a set."""
     # The sets run side by side, each with the bits it has alone.
     table = np.asarray(sets, dtype=np.float64).reshape(len(sets),
-                                                       len(PARAMETER_NAMES))
+                                                       len(FILE_NAMES))
     return np.asarray(simulate(table, forcing.precipitation,
                                forcing.evaporation, forcing.catchment)
                       ).reshape(len(sets), len(forcing.observed))

@@ -16,23 +16,22 @@ array([0. , 0.2, 0.8])
 
 import numpy as np
 
+from ..scores import SCORE_TABLE
+
 QUANTILES = (0.05, 0.5, 0.95)
 
-# Scores that grow with the fit, and so can weigh a behavioural set.
-LIKELIHOODS = ("nse", "kge", "kge_prime")
-TRANSFORMS = ("sqrt", "log", "inverse")
+# Scores that grow with the fit, as the score table reads them, and so can
+# weigh a behavioural set.
+LIKELIHOODS = tuple(row["key"] for row in SCORE_TABLE
+                    if row["higher_is_better"] is True)
 
 
 def check_likelihood(score):
     """ValueError unless the score can weigh a parameter set."""
-    base, _, transform = score.rpartition("_")
-    if score not in LIKELIHOODS and not (
-            transform in TRANSFORMS and base in LIKELIHOODS):
+    if score not in LIKELIHOODS:
         raise ValueError(
-            "score %r cannot weigh a parameter set: use one of %s, or one "
-            "of them of the %s flows (%s_%s, ...)"
-            % (score, ", ".join(LIKELIHOODS), ", ".join(TRANSFORMS),
-               LIKELIHOODS[0], TRANSFORMS[1]))
+            "score %r cannot weigh a parameter set: use one whose higher "
+            "values are better: %s" % (score, ", ".join(LIKELIHOODS)))
 
 
 def glue_weights(values, threshold):

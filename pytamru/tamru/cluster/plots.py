@@ -17,7 +17,8 @@ import numpy as np
 from matplotlib.figure import Figure
 
 from ..plot import (OBSERVED_COLOR, SIMULATED_COLOR, WARMUP_COLOR, _axes,
-                    _finish, edges_of, positions, save_figure)
+                    _finish, _series_label, edges_of, positions,
+                    save_figure)
 
 PERIOD_STYLES = {"calibration": ("-", SIMULATED_COLOR),
                  "validation": ("--", OBSERVED_COLOR)}
@@ -48,7 +49,7 @@ def plot_ensemble_band(dataset, ax=None, path=None, title=None):
         ax.plot(x, observed, color=OBSERVED_COLOR, linewidth=0.9,
                 label="observed")
     ax.set_xlabel("time" if times else "step")
-    ax.set_ylabel("discharge (m³/s)")
+    ax.set_ylabel(_series_label("discharge"))
     ax.set_xlim(edges[0], edges[-1])
     if times:
         ax.xaxis_date()

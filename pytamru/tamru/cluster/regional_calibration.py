@@ -35,29 +35,30 @@ The results folder may not lie inside the catchments folder.
 
 import dataclasses
 import os
-import typing
+import warnings
 
 import numpy as np
 import pandas as pd
 import xarray as xr
 
-from .. import _tamru, counts
-from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, bounds_ranges,
-                         calibrate, search_method)
+from .. import counts
+from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
+                         bounds_ranges, calibrate, search_method)
+from ..folder import FOLDER_FILE_NAMES, folder_files
 from ..forcing import read_forcing
 from ..forcing_values import check_forcing
-from ..parameters import PARAMETER_NAMES, Parameters
+from ..parameters import FILE_NAMES, PARAMETER_NAMES, Parameters
 from ..safe_write import refuse_same_file
 from ..periods import choose_period, period_text, start_text, warmup_text
-from ..scores import parameters_at_bounds, scores
+from ..scores import HEADLINE_SCORES, score_attributes, score_row, scores
 from ..simulate import Catchment, simulate
-from .results import (HEADLINE_SCORES, ResultsFolder, fingerprint,
+from .results import (Failure, ResultsFolder, fingerprint,
                       parameter_coordinates, parameter_value_attributes,
-                      refuse_nested_folders, score_attributes, write_netcdf,
-                      write_table)
+                      refuse_nested_folders, write_netcdf, write_table)
 from .runner import TaskStream, connect, timed, worker_threads
 
-PRIOR = "var.txt"
+PRIOR = FOLDER_FILE_NAMES["parameters"]
+FORCING = FOLDER_FILE_NAMES["forcing"]
 PERIODS = ("calibration", "validation")
 NETCDF = "regional.nc"
 SUMMARY = "regional.csv"
@@ -70,32 +71,31 @@ class RegionalSettings:
     texts of them ("8761:17520", "2022-01-01/2022-12-31", "P1Y"); None
     takes the default split."""
 
-    objective: str = "kge"
+    objective: str = DEFAULT_OBJECTIVE
     method: str = DEFAULT_METHOD
     budget: int = DEFAULT_BUDGET
     warmup: str | None = None
-    calibration: str | None = None
+    period: str | None = None
     validation: str | None = None
-    forcing: str = "data.txt"
+    forcing: str = FORCING
     start: str | None = None
     columns: str | None = None
 
     def __post_init__(self):
         object.__setattr__(self, "warmup", warmup_text(self.warmup) or None)
-        for period in PERIODS:
-            object.__setattr__(self, period,
-                               period_text(getattr(self, period)) or None)
+        for field in ("period", "validation"):
+            object.__setattr__(self, field,
+                               period_text(getattr(self, field)) or None)
 
     def periods(self, series):
         """The calibration and validation periods, (first, last) counted
         from 1, of a series (its index dates it); ValueError when one does
         not fit in it."""
-        if self.calibration is None:
+        if self.period is None:
             first, last = choose_period(series, self.warmup, None)
             calibration = (first, first + (last - first + 1) // 2 - 1)
         else:
-            calibration = choose_period(series, self.warmup,
-                                        self.calibration)
+            calibration = choose_period(series, self.warmup, self.period)
         validation = choose_period(
             series, None, self.validation or (calibration[1] + 1, None))
         return {"calibration": calibration, "validation": validation}
@@ -124,20 +124,6 @@ class CatchmentInput:
                            self.observed, self.bounds, catchment.area,
                            catchment.unit_hydrograph, self.prior,
                            [self.periods[period] for period in PERIODS])
-
-
-class Failure(typing.NamedTuple):
-    """A catchment whose files are unusable (seed None), or one of its
-    calibrations that failed, with the reason."""
-
-    catchment: str
-    seed: int | None
-    message: str
-
-    def __str__(self):
-        where = self.catchment if self.seed is None else "%s (seed %d)" % (
-            self.catchment, self.seed)
-        return "%s: %s" % (where, self.message)
 
 
 @dataclasses.dataclass
@@ -173,8 +159,8 @@ def load_catchment(folder, settings):
     """The input of a catchment folder; ValueError or OSError, in the
     reader's words, when a file of it is unusable."""
     # The folder's files as every door reads them.
-    files = _tamru.folder_files(
-        os.fspath(folder), forcing=os.path.join(folder, settings.forcing))
+    files = folder_files(folder,
+                         forcing=os.path.join(folder, settings.forcing))
     forcing = read_forcing(files["forcing"], start=settings.start,
                            columns=settings.columns)
     check_forcing(forcing.precipitation, forcing.evaporation)
@@ -200,16 +186,19 @@ def _scores_over_periods(data, simulated):
             for period in PERIODS}
 
 
-def calibrate_catchment(data, seed, settings):
+def calibrate_catchment(data, seed, settings, threads=None):
     """One task: the calibration of one catchment from one seed, and every
     score of its result (and of the catchment's own parameters, if any)
-    over both periods, as plain values."""
+    over both periods, as plain values. threads: of the search (None: the
+    worker's share of its threads); the result is the same whatever they
+    are."""
     def work():
         result = calibrate(
             data.precipitation, data.evaporation, data.observed,
             bounds=dict(zip(PARAMETER_NAMES, data.bounds)),
             objective=settings.objective, method=settings.method,
-            seed=seed, threads=worker_threads(), budget=settings.budget,
+            seed=seed, threads=threads or worker_threads(),
+            budget=settings.budget,
             period=data.periods["calibration"],
             validation=data.periods["validation"], catchment=data.catchment,
             progress=False)
@@ -225,8 +214,7 @@ def calibrate_catchment(data, seed, settings):
                 "periods": {period: list(data.periods[period])
                             for period in PERIODS},
                 "parameters": list(result.parameters),
-                "at_bounds": [row["index"] for row in parameters_at_bounds(
-                    data.bounds, list(result.parameters))],
+                "at_bounds": [row["index"] for row in result.at_bounds],
                 "value": result.value,
                 "evaluations": result.evaluations,
                 "stop_reason": result.stop_reason,
@@ -240,29 +228,31 @@ def task_name(catchment, seed):
     return "%s.seed-%d" % (catchment, seed)
 
 
-def regional(folder, output="regional-results", seeds=1, objective="kge",
-             method=DEFAULT_METHOD, budget=DEFAULT_BUDGET, warmup=None,
-             calibration=None, validation=None, forcing="data.txt",
-             start=None, columns=None, client=None, scheduler=None,
-             workers=None, progress=True, algorithm=None):
+def regional(folder, output="regional-results", seeds=1,
+             objective=DEFAULT_OBJECTIVE, method=DEFAULT_METHOD,
+             budget=DEFAULT_BUDGET, warmup=None, period=None,
+             validation=None, forcing=FORCING, start=None, columns=None,
+             client=None, scheduler=None, workers=None, progress=True,
+             threads=None, algorithm=None, calibration=None):
     """Calibrates every catchment folder of `folder` from seeds 1 to
     `seeds`, one Dask task each, and writes regional.nc and regional.csv
     to `output`.
 
-    objective, method, budget: as for tamru.calibrate. warmup,
-    calibration, validation: the warm-up before the calibration period and
-    the two periods, as for tamru.calibrate: steps (first, last) counted
-    from 1, both included, "8761:17520", or on dated forcing
-    "2022-01-01/2022-12-31" (a catchment whose forcing has no dates
-    cannot take a period of dates, and fails). By default the steps after
-    the warm-up are split in two halves. forcing: the name of every
+    objective, method, budget, threads (of each search; None: its worker's
+    share): as for tamru.calibrate. warmup, period, validation: the
+    warm-up before the calibration period, that period and the validation
+    period, as for tamru.calibrate: steps (first, last) counted from 1,
+    both included, "8761:17520", or on dated forcing
+    "2022-01-01/2022-12-31" (a catchment whose forcing has no dates cannot
+    take a period of dates, and fails). By default the steps after the
+    warm-up are split in two halves. forcing: the name of every
     catchment's forcing file, data.txt or a dated CSV or NetCDF file;
     start, columns: as for tamru.read_forcing (start dates data.txt's
-    steps). client: a
-    Dask client to run on; scheduler: the address of a running scheduler;
-    neither: a local cluster of `workers` processes (default: one per
-    core) for the length of the run. progress: a progress bar on standard
-    error.
+    steps). client: a Dask client to run on; scheduler: the address of a
+    running scheduler; neither: a local cluster of `workers` processes
+    (default: one per core) for the length of the run. progress: a
+    progress bar on standard error. algorithm, calibration: the older
+    names of method and period.
 
     Each result is saved in output/tasks as it arrives; a run started again
     over the same output (with the same options) computes only the
@@ -272,11 +262,13 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
     in regional.csv).
     """
     settings = RegionalSettings(objective, search_method(method, algorithm),
-                                counts.budget(budget), warmup, calibration,
+                                counts.budget(budget), warmup,
+                                calibration_period(period, calibration),
                                 validation, forcing, start_text(start),
                                 columns)
     seeds = range(1, counts.seeds(seeds) + 1)
     workers = counts.workers(workers)
+    threads = None if threads is None else counts.threads(threads)
     refuse_same_file({"the results folder": output},
                      {"the catchments folder": folder})
     refuse_nested_folders(output, "the catchments folder", folder)
@@ -288,17 +280,39 @@ def regional(folder, output="regional-results", seeds=1, objective="kge",
     reused = len(records)
     if any(todo.values()):
         with connect(client, scheduler, workers) as dask_client:
-            records += _calibrate_all(dask_client, todo, settings, results,
-                                      failures, progress)
+            records += _calibrate_all(dask_client, todo, (settings, threads),
+                                      results, failures, progress)
+    dataset, summary = _write_results(results, inputs, records, seeds,
+                                      settings, failures)
+    return RegionalRun(dataset, summary, failures,
+                       computed=len(records) - reused, reused=reused,
+                       recomputed=results.recomputed)
+
+
+def calibration_period(period, calibration):
+    """The calibration period given as period=, or as calibration=, its
+    older name, with a DeprecationWarning."""
+    if calibration is None:
+        return period
+    warnings.warn("calibration= is now period=", DeprecationWarning,
+                  stacklevel=3)
+    if period is not None and period != calibration:
+        raise TypeError("give the calibration period as period=, not both "
+                        "period= and calibration=")
+    return calibration
+
+
+def _write_results(results, inputs, records, seeds, settings, failures):
+    """Records the inputs' fingerprints in run.json, and writes
+    regional.nc and regional.csv of the records (sorted by catchment and
+    seed, in place); their dataset and table."""
     results.record_inputs(inputs)
     records.sort(key=lambda record: (record["catchment"], record["seed"]))
     dataset = regional_dataset(records, seeds, settings, failures)
     summary = summary_table(records, failures)
     write_netcdf(dataset, results.file(NETCDF))
     write_table(summary, results.file(SUMMARY))
-    return RegionalRun(dataset, summary, failures,
-                       computed=len(records) - reused, reused=reused,
-                       recomputed=results.recomputed)
+    return dataset, summary
 
 
 def _what_is_done(folders, seeds, settings, results, failures):
@@ -314,7 +328,7 @@ def _what_is_done(folders, seeds, settings, results, failures):
         try:
             inputs[name] = load_catchment(path, settings).fingerprint()
         except (ValueError, OSError) as error:
-            failures.append(Failure(name, None, str(error)))
+            failures.append(Failure(name, str(error)))
             continue
         todo[path] = []
         for seed in seeds:
@@ -328,9 +342,11 @@ def _what_is_done(folders, seeds, settings, results, failures):
     return todo, records, inputs
 
 
-def _calibrate_all(client, todo, settings, results, failures, progress):
-    """Runs the calibrations of `todo` (catchment folder -> seeds) and
-    returns their records, saving each as it arrives."""
+def _calibrate_all(client, todo, how, results, failures, progress):
+    """Runs the calibrations of `todo` (catchment folder -> seeds), each
+    as `how` (settings, threads) says, and returns their records, saving
+    each as it arrives."""
+    settings, threads = how
     stream = TaskStream(client, sum(map(len, todo.values())), progress,
                         label="calibrations")
     records = []
@@ -344,20 +360,21 @@ def _calibrate_all(client, todo, settings, results, failures, progress):
             try:
                 data = load_catchment(path, settings)
             except (ValueError, OSError) as error:
-                failures.append(Failure(os.path.basename(path), None,
+                failures.append(Failure(os.path.basename(path),
                                         str(error)))
                 stream.drop(len(seeds))
                 continue
             for seed in seeds:
-                yield (data.name, seed), calibrate_catchment, (data, seed,
-                                                               settings)
+                yield (data.name, seed), calibrate_catchment, (
+                    data, seed, settings, threads)
 
     def save(key, record):
         results.save_record(task_name(*key), record, inputs=record["inputs"])
         records.append(record)
 
     def fail(key, message):
-        failures.append(Failure(*key, message))
+        name, seed = key
+        failures.append(Failure(name, message, seed))
 
     stream.run(jobs(), save, fail)
     return records
@@ -393,7 +410,6 @@ def regional_dataset(records, seeds, settings, failures):
     and period; every score of every calibrated set over both periods."""
     catchments = _per_catchment(records)
     names = sorted(catchments)
-    dims = ("catchment", "seed")
 
     def per_seed(value, fill=np.nan, row_shape=()):
         return _by_catchment_and_seed(records, names, seeds, value, fill,
@@ -403,61 +419,11 @@ def regional_dataset(records, seeds, settings, failures):
         return [[value(catchments[name], period) for name in names]
                 for period in PERIODS]
 
-    objective_units = "m3 s-1" if settings.objective == "rmse" else "1"
-    data = {
-        "parameter_value": (
-            dims + ("parameter",),
-            per_seed(lambda r: r["parameters"],
-                     row_shape=(len(PARAMETER_NAMES),)),
-            parameter_value_attributes("calibrated parameter value")),
-        "at_bound": (
-            dims + ("parameter",),
-            per_seed(_at_bound_flags, fill=0,
-                     row_shape=(len(PARAMETER_NAMES),)).astype(np.int8),
-            {"long_name": "calibrated parameter within 1 % of its range's "
-             "width from a bound", "units": "1",
-             "flag_values": [0, 1], "flag_meanings": "inside at_bound"}),
-        "objective_value": (
-            dims, per_seed(lambda r: r["value"]),
-            {"long_name": "best %s over the calibration period"
-             % settings.objective, "units": objective_units}),
-        "evaluations": (
-            dims, per_seed(lambda r: r["evaluations"]),
-            {"long_name": "model runs of the search", "units": "1"}),
-        "stop_reason": (
-            dims, per_seed(lambda r: r["stop_reason"], ""),
-            {"long_name": "why the search ended"}),
-        "run_time": (
-            dims, per_seed(lambda r: r["finished"] - r["started"]),
-            {"long_name": "wall time of the calibration task on its worker",
-             "units": "s"}),
-        "area": (("catchment",), [catchments[name]["area"] for name in names],
-                 {"long_name": "catchment area", "units": "km2"}),
-        "steps": (("catchment",), [catchments[name]["steps"]
-                                   for name in names],
-                  {"long_name": "hourly steps of the forcing", "units": "1"}),
-        "first_step": (("period", "catchment"),
-                       per_period(lambda r, p: r["periods"][p][0]),
-                       {"long_name": "first step of the period, counted "
-                        "from 1", "units": "1"}),
-        "last_step": (("period", "catchment"),
-                      per_period(lambda r, p: r["periods"][p][1]),
-                      {"long_name": "last step of the period, counted "
-                       "from 1, included", "units": "1"}),
-    }
+    data = {**_search_variables(per_seed, settings.objective),
+            **_catchment_variables(catchments, names, per_period)}
     times = _period_times(catchments, names, per_period)
     data.update(times)
-    for key in _score_keys(records):
-        data[key] = (("period",) + dims, [
-            per_seed(lambda r: _score_value(r["scores"][period][key]))
-            for period in PERIODS], score_attributes(key))
-    if any(record["prior"] for record in catchments.values()):
-        for key in _score_keys(records):
-            attributes = score_attributes(key)
-            attributes["long_name"] += " of the catchment's own parameters"
-            data["prior_" + key] = (("period", "catchment"), per_period(
-                lambda r, p: _score_value(r["prior"][p][key]) if r["prior"]
-                else np.nan), attributes)
+    data.update(_score_variables(records, catchments, per_seed, per_period))
     dataset = xr.Dataset(
         data, coords={"catchment": ("catchment", names,
                                     {"long_name": "catchment folder"}),
@@ -476,6 +442,80 @@ def regional_dataset(records, seeds, settings, failures):
     for name in times:
         dataset[name].encoding.update(_time_encoding(catchments, names))
     return dataset
+
+
+_SEARCH_DIMENSIONS = ("catchment", "seed")
+
+
+def _search_variables(per_seed, objective):
+    """What each calibration found: its parameters, which of them ended at
+    a bound, its best value, how long and why it ended."""
+    dims = _SEARCH_DIMENSIONS
+    parameters = dict(row_shape=(len(FILE_NAMES),))
+    return {
+        "parameter_value": (
+            dims + ("parameter",),
+            per_seed(lambda r: r["parameters"], **parameters),
+            parameter_value_attributes("calibrated parameter value")),
+        "at_bound": (
+            dims + ("parameter",),
+            per_seed(_at_bound_flags, fill=0, **parameters).astype(np.int8),
+            {"long_name": "calibrated parameter within 1 % of its range's "
+             "width from a bound", "units": "1",
+             "flag_values": [0, 1], "flag_meanings": "inside at_bound"}),
+        "objective_value": (
+            dims, per_seed(lambda r: r["value"]),
+            {"long_name": "best %s over the calibration period" % objective,
+             "units": score_row(objective)["unit"]}),
+        "evaluations": (
+            dims, per_seed(lambda r: r["evaluations"]),
+            {"long_name": "model runs of the search", "units": "1"}),
+        "stop_reason": (
+            dims, per_seed(lambda r: r["stop_reason"], ""),
+            {"long_name": "why the search ended"}),
+        "run_time": (
+            dims, per_seed(lambda r: r["finished"] - r["started"]),
+            {"long_name": "wall time of the calibration task on its worker",
+             "units": "s"}),
+    }
+
+
+def _catchment_variables(catchments, names, per_period):
+    """What each catchment's seeds share: its area, its steps and its
+    periods."""
+    return {
+        "area": (("catchment",), [catchments[name]["area"] for name in names],
+                 {"long_name": "catchment area", "units": "km2"}),
+        "steps": (("catchment",), [catchments[name]["steps"]
+                                   for name in names],
+                  {"long_name": "hourly steps of the forcing", "units": "1"}),
+        "first_step": (("period", "catchment"),
+                       per_period(lambda r, p: r["periods"][p][0]),
+                       {"long_name": "first step of the period, counted "
+                        "from 1", "units": "1"}),
+        "last_step": (("period", "catchment"),
+                      per_period(lambda r, p: r["periods"][p][1]),
+                      {"long_name": "last step of the period, counted "
+                       "from 1, included", "units": "1"}),
+    }
+
+
+def _score_variables(records, catchments, per_seed, per_period):
+    """Every score of the calibrated sets over both periods, and of each
+    catchment's own parameters when some catchment has them."""
+    data = {}
+    for key in _score_keys(records):
+        data[key] = (("period",) + _SEARCH_DIMENSIONS, [
+            per_seed(lambda r: _score_value(r["scores"][period][key]))
+            for period in PERIODS], score_attributes(key))
+    if any(record["prior"] for record in catchments.values()):
+        for key in _score_keys(records):
+            attributes = score_attributes(key)
+            attributes["long_name"] += " of the catchment's own parameters"
+            data["prior_" + key] = (("period", "catchment"), per_period(
+                lambda r, p: _score_value(r["prior"][p][key]) if r["prior"]
+                else np.nan), attributes)
+    return data
 
 
 def _period_times(catchments, names, per_period):
@@ -515,14 +555,14 @@ def _time_encoding(catchments, names):
 
 def _at_bound_flags(record):
     """1 for each parameter the calibration left at a bound, else 0."""
-    flags = [0] * len(PARAMETER_NAMES)
+    flags = [0] * len(FILE_NAMES)
     for index in record.get("at_bounds", ()):
         flags[index] = 1
     return flags
 
 
 def _at_bound_names(record):
-    return " ".join(PARAMETER_NAMES[index]
+    return " ".join(FILE_NAMES[index]
                     for index in record.get("at_bounds", ()))
 
 
@@ -538,17 +578,17 @@ def summary_table(records, failures):
                 "stop_reason"]
                + ["%s_%s" % (period, key) for period in PERIODS
                   for key in HEADLINE_SCORES]
-               + list(PARAMETER_NAMES) + ["at_bounds", "error"])
+               + list(FILE_NAMES) + ["at_bounds", "error"])
     rows = [{"catchment": record["catchment"], "seed": record["seed"],
              "objective_value": record["value"],
              "evaluations": record["evaluations"],
              "stop_reason": record["stop_reason"],
              **{"%s_%s" % (period, key): record["scores"][period][key]
                 for period in PERIODS for key in HEADLINE_SCORES},
-             **dict(zip(PARAMETER_NAMES, record["parameters"])),
+             **dict(zip(FILE_NAMES, record["parameters"])),
              "at_bounds": _at_bound_names(record)}
             for record in records]
-    rows += [{"catchment": failure.catchment, "seed": failure.seed,
+    rows += [{"catchment": failure.what, "seed": failure.seed,
               "error": failure.message} for failure in failures]
     table = pd.DataFrame(rows, columns=columns)
     table["seed"] = table["seed"].astype("Int64")

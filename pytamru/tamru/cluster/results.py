@@ -19,9 +19,10 @@ larger than its limit is named and computed again, and the run counts it.
 Steps in these files count from 1, both ends included.
 
 The NetCDF files follow the CF conventions: every variable has its units
-and a long name, the names below describe the scores and parameters, and
-the attributes source and history say which tamru wrote the file, when,
-by which command.
+and a long name; those of the scores, parameters and series are the
+library's tables' (tamru.scores.score_attributes, PARAMETER_TABLE); the
+attributes source and history say which tamru wrote the file, when, by
+which command.
 """
 
 import contextlib
@@ -38,8 +39,9 @@ import zipfile
 import numpy as np
 
 from .. import _tamru
-from ..parameters import PARAMETER_NAMES, PARAMETER_UNITS
+from ..parameters import FILE_NAMES, PARAMETER_UNITS
 from ..safe_write import write_bytes, write_with
+from ..simulate import SERIES_TABLE
 from .history import source_and_history
 
 MANIFEST = "run.json"
@@ -55,14 +57,17 @@ MAX_RECORD_BYTES = 16 << 20
 
 
 class Failure(typing.NamedTuple):
-    """A batch of runs, or a forcing member, that failed, with the
-    reason."""
+    """What failed (a batch of runs, a forcing member, a catchment), the
+    reason, and for one calibration of a catchment its seed."""
 
     what: str
     message: str
+    seed: int | None = None
 
     def __str__(self):
-        return "%s: %s" % self
+        where = self.what if self.seed is None else "%s (seed %d)" % (
+            self.what, self.seed)
+        return "%s: %s" % (where, self.message)
 
 
 class ResultsFolderError(ValueError):
@@ -360,38 +365,6 @@ def _differences(earlier, now):
     return ", ".join(changed)
 
 
-# The scores of the summary table of a regional run and of every run of an
-# ensemble (a regional run's NetCDF file has every score).
-HEADLINE_SCORES = ("nse", "kge", "kge_prime", "pbias", "rmse", "nse_log")
-
-_SCORE_NAMES = {
-    "nse": "Nash-Sutcliffe efficiency",
-    "kge": "Kling-Gupta efficiency (2009)",
-    "kge_prime": "Kling-Gupta efficiency (2012)",
-    "r": "Pearson correlation",
-    "alpha": "ratio of the standard deviations",
-    "gamma": "ratio of the coefficients of variation",
-    "beta": "ratio of the means",
-    "pbias": "percent bias (positive: the model overestimates)",
-    "rmse": "root mean square error",
-}
-_TRANSFORMS = {"sqrt": "square-root flows", "log": "log flows",
-               "inverse": "inverse flows"}
-_SCORE_UNITS = {"pbias": "percent", "rmse": "m3 s-1"}
-
-
-def score_attributes(key):
-    """CF attributes of a score named as in a ScoreReport (nse, kge_log,
-    r_inverse, ...)."""
-    base, _, transform = key.rpartition("_")
-    if transform not in _TRANSFORMS:
-        base, transform = key, None
-    long_name = _SCORE_NAMES[base]
-    if transform:
-        long_name += " of the " + _TRANSFORMS[transform]
-    return {"long_name": long_name, "units": _SCORE_UNITS.get(key, "1")}
-
-
 def parameter_value_attributes(long_name):
     """CF attributes of a variable of parameter values: units differ from
     one parameter to the next, so they are in parameter_units."""
@@ -399,24 +372,23 @@ def parameter_value_attributes(long_name):
             "comment": "units by parameter in parameter_units"}
 
 
-def cf_units(unit):
-    """A unit of the library's tables as the CF conventions (UDUNITS) write
-    it: "-" -> "1", "1/h" -> "h-1", "m3/s" -> "m3 s-1"."""
-    if unit in ("-", ""):
-        return "1"
-    numerator, slash, denominator = unit.partition("/")
-    if not slash:
-        return unit
-    return (denominator + "-1" if numerator == "1"
-            else "%s %s-1" % (numerator, denominator))
+_SERIES = {row["name"]: row for row in SERIES_TABLE}
+
+
+def series_attributes(name, what="{}"):
+    """CF attributes of a variable of the series `name` of the library's
+    series table: its unit, and its description placed in `what` as the
+    long name ("simulated {}" gives "simulated outlet discharge")."""
+    row = _SERIES[name]
+    return {"long_name": what.format(row["description"]),
+            "units": row["unit"]}
 
 
 def parameter_coordinates():
     """The parameter dimension's coordinates: names and units."""
     return {
-        "parameter": ("parameter", list(PARAMETER_NAMES),
+        "parameter": ("parameter", list(FILE_NAMES),
                       {"long_name": "model parameter"}),
-        "parameter_units": ("parameter",
-                            [cf_units(unit) for unit in PARAMETER_UNITS],
+        "parameter_units": ("parameter", list(PARAMETER_UNITS),
                             {"long_name": "units of the model parameter"}),
     }

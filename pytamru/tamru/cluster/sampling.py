@@ -12,7 +12,7 @@ from scipy.stats import qmc
 
 from .. import counts
 from ..calibrate import bounds_ranges
-from ..parameters import PARAMETER_NAMES
+from ..parameters import FILE_NAMES
 
 
 def latin_hypercube(count, bounds=None, seed=1):
@@ -35,12 +35,12 @@ def latin_hypercube(count, bounds=None, seed=1):
 
 def read_parameter_table(path):
     """Parameter sets from a CSV table with a column for each of the 14
-    parameters by its Python name (other columns are ignored), one set a
-    row."""
+    parameters by its name, as in files (imperviousFraction, ...; other
+    columns are ignored), one set a row."""
     # pandas' default parser may miss the last bit; sets are run exactly
     # as written.
     table = pd.read_csv(path, float_precision="round_trip")
-    missing = [name for name in PARAMETER_NAMES if name not in table]
+    missing = [name for name in FILE_NAMES if name not in table]
     if missing:
         raise ValueError("%s: no column for %s" % (path, ", ".join(missing)))
-    return table[list(PARAMETER_NAMES)].to_numpy(dtype=float)
+    return table[list(FILE_NAMES)].to_numpy(dtype=float)

@@ -17,6 +17,7 @@ from tamru.cluster import (forcing_ensemble, glue_weights, latin_hypercube,
                            read_members, read_parameter_table,
                            weighted_quantiles)
 from tamru.cluster.results import ResultsFolderError
+from tamru.scores import HEADLINE_SCORES
 
 from cluster_support import (assert_cf_conventions, kill_a_busy_worker,
                              run_command, run_in_background, task_files,
@@ -49,7 +50,7 @@ def test_parameter_ensemble_equals_serial_runs(client, forcing):
     assert run.failures == []
     kept = {name for name, variable in dataset.data_vars.items()
             if variable.dims == ("sample",)}
-    assert kept == {"nse", "kge", "kge_prime", "pbias", "rmse", "nse_log"}
+    assert kept == set(HEADLINE_SCORES)
     for key in kept:
         expected = [numpy.nan if r[key] is None else r[key] for r in reports]
         numpy.testing.assert_array_equal(dataset[key].values, expected)
@@ -82,7 +83,7 @@ def test_weighing_score_is_kept_beside_the_headline_ones(client, forcing):
         glue_weights(dataset["kge_inverse"].values, -1e9))
 
 
-@pytest.mark.parametrize("score", ["pbias", "rmse", "r_log", "kge_new"])
+@pytest.mark.parametrize("score", ["pbias", "rmse", "alpha_log", "kge_new"])
 def test_scores_that_cannot_weigh_a_set(score, forcing):
     with pytest.raises(ValueError, match="cannot weigh a parameter set"):
         parameter_ensemble(latin_hypercube(2), *forcing, score=score)
@@ -169,14 +170,14 @@ def test_latin_hypercube_needs_a_free_parameter():
 
 def test_parameter_table_by_column_name(tmp_path):
     sets = latin_hypercube(5, seed=2)
-    names = list(tamru.PARAMETER_NAMES)
+    names = list(tamru.FILE_NAMES)
     table = tmp_path / "sets.csv"
     table.write_text(",".join(["note"] + names[::-1]) + "\n" + "".join(
         ",".join(["x"] + [repr(v) for v in row[::-1]]) + "\n"
         for row in sets))
     numpy.testing.assert_array_equal(read_parameter_table(table), sets)
-    table.write_text("impervious_fraction,evaporation_factor\n0.1,1\n")
-    with pytest.raises(ValueError, match="no column for initial_moisture"):
+    table.write_text("imperviousFraction,evaporationFactor\n0.1,1\n")
+    with pytest.raises(ValueError, match="no column for initialMoisture"):
         read_parameter_table(table)
 
 

@@ -92,7 +92,7 @@ def test_netcdf_follows_cf_conventions(client, catchments, tmp_path):
     with xarray.open_dataset(output / "regional.nc") as written:
         assert_cf_conventions(written, ["catchment", "seed", "parameter",
                                         "period"])
-        assert written["pbias"].attrs["units"] == "percent"
+        assert written["pbias"].attrs["units"] == "%"
         assert written["rmse"].attrs["units"] == "m3 s-1"
 
 
@@ -201,17 +201,17 @@ HOURS = pandas.date_range("2021-06-01", periods=600, freq="h")
     (HOURS, {"warmup": "P5D"}, {"calibration": (121, 360),
                                 "validation": (361, 600)}),
     # A calibration period given: validation is what follows it.
-    (600, {"calibration": (51, 400)}, {"calibration": (51, 400),
+    (600, {"period": (51, 400)}, {"calibration": (51, 400),
                                        "validation": (401, 600)}),
-    (600, {"calibration": "51:400"}, {"calibration": (51, 400),
+    (600, {"period": "51:400"}, {"calibration": (51, 400),
                                       "validation": (401, 600)}),
-    (600, {"calibration": (301, 600), "validation": (101, 300)},
+    (600, {"period": (301, 600), "validation": (101, 300)},
      {"calibration": (301, 600), "validation": (101, 300)}),
     # Dates on a dated series: 5 June 00:00 is step 97, 15 June 23:00 is
     # step 360.
-    (HOURS, {"calibration": "2021-06-05/2021-06-15"},
+    (HOURS, {"period": "2021-06-05/2021-06-15"},
      {"calibration": (97, 360), "validation": (361, 600)}),
-    (HOURS, {"calibration": slice("2021-06-05", "2021-06-15"),
+    (HOURS, {"period": slice("2021-06-05", "2021-06-15"),
              "validation": ("2021-06-20", None)},
      {"calibration": (97, 360), "validation": (457, 600)}),
 ])
@@ -220,11 +220,11 @@ def test_default_and_chosen_periods(series, settings, expected):
 
 
 @pytest.mark.parametrize("settings, message", [
-    ({"calibration": (301, 600)},
+    ({"period": (301, 600)},
      "the first step 601 is outside the series of 600 steps"),
     ({"validation": (501, 700)},
      "the last step 700 is outside the series of 600 steps"),
-    ({"calibration": "2021-06-05/2021-06-15"}, "forcing has none"),
+    ({"period": "2021-06-05/2021-06-15"}, "forcing has none"),
 ])
 def test_periods_that_do_not_fit(settings, message):
     with pytest.raises(ValueError, match=message):
@@ -234,9 +234,9 @@ def test_periods_that_do_not_fit(settings, message):
 def test_run_json_counts_steps_from_one(client, catchments, tmp_path):
     output = tmp_path / "results"
     regional(catchments, output=output, client=client, progress=False,
-             method="dds", budget=20, calibration=(101, 400), seeds=1)
+             method="dds", budget=20, period=(101, 400), seeds=1)
     manifest = json.loads((output / "run.json").read_text())
-    assert manifest["calibration"] == "101:400"
+    assert manifest["period"] == "101:400"
     assert manifest["method"] == "dds"
     assert sorted(manifest["inputs"]) == ["alder", "birch", "cedar",
                                           "dogwood"]
@@ -315,7 +315,7 @@ def test_dated_forcing_gives_the_periods_times(catchments, tmp_path):
     """A catchment whose forcing has dates: regional.nc holds each period's
     first and last time, which xarray reads as datetimes."""
     settings = RegionalSettings(method="dds", budget=20,
-                                calibration=(101, 400))
+                                period=(101, 400))
     data = dataclasses.replace(
         load_catchment(catchments / "alder", settings),
         start="2021-06-01T00:00:00")
@@ -358,13 +358,13 @@ def test_dated_catchments_calibrate_over_dates_as_over_steps(
     settings = dict(client=client, progress=False, method="dds", budget=30)
     by_dates = regional(dated, output=tmp_path / "by-dates",
                         forcing="data.csv",
-                        calibration="2021-06-05/2021-06-15",
+                        period="2021-06-05/2021-06-15",
                         validation=slice("2021-06-16", "2021-06-25"),
                         **settings).dataset
     for name, calibration, validation in (("alder", (97, 360), (361, 600)),
                                           ("birch", (73, 336), (337, 576))):
         by_steps = regional(plain, output=tmp_path / name, **settings,
-                            calibration=calibration,
+                            period=calibration,
                             validation=validation).dataset
         for key in ("parameter_value", "kge", "first_step", "last_step"):
             assert by_dates[key].sel(catchment=name).values.tobytes() == \
@@ -390,16 +390,16 @@ def test_parameters_left_at_a_bound_are_flagged(catchments, tmp_path):
     """regional.csv carries the best parameters and names those within 1 %
     of a bound; regional.nc flags them, as tamru-fit's report does."""
     settings = RegionalSettings(method="dds", budget=20,
-                                calibration=(100, 400))
+                                period=(100, 400))
     data = load_catchment(catchments / "alder", settings)
     record = calibrate_catchment(data, 1, settings)
     expected = parameters_at_bounds(data.bounds, record["parameters"])
     assert record["at_bounds"] == [row["index"] for row in expected]
     row = summary_table([record], []).iloc[0]
-    assert [row[name] for name in tamru.PARAMETER_NAMES] == record[
+    assert [row[name] for name in tamru.FILE_NAMES] == record[
         "parameters"]
     assert row["at_bounds"] == " ".join(
-        tamru.PARAMETER_NAMES[row["index"]] for row in expected)
+        tamru.FILE_NAMES[row["index"]] for row in expected)
     write_netcdf(regional_dataset([record], range(1, 2), settings, []),
                  tmp_path / "regional.nc")
     with xarray.open_dataset(tmp_path / "regional.nc") as written:
