@@ -22,6 +22,7 @@ import sys
 
 import numpy
 
+from . import __version__
 from .cluster.commands import add_commands as add_cluster_commands
 from .folder import FOLDER_FILE_NAMES, folder_files
 from .forcing_options import add_forcing_options, read_chosen_forcing
@@ -118,7 +119,7 @@ def _parser():
         "ensembles of the tamru model. Scores and calibrations of a folder "
         "are tamru-fit's: tamru-fit score|calibrate -C FOLDER.")
     parser.add_argument("--version", action="version",
-                        version=f"{PROGRAM} {_tamru.__version__}")
+                        version=f"{PROGRAM} {__version__}")
     commands = parser.add_subparsers(dest="command", required=True)
 
     def command(name, run, help):
