@@ -80,9 +80,9 @@ std::optional<Period> validationOf(const std::string& text,
   if (text.empty()) {
     return std::nullopt;
   }
-  const StepRange validation = readStepRange(text, forcing.steps(),
-                                             forcing.start, true,
-                                             "--validation");
+  const StepRange validation =
+      readStepRange(text, forcing.steps(), forcing.start, true, "--validation",
+                    forcing.zoning);
   try {
     return choosePeriod(forcing.steps(), std::nullopt, validation.first,
                         validation.last);

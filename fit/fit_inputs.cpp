@@ -35,7 +35,8 @@ FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
 
 Period periodOf(const PeriodOptions& options, const Forcing& forcing) {
   return periodFromText(options.warmup, options.range, forcing.steps(),
-                        forcing.start, {"--warmup", "--period"});
+                        forcing.start, {"--warmup", "--period"},
+                        forcing.zoning);
 }
 
 int usageError(const std::string& message) {

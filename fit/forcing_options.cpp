@@ -22,7 +22,7 @@ Forcing readChosenForcing(const std::string& path,
   source.path = path;
   source.columns = parseForcingColumns(options.columns);
   if (!options.start.empty()) {
-    source.start = parseTime(options.start);
+    source.start = readWrittenTime(options.start);
     if (!source.start) {
       throw ForcingFormatError(
           "", "the start time \"" + options.start +

@@ -19,7 +19,9 @@ namespace {
 
 constexpr std::size_t columnCount = 4;  // time, P, E, Q
 constexpr std::size_t absent = std::numeric_limits<std::size_t>::max();
-constexpr std::size_t blockSize = 1 << 20;
+constexpr std::size_t blockSize = maxCsvLineBytes;
+constexpr std::uint64_t bytesPerRow = 3 * sizeof(double);
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -64,6 +66,46 @@ class Lines {
   std::size_t number_ = 0;
 };
 
+std::size_t cellCount(std::string_view line) {
+  return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) +
+         1;
+}
+
+// Cells after the first (the time) that are all whole numbers: how a row
+// of numbers written with decimal commas splits.
+bool onlyWholeNumbersAfterTime(std::string_view line) {
+  const std::size_t first = line.find(',');
+  for (std::size_t start = first + 1; first != std::string_view::npos;) {
+    const std::size_t comma = line.find(',', start);
+    const std::string_view cell = trimmed(line.substr(start, comma - start));
+    const std::size_t digits = cell.substr(0, 1) == "-" ? 1 : 0;
+    if (cell.size() == digits || cell.find_first_not_of("0123456789", digits) !=
+                                     std::string_view::npos) {
+      return false;
+    }
+    if (comma == std::string_view::npos) {
+      return true;
+    }
+    start = comma + 1;
+  }
+  return false;
+}
+
+// Why a row cannot be read cell for cell against the header.
+std::string cellCountProblem(std::string_view line, std::size_t cells,
+                             std::size_t headerCells) {
+  std::string problem = "has " + std::to_string(cells) +
+                        (cells == 1 ? " cell" : " cells") +
+                        ", the header has " + std::to_string(headerCells) +
+                        "; every row needs the header's cells";
+  if (cells > headerCells && onlyWholeNumbersAfterTime(line)) {
+    problem +=
+        " (numbers written with a decimal comma, 0,5 for 0.5, are the "
+        "likely cause: write them with a decimal point)";
+  }
+  return problem;
+}
+
 // Where the four columns are among the header's cells; Q may be absent
 // (no observation at all), the others may not.
 std::array<std::size_t, columnCount> findColumns(
@@ -101,17 +143,20 @@ std::array<std::size_t, columnCount> findColumns(
 class RowReader {
  public:
   RowReader(const std::string& name, const ForcingColumns& columns,
-            const std::array<std::size_t, columnCount>& where)
-      : name_(name), columns_(columns), where_(where) {
-    for (std::size_t index : where) {
+            std::string_view header)
+      : name_(name),
+        columns_(columns),
+        where_(findColumns(header, name, columns)),
+        headerCells_(cellCount(header)) {
+    for (std::size_t index : where_) {
       if (index != absent) {
         lastNeeded_ = std::max(lastNeeded_, index);
       }
     }
     columnOfCell_.assign(lastNeeded_ + 1, absent);
     for (std::size_t k = 0; k < columnCount; ++k) {
-      if (where[k] != absent) {
-        columnOfCell_[where[k]] = k;
+      if (where_[k] != absent) {
+        columnOfCell_[where_[k]] = k;
       }
     }
   }
@@ -120,15 +165,21 @@ class RowReader {
     number_ = number;
     std::string_view cells[columnCount];
     splitCells(line, cells);
-    const TimePoint time = readTime(cells[0]);
+    const WrittenTime written = readTime(cells[0]);
+    const TimePoint time = written.time;
     if (forcing.start) {
+      if (const auto problem = zoningProblem(forcing, written)) {
+        fail(*problem + " (line " + std::to_string(previousLine_) + ")");
+      }
       if (const auto problem = hourlyStepProblem(previous_, time)) {
-        fail(*problem + " (line " + std::to_string(number - 1) + ")");
+        fail(*problem + " (line " + std::to_string(previousLine_) + ")");
       }
     } else {
       forcing.start = time;
     }
+    noteZoning(forcing, written);
     previous_ = time;
+    previousLine_ = number;
     forcing.P.push_back(readForcingValue(cells[1], columns_.P));
     forcing.E0.push_back(readForcingValue(cells[2], columns_.E));
     forcing.observed.push_back(where_[3] == absent
@@ -143,12 +194,12 @@ class RowReader {
   }
 
   void splitCells(std::string_view line, std::string_view* cells) const {
+    const std::size_t found = cellCount(line);
+    if (found != headerCells_) {
+      fail(cellCountProblem(trimmed(line), found, headerCells_));
+    }
     std::size_t start = 0;
     for (std::size_t cell = 0; cell <= lastNeeded_; ++cell) {
-      if (start > line.size()) {
-        fail("has " + std::to_string(cell) + " cells, the header needs " +
-             std::to_string(lastNeeded_ + 1));
-      }
       std::size_t comma = line.find(',', start);
       comma = comma == std::string_view::npos ? line.size() : comma;
       if (columnOfCell_[cell] != absent) {
@@ -158,7 +209,7 @@ class RowReader {
     }
   }
 
-  TimePoint readTime(std::string_view text) {
+  WrittenTime readTime(std::string_view text) {
     const auto time = times_.read(unquoted(text));
     if (!time) {
       fail("the time \"" + std::string(text) +
@@ -199,11 +250,13 @@ class RowReader {
   const std::string& name_;
   const ForcingColumns& columns_;
   const std::array<std::size_t, columnCount> where_;
+  const std::size_t headerCells_;
   std::size_t lastNeeded_ = 0;
   std::vector<std::size_t> columnOfCell_;  // a cell's column, or absent
   TimeReader times_;
   std::size_t number_ = 0;
   TimePoint previous_{};
+  std::size_t previousLine_ = 0;
 };
 
 bool isBlank(std::string_view line) { return trimmed(line).empty(); }
@@ -212,24 +265,36 @@ bool isBlank(std::string_view line) { return trimmed(line).empty(); }
 // by a character that ends a number (the next line, or a NUL).
 class CsvParser {
  public:
-  CsvParser(const std::string& name, const ForcingColumns& columns)
-      : name_(name), columns_(columns) {}
+  CsvParser(const std::string& name, const ForcingColumns& columns,
+            std::uint64_t memoryLimit)
+      : name_(name),
+        columns_(columns),
+        memoryLimit_(memoryLimit),
+        mostRows_(memoryLimit / bytesPerRow) {}
 
   void parse(std::string_view text) {
     Lines lines(text, lineNumber_);
     std::string_view line;
     while (lines.next(line)) {
       if (!rows_) {
+        if (lines.number() == 1 && line.substr(0, 3) == byteOrderMark) {
+          line.remove_prefix(byteOrderMark.size());  // as spreadsheets write
+        }
         if (isBlank(line)) {
           throw ForcingFormatError(name_, "line 1: no header");
         }
-        rows_.emplace(name_, columns_, findColumns(line, name_, columns_));
+        rows_.emplace(name_, columns_, line);
       } else if (!isBlank(line)) {
+        if (forcing_.steps() == mostRows_) {
+          throw ForcingFormatError(name_, tooManyRows(lines.number()));
+        }
         rows_->read(line, lines.number(), forcing_);
       }
     }
     lineNumber_ = lines.number();
   }
+
+  std::size_t linesRead() const { return lineNumber_; }
 
   Forcing finish() {
     if (!rows_) {
@@ -244,35 +309,55 @@ class CsvParser {
  private:
   const std::string& name_;
   const ForcingColumns& columns_;
+  // A series longer than memory holds (an endless pipe of rows) is
+  // refused before it fills the machine.
+  std::string tooManyRows(std::size_t line) const {
+    return "line " + std::to_string(line) + ": more rows than memory holds (" +
+           std::to_string(memoryLimit_) + " bytes, " +
+           std::to_string(bytesPerRow) + " a row)";
+  }
+
   std::optional<RowReader> rows_;
+  const std::uint64_t memoryLimit_;
+  const std::uint64_t mostRows_;
   Forcing forcing_;
   std::size_t lineNumber_ = 0;
 };
 
+// A line that never ends (a link to /dev/zero, an endless pipe) is refused
+// before it takes the memory.
+std::string lineTooLong(std::size_t line) {
+  return "line " + std::to_string(line) + ": no line end within " +
+         std::to_string(maxCsvLineBytes) +
+         " bytes, the longest a CSV forcing's line may be; is it a CSV file?";
+}
+
 }  // namespace
 
 Forcing parseCsvForcing(const std::string& text, const std::string& name,
-                        const ForcingColumns& columns) {
-  CsvParser parser(name, columns);
+                        const ForcingColumns& columns,
+                        std::uint64_t memoryLimit) {
+  CsvParser parser(name, columns, memoryLimit);
   parser.parse(text);
   return parser.finish();
 }
 
 // Read a block at a time, like data.txt, so that a long file needs no room
 // for its whole text.
-Forcing readCsvForcing(const std::string& path, const ForcingColumns& columns) {
+Forcing readCsvForcing(const std::string& path, const ForcingColumns& columns,
+                       std::uint64_t memoryLimit) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     throw ForcingFormatError(path, std::string("cannot open: ") +
                                        std::strerror(errno));
   }
-  CsvParser parser(path, columns);
+  CsvParser parser(path, columns, memoryLimit);
   std::vector<char> buffer(blockSize + 1);
   std::size_t kept = 0;  // an unfinished line carried to the next block
   try {
     for (bool atEnd = false; !atEnd;) {
       if (kept == buffer.size() - 1) {
-        buffer.resize(2 * buffer.size() - 1);  // a line longer than a block
+        throw ForcingFormatError(path, lineTooLong(parser.linesRead() + 1));
       }
       const std::size_t got =
           std::fread(buffer.data() + kept, 1, buffer.size() - 1 - kept, file);

@@ -16,6 +16,26 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// Two series read from one column would be one series twice, and the
+// column a third names would go unread.
+void refuseSharedColumns(const ForcingColumns& columns) {
+  const std::pair<const char*, const std::string*> named[] = {
+      {"time", &columns.time},
+      {"P", &columns.P},
+      {"E", &columns.E},
+      {"Q", &columns.Q}};
+  for (std::size_t k = 0; k < 4; ++k) {
+    for (std::size_t j = k + 1; j < 4; ++j) {
+      if (*named[k].second == *named[j].second) {
+        throw ForcingFormatError(
+            "", std::string("the columns map ") + named[k].first + " and " +
+                    named[j].first + " to one column \"" + *named[k].second +
+                    "\": each series needs its own (e.g. P=rain,E=pet)");
+      }
+    }
+  }
+}
+
 }  // namespace
 
 ForcingColumns parseForcingColumns(const std::string& text) {
@@ -44,6 +64,7 @@ ForcingColumns parseForcingColumns(const std::string& text) {
     }
     *column = name;
   }
+  refuseSharedColumns(columns);
   return columns;
 }
 
@@ -72,6 +93,38 @@ std::optional<std::string> hourlyStepProblem(TimePoint previous,
            " missing; the series must be hourly without gaps";
   }
   return both + ": not one hour apart; the series must be hourly";
+}
+
+std::optional<std::string> hourlyAxisProblem(
+    const std::vector<TimePoint>& times) {
+  for (std::size_t k = 1; k < times.size(); ++k) {
+    if (const auto problem = hourlyStepProblem(times[k - 1], times[k])) {
+      return "time " + std::to_string(k + 1) + ": " + *problem + " (time " +
+             std::to_string(k) + ")";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> zoningProblem(const Forcing& forcing,
+                                         const WrittenTime& next) {
+  const bool local = next.zoning == TimeZoning::local;
+  if (local == (forcing.zoning == TimeZoning::local)) {
+    return std::nullopt;
+  }
+  return formatWrittenTime(next) +
+         (local ? " has no offset" : " has an offset") +
+         (local ? ", the times before it have one"
+                : ", the times before it have none") +
+         ": a file's times carry an offset (or Z) all or none";
+}
+
+void noteZoning(Forcing& forcing, const WrittenTime& next) {
+  if (forcing.steps() == 0 || (next.zoning == TimeZoning::offset &&
+                               forcing.zoning != TimeZoning::offset)) {
+    forcing.zoning = next.zoning;
+    forcing.offset = next.offset;
+  }
 }
 
 std::optional<std::string> forcingValueProblem(double value,

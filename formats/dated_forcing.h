@@ -6,7 +6,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/forcing_file.h"
+#include "formats/hourly_time.h"
 #include "formats/time_point.h"
 
 namespace tamru {
@@ -37,7 +40,8 @@ struct ForcingColumns {
 };
 
 // "time=date,P=rain,E=pet,Q=flow", any of them, in any order; the others
-// keep their default names. Throws ForcingFormatError.
+// keep their default names. Throws ForcingFormatError, also when two
+// series would be read from one column ("P=E").
 ForcingColumns parseForcingColumns(const std::string& text);
 
 // "NA", "NaN" or an empty cell: no value.
@@ -47,6 +51,23 @@ bool isMissingText(std::string_view text);
 // step back, missing hours), or nothing when it is the next hour.
 std::optional<std::string> hourlyStepProblem(TimePoint previous,
                                              TimePoint next);
+
+// Why times are no hourly axis: the first that does not follow the one
+// before it, "time 3: <what hourlyStepProblem says> (time 2)", counted
+// from 1. Nothing when every time follows.
+std::optional<std::string> hourlyAxisProblem(
+    const std::vector<TimePoint>& times);
+
+// Why a time written as `next` cannot follow the times of forcing read so
+// far: a series' times carry an offset (or "Z") all or none, since a time
+// without one beside times with one has no known clock. Nothing when it
+// can follow.
+std::optional<std::string> zoningProblem(const Forcing& forcing,
+                                         const WrittenTime& next);
+
+// Takes how `next` was written into forcing's zoning: the first time sets
+// it; an offset other than zero makes a utc series one of offsets.
+void noteZoning(Forcing& forcing, const WrittenTime& next);
 
 // Why a precipitation or evaporation value cannot drive the model (missing
 // or negative), or nothing. `what` names the series as the file does.

@@ -1,6 +1,9 @@
 #include "formats/forcing_file.h"
 
+#include <cmath>
 #include <limits>
+
+#include "formats/number_format.h"
 
 namespace tamru {
 
@@ -124,6 +127,18 @@ std::optional<std::string> ForcingReader::runOnWarning() const {
          ") runs into the next value without white space and is read as "
          "two numbers (\"0.1-0.2\" as 0.1 and -0.2)" +
          (count > 1 ? "; " + toString(count) + " values do so" : "");
+}
+
+std::optional<std::string> depthsProblem(const char* what, const double* values,
+                                         std::size_t steps) {
+  for (std::size_t k = 0; k < steps; ++k) {
+    if (!(values[k] >= 0) || std::isinf(values[k])) {
+      return std::string("the ") + what + " of step " + std::to_string(k + 1) +
+             " is " + shortestText(values[k]) +
+             ": it must be a finite depth, 0 or more";
+    }
+  }
+  return std::nullopt;
 }
 
 Forcing readForcingFile(const std::string& path, Problems& problems,

@@ -59,9 +59,20 @@ class ForcingReader {
 struct Forcing {
   std::vector<double> P, E0, observed;
   std::optional<TimePoint> start;
+  // How the times were written; offset is the first offset other than
+  // zero when zoning is TimeZoning::offset, which shows the times again.
+  TimeZoning zoning = TimeZoning::local;
+  Seconds offset{0};
   std::vector<std::string> warnings;  // "<file>: <what>"
   std::size_t steps() const { return P.size(); }
 };
+
+// Why a series of precipitation or evaporation (`what`) cannot drive the
+// model: its first value that is negative, infinite or NaN, "the
+// precipitation of step 3 is -0.5: it must be a finite depth, 0 or more".
+// Nothing when every value can.
+std::optional<std::string> depthsProblem(const char* what, const double* values,
+                                         std::size_t steps);
 
 // Reads the forcing file at path as tamru reads it; its problems go to
 // problems. Stricter than tamru: a step count that is not a whole-number

@@ -36,6 +36,18 @@ ForcingFormat formatByContent(const std::string& path) {
   return number ? ForcingFormat::text : ForcingFormat::csv;
 }
 
+// data.txt's precipitation and evaporation, which tamru runs through
+// whatever they are, are refused as every other door refuses them.
+void refuseBadDepths(const std::string& path, const Forcing& forcing) {
+  for (const auto& [values, what] : {std::pair{&forcing.P, "precipitation"},
+                                     std::pair{&forcing.E0, "evaporation"}}) {
+    if (const auto problem =
+            depthsProblem(what, values->data(), values->size())) {
+      throw ForcingFormatError(path, *problem);
+    }
+  }
+}
+
 }  // namespace
 
 ForcingFormat forcingFormatOf(const std::string& path) {
@@ -73,7 +85,12 @@ Forcing readForcing(const ForcingSource& source, Problems& problems) {
     return readNetcdfForcing(source.path, source.columns);
   }
   Forcing forcing = readForcingFile(source.path, problems);
-  forcing.start = source.start;
+  refuseBadDepths(source.path, forcing);
+  if (source.start) {
+    forcing.start = source.start->time;
+    forcing.zoning = source.start->zoning;
+    forcing.offset = source.start->offset;
+  }
   return forcing;
 }
 

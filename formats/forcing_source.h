@@ -9,6 +9,7 @@
 
 #include "formats/dated_forcing.h"
 #include "formats/forcing_file.h"
+#include "formats/hourly_time.h"
 #include "formats/problems.h"
 
 namespace tamru {
@@ -19,7 +20,7 @@ ForcingFormat forcingFormatOf(const std::string& path);
 
 struct ForcingSource {
   std::string path;
-  std::optional<TimePoint> start;  // the first step's time, data.txt only
+  std::optional<WrittenTime> start;  // the first step's time, data.txt only
   ForcingColumns columns;          // CSV and NetCDF only
 };
 
@@ -29,7 +30,9 @@ extern const char* const forcingStartDescription;
 extern const char* const forcingColumnsDescription;
 
 // data.txt is read by tamru's reader, its problems reported to problems as
-// tamru reports them; the dated formats throw ForcingFormatError.
+// tamru reports them; a negative or infinite precipitation or evaporation,
+// which tamru runs through, throws ForcingFormatError, as every problem of
+// the dated formats does.
 Forcing readForcing(const ForcingSource& source, Problems& problems);
 
 }  // namespace tamru

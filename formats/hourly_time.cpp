@@ -2,6 +2,8 @@
 
 #include <date/date.h>
 
+#include <cstdio>
+
 namespace tamru {
 
 namespace {
@@ -69,8 +71,15 @@ std::optional<Seconds> readOffset(std::string_view zone) {
   return zone[0] == '-' ? -offset : offset;
 }
 
+TimeZoning zoningOf(std::string_view zone, Seconds offset) {
+  if (zone.empty()) {
+    return TimeZoning::local;
+  }
+  return offset == Seconds{0} ? TimeZoning::utc : TimeZoning::offset;
+}
+
 // The rest of a time after its date "YYYY-MM-DD", whose midnight is day.
-std::optional<TimePoint> readTimeOfDay(std::string_view text, TimePoint day) {
+std::optional<WrittenTime> readTimeOfDay(std::string_view text, TimePoint day) {
   if (!(hasAt(text, 10, 'T') || hasAt(text, 10, ' ')) ||
       !hasAt(text, 13, ':')) {
     return std::nullopt;
@@ -83,17 +92,20 @@ std::optional<TimePoint> readTimeOfDay(std::string_view text, TimePoint day) {
     second = digits(text, 17, 2);
     zoneAt = 19;
   }
-  const auto offset = readOffset(text.substr(std::min(zoneAt, text.size())));
+  const std::string_view zone = text.substr(std::min(zoneAt, text.size()));
+  const auto offset = readOffset(zone);
   if (!hour || !minute || !second || !offset || *hour > 23 || *minute > 59 ||
       *second > 59) {
     return std::nullopt;
   }
-  return day + Seconds{*hour * 3600 + *minute * 60 + *second} - *offset;
+  return WrittenTime{
+      day + Seconds{*hour * 3600 + *minute * 60 + *second} - *offset,
+      zoningOf(zone, *offset), *offset};
 }
 
 }  // namespace
 
-std::optional<TimePoint> parseTime(std::string_view text) {
+std::optional<WrittenTime> readWrittenTime(std::string_view text) {
   const auto day = readDate(text);
   if (!day) {
     return std::nullopt;
@@ -101,7 +113,12 @@ std::optional<TimePoint> parseTime(std::string_view text) {
   return readTimeOfDay(text, TimePoint(*day));
 }
 
-std::optional<TimePoint> TimeReader::read(std::string_view text) {
+std::optional<TimePoint> parseTime(std::string_view text) {
+  const auto written = readWrittenTime(text);
+  return written ? std::optional<TimePoint>(written->time) : std::nullopt;
+}
+
+std::optional<WrittenTime> TimeReader::read(std::string_view text) {
   if (text.substr(0, 10) != date_) {
     const auto day = readDate(text);
     if (!day) {
@@ -126,6 +143,23 @@ std::string formatTime(TimePoint time) {
                            Seconds{0};
   return date::format(wholeMinute ? "%Y-%m-%dT%H:%M" : "%Y-%m-%dT%H:%M:%S",
                       time);
+}
+
+std::string formatWrittenTime(const WrittenTime& time) {
+  if (time.zoning == TimeZoning::local) {
+    return formatTime(time.time);
+  }
+  if (time.zoning == TimeZoning::utc) {
+    return formatTime(time.time) + "Z";
+  }
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(
+      time.offset < Seconds{0} ? -time.offset : time.offset);
+  char zone[8];
+  std::snprintf(zone, sizeof zone, "%c%02d:%02d",
+                time.offset < Seconds{0} ? '-' : '+',
+                static_cast<int>(minutes.count() / 60),
+                static_cast<int>(minutes.count() % 60));
+  return formatTime(time.time + time.offset) + zone;
 }
 
 TimePoint timeOfStep(TimePoint start, std::size_t step) {

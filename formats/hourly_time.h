@@ -17,11 +17,20 @@ namespace tamru {
 // such a time or names no real date.
 std::optional<TimePoint> parseTime(std::string_view text);
 
-// parseTime for the times of a series one after another: a day's 24
+// A time as written: the moment (UTC), whether it carried an offset, and
+// the offset written (zero without one).
+struct WrittenTime {
+  TimePoint time;
+  TimeZoning zoning = TimeZoning::local;
+  Seconds offset{0};
+};
+std::optional<WrittenTime> readWrittenTime(std::string_view text);
+
+// readWrittenTime for the times of a series one after another: a day's 24
 // times share their date, which is then read once.
 class TimeReader {
  public:
-  std::optional<TimePoint> read(std::string_view text);
+  std::optional<WrittenTime> read(std::string_view text);
 
  private:
   std::string date_;  // the last date read, "2021-06-01"
@@ -33,6 +42,11 @@ std::optional<TimePoint> parseDate(std::string_view text);
 
 // "2021-06-01T00:00", with ":SS" only when the seconds are not zero.
 std::string formatTime(TimePoint time);
+
+// formatTime of the time in its own offset, followed by the offset ("Z",
+// "+01:00") unless it is local: how a time of a series with that zoning
+// is written again.
+std::string formatWrittenTime(const WrittenTime& time);
 
 // The time of step `step` (counted from 1) of a series starting at start.
 TimePoint timeOfStep(TimePoint start, std::size_t step);

@@ -1,6 +1,11 @@
 #include "formats/netcdf_forcing.h"
 
 #include <date/date.h>
+#include <ncDim.h>
+#include <ncException.h>
+#include <ncFile.h>
+#include <ncVar.h>
+#include <ncVarAtt.h>
 #include <netcdf.h>
 
 #include <algorithm>
@@ -8,14 +13,10 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <ncFile.h>
-#include <ncVar.h>
-#include <ncVarAtt.h>
-#include <ncDim.h>
-#include <ncException.h>
 #include <sstream>
 #include <vector>
 
+#include "formats/cf_missing_values.h"
 #include "formats/hourly_time.h"
 
 namespace tamru {
@@ -85,39 +86,22 @@ std::string stringAttribute(const netCDF::NcVar& variable,
   return value;
 }
 
-// The values that stand for "no value" in a variable.
-std::vector<double> fillValues(const netCDF::NcVar& variable) {
-  std::vector<double> fills;
-  const auto attributes = variable.getAtts();
-  for (const char* name : {"_FillValue", "missing_value"}) {
-    const auto found = attributes.find(name);
-    if (found != attributes.end()) {
-      std::vector<double> values(found->second.getAttLength());
-      found->second.getValues(values.data());
-      fills.insert(fills.end(), values.begin(), values.end());
-    }
-  }
-  if (fills.empty()) {
-    fills.push_back(variable.getType() == netCDF::ncFloat
-                        ? static_cast<double>(NC_FILL_FLOAT)
-                        : NC_FILL_DOUBLE);
-  }
-  return fills;
-}
-
 class NetcdfReader {
  public:
   NetcdfReader(const std::string& path, const ForcingColumns& columns)
       : path_(path), file_(path, netCDF::NcFile::read), columns_(columns) {}
 
   Forcing read() {
-    const netCDF::NcVar time = variable(columns_.time, true);
+    const netCDF::NcVar time = timeVariable();
     steps_ = time.getDim(0).getSize();
     if (steps_ == 0) {
       fail("the time variable \"" + columns_.time + "\" has no value");
     }
     Forcing forcing;
     forcing.start = readTimes(time);
+    // CF times without an offset are UTC.
+    forcing.zoning = TimeZoning::utc;
+    start_ = *forcing.start;
     forcing.P = readForcing(columns_.P);
     forcing.E0 = readForcing(columns_.E);
     const netCDF::NcVar Q = variable(columns_.Q, false);
@@ -133,6 +117,20 @@ class NetcdfReader {
     throw ForcingFormatError(path_, problem);
   }
 
+  netCDF::NcVar timeVariable() {
+    const netCDF::NcVar found = file_.getVar(columns_.time);
+    if (found.isNull()) {
+      fail("no variable \"" + columns_.time +
+           "\" (other names go with --columns)");
+    }
+    if (found.getDimCount() != 1) {
+      fail("the time variable \"" + columns_.time +
+           "\" must have one dimension");
+    }
+    timeDimension_ = found.getDim(0);
+    return found;
+  }
+
   // A one-dimensional variable along the time (a required one, or null).
   netCDF::NcVar variable(const std::string& name, bool required) const {
     const netCDF::NcVar found = file_.getVar(name);
@@ -142,11 +140,12 @@ class NetcdfReader {
       }
       return found;
     }
-    if (found.getDimCount() != 1 ||
-        (steps_ != 0 && found.getDim(0).getSize() != steps_)) {
+    if (found.getDimCount() != 1 || found.getDim(0) != timeDimension_) {
       fail("the variable \"" + name +
-           "\" must have one dimension, the time's (" +
-           std::to_string(steps_) + " hours)");
+           "\" must lie along the time's one "
+           "dimension \"" +
+           timeDimension_.getName() + "\" (" + std::to_string(steps_) +
+           " hours)" + dimensionsOf(found));
     }
     const auto attributes = found.getAtts();
     if (attributes.count("scale_factor") || attributes.count("add_offset")) {
@@ -192,47 +191,55 @@ class NetcdfReader {
         fail("time " + std::to_string(k + 1) + " has no value");
       }
       times[k] = units.reference + Seconds{std::llround(seconds)};
-      if (k == 0) {
-        checkCalendar(time, times[0]);
-      } else if (const auto problem = hourlyStepProblem(times[k - 1],
-                                                        times[k])) {
-        fail("time " + std::to_string(k + 1) + ": " + *problem + " (time " +
-             std::to_string(k) + ")");
-      }
+    }
+    checkCalendar(time, times[0]);
+    if (const auto problem = hourlyAxisProblem(times)) {
+      fail(*problem);
     }
     return times[0];
   }
 
-  std::vector<double> readForcing(const std::string& name) const {
-    const netCDF::NcVar found = variable(name, true);
+  // ", not along \"x\" (5)": the dimensions a variable lies along.
+  static std::string dimensionsOf(const netCDF::NcVar& found) {
+    std::string text;
+    for (const netCDF::NcDim& dimension : found.getDims()) {
+      text += (text.empty() ? ", not along \"" : ", \"") + dimension.getName() +
+              "\" (" + std::to_string(dimension.getSize()) + ")";
+    }
+    return text.empty() ? ", not a single value" : text;
+  }
+
+  // A variable's values with what CF marks as no value made NaN.
+  std::vector<double> cfValues(const netCDF::NcVar& found) const {
     std::vector<double> series = values(found);
-    const std::vector<double> fills = fillValues(found);
+    const CfMissingValues missing(found);
+    for (double& value : series) {
+      value = missing.valueOf(value);
+    }
+    return series;
+  }
+
+  std::vector<double> readForcing(const std::string& name) const {
+    const std::vector<double> series = cfValues(variable(name, true));
     for (std::size_t k = 0; k < series.size(); ++k) {
-      if (std::find(fills.begin(), fills.end(), series[k]) != fills.end()) {
-        series[k] = std::numeric_limits<double>::quiet_NaN();
-      }
       if (const auto problem = forcingValueProblem(series[k], name)) {
-        fail("time " + std::to_string(k + 1) + ": " + *problem);
+        fail("time " + std::to_string(k + 1) + " (" +
+             formatTime(timeOfStep(start_, k + 1)) + "): " + *problem);
       }
     }
     return series;
   }
 
   std::vector<double> readObservations(const netCDF::NcVar& Q) const {
-    std::vector<double> series = values(Q);
-    const std::vector<double> fills = fillValues(Q);
-    for (double& value : series) {
-      if (std::find(fills.begin(), fills.end(), value) != fills.end()) {
-        value = std::numeric_limits<double>::quiet_NaN();
-      }
-    }
-    return series;
+    return cfValues(Q);
   }
 
   std::string path_;
   netCDF::NcFile file_;
   const ForcingColumns& columns_;
   std::size_t steps_ = 0;
+  netCDF::NcDim timeDimension_;
+  TimePoint start_{};
 };
 
 }  // namespace
@@ -260,8 +267,10 @@ Forcing readNetcdfForcing(const std::string& path,
   try {
     return NetcdfReader(path, columns).read();
   } catch (const netCDF::exceptions::NcException& error) {
+    // The library's own text names its source file and line: the reason
+    // alone is for people.
     throw ForcingFormatError(path, std::string("cannot read as NetCDF: ") +
-                                       error.what());
+                                       nc_strerror(error.errorCode()));
   } catch (const ForcingFormatError& error) {
     if (!error.file().empty()) {
       throw;

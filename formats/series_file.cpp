@@ -5,6 +5,7 @@
 #include <ncException.h>
 #include <ncFile.h>
 #include <ncVar.h>
+#include <netcdf.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -100,7 +101,7 @@ std::string seriesNetcdf(const std::vector<NamedSeries>& series,
     writeNetcdf(temporary.path(), series, steps, start);
   } catch (const netCDF::exceptions::NcException& error) {
     throw SeriesFileError(std::string("cannot write NetCDF: ") +
-                          error.what());
+                          nc_strerror(error.errorCode()));
   }
   std::ifstream in(temporary.path(), std::ios::binary);
   std::ostringstream bytes;

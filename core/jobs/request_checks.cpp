@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/tables/text_fields.h"
+#include "formats/forcing_file.h"
 
 namespace tamru {
 namespace fit {
@@ -20,13 +21,8 @@ void checkCount(const char* what, std::uint64_t count, std::uint64_t most) {
 }
 
 void checkDepths(const char* what, const double* values, std::size_t steps) {
-  for (std::size_t k = 0; k < steps; ++k) {
-    if (!(values[k] >= 0) || std::isinf(values[k])) {
-      throw RequestError(std::string(what) + " of step " +
-                         std::to_string(k + 1) + " is " +
-                         shortestText(values[k]) +
-                         ": it must be a finite depth, 0 or more");
-    }
+  if (const auto problem = depthsProblem(what, values, steps)) {
+    throw RequestError(*problem);
   }
 }
 
@@ -51,8 +47,8 @@ void checkBudget(std::uint64_t budget) {
 }
 
 void checkForcing(const Record& record) {
-  checkDepths("the precipitation", record.P, record.steps);
-  checkDepths("the evaporation", record.E0, record.steps);
+  checkDepths("precipitation", record.P, record.steps);
+  checkDepths("evaporation", record.E0, record.steps);
 }
 
 void checkPeriod(Period period, std::size_t steps, const char* name) {

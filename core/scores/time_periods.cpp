@@ -28,12 +28,36 @@ struct Moment {
   TimePoint until;
 };
 
-Moment readMoment(const std::string& text) {
+// A period's time must be written as the series' times are, or its moment
+// is a guess: with an offset on times without one (whose clock is
+// unknown), or without one on times of offsets other than UTC.
+void refuseUnclearZone(const std::string& text, TimeZoning written,
+                       TimeZoning series) {
+  if (series == TimeZoning::local && written != TimeZoning::local) {
+    throw PeriodError("the period's time " + text +
+                      " has an offset, but the forcing's times have none: "
+                      "write it without one, as the forcing's times are "
+                      "written");
+  }
+  if (series == TimeZoning::offset && written == TimeZoning::local) {
+    throw PeriodError("the period's " + text +
+                      " has no offset, but the forcing's times have "
+                      "offsets other than UTC: write a time with its offset, "
+                      "e.g. 2022-01-01T00:00+01:00");
+  }
+}
+
+// A date covers its day; a time the steps from it up to the next step,
+// which is one step on the hour and none between steps: an end between
+// steps never reaches past what is written.
+Moment readMoment(const std::string& text, TimeZoning series) {
   if (const auto day = parseDate(text)) {
+    refuseUnclearZone(text, TimeZoning::local, series);
     return {*day, *day + hoursPerDay * stepLength};
   }
-  if (const auto time = parseTime(text)) {
-    return {*time, *time + stepLength};
+  if (const auto time = readWrittenTime(text)) {
+    refuseUnclearZone(text, time->zoning, series);
+    return {time->time, time->time + Seconds{1}};
   }
   throw PeriodError("\"" + text +
                     "\" is neither a date (2021-06-01) nor a time "
@@ -53,10 +77,10 @@ std::string seriesTimes(std::size_t steps, TimePoint start) {
 }
 
 StepRange readDateRange(const std::string& head, const std::string& tail,
-                        std::size_t steps, TimePoint start) {
+                        std::size_t steps, TimePoint start, TimeZoning zoning) {
   StepRange range;
   if (!head.empty()) {
-    const Moment first = readMoment(head);
+    const Moment first = readMoment(head, zoning);
     const std::int64_t before = stepsBefore(first.from, start);
     if (first.from < start || before >= static_cast<std::int64_t>(steps)) {
       throw PeriodError("the period begins at " + formatTime(first.from) +
@@ -65,7 +89,7 @@ StepRange readDateRange(const std::string& head, const std::string& tail,
     range.first = static_cast<std::size_t>(before) + 1;
   }
   if (!tail.empty()) {
-    const Moment last = readMoment(tail);
+    const Moment last = readMoment(tail, zoning);
     const std::int64_t covered = stepsBefore(last.until, start);
     if (covered < 1 || covered > static_cast<std::int64_t>(steps)) {
       throw PeriodError("the period ends at " + tail +
@@ -135,7 +159,7 @@ std::optional<std::int64_t> durationHours(
 
 StepRange readStepRange(const std::string& text, std::size_t steps,
                         std::optional<TimePoint> start, bool bothNeeded,
-                        const std::string& name) {
+                        const std::string& name, TimeZoning zoning) {
   if (text.empty()) {
     return {};
   }
@@ -158,7 +182,7 @@ StepRange readStepRange(const std::string& text, std::size_t steps,
                       " is given in dates, but the forcing has none (data.txt "
                       "takes a start time)");
   }
-  return readDateRange(head, tail, steps, *start);
+  return readDateRange(head, tail, steps, *start, zoning);
 }
 
 std::optional<std::size_t> readWarmup(const std::string& text,
@@ -195,9 +219,9 @@ std::optional<std::size_t> readWarmup(const std::string& text,
 
 Period periodFromText(const std::string& warmup, const std::string& range,
                       std::size_t steps, std::optional<TimePoint> start,
-                      const PeriodNames& names) {
+                      const PeriodNames& names, TimeZoning zoning) {
   const StepRange chosen =
-      readStepRange(range, steps, start, false, names.range);
+      readStepRange(range, steps, start, false, names.range, zoning);
   return choosePeriod(steps, readWarmup(warmup, names.warmup), chosen.first,
                       chosen.last);
 }

@@ -19,13 +19,18 @@ struct StepRange {
 
 // "FIRST:LAST" in steps, or an ISO 8601 interval "2021-01-01/2021-12-31"
 // on a series of `steps` hours that begins at start. A date alone covers
-// its whole day, a time ("2021-06-01T06:00") its hour; the period is every
-// step whose time lies in the interval. Either side may be left out unless
-// bothNeeded; an empty text is an open range. Throws PeriodError; a text
-// that is neither form is named by `name` ("--period", "period").
+// its whole day, a time ("2021-06-01T06:00") the step at it (a time between
+// steps: none beyond it); the period is every step whose time lies in the
+// interval. Either side may be left out unless bothNeeded; an empty text is
+// an open range. A time is written as the series' times are (zoning): with
+// an offset on times with offsets (a time without one then being UTC on
+// times that are all UTC), without one on times without. Throws
+// PeriodError; a text that is neither form is named by `name` ("--period",
+// "period").
 StepRange readStepRange(const std::string& text, std::size_t steps,
                         std::optional<TimePoint> start, bool bothNeeded,
-                        const std::string& name);
+                        const std::string& name,
+                        TimeZoning zoning = TimeZoning::local);
 
 // A warm-up of a number of steps, or an ISO 8601 duration of years, weeks,
 // days and hours ("P1Y", "P365D", "P2W", "PT12H", "P1DT6H"). A year is 365
@@ -52,7 +57,8 @@ struct PeriodNames {
 // choosePeriod for the rules).
 Period periodFromText(const std::string& warmup, const std::string& range,
                       std::size_t steps, std::optional<TimePoint> start,
-                      const PeriodNames& names);
+                      const PeriodNames& names,
+                      TimeZoning zoning = TimeZoning::local);
 
 // A period's times, "2022-01-01T00:00 to 2022-12-31T23:00"; empty without
 // a start.

@@ -28,7 +28,9 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 
 void forEachFieldLine(const std::string& text, const std::string& fileName,
                       const std::function<void(const FieldLine&)>& onLine) {
-  std::istringstream lines(text);
+  // A byte-order mark, as spreadsheet programs write one, is no field.
+  const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  std::istringstream lines(marked ? text.substr(3) : text);
   std::size_t lineNumber = 0;
   for (std::string line; std::getline(lines, line);) {
     ++lineNumber;

@@ -23,8 +23,8 @@ struct FieldLine {
 };
 
 // Calls onLine for every line of text that holds fields, in order; blank
-// and comment lines are skipped but counted. fileName names the text in
-// where.
+// and comment lines are skipped but counted; a UTF-8 byte-order mark at
+// the start is skipped. fileName names the text in where.
 void forEachFieldLine(const std::string& text, const std::string& fileName,
                       const std::function<void(const FieldLine&)>& onLine);
 

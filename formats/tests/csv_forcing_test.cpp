@@ -145,7 +145,36 @@ INSTANTIATE_TEST_SUITE_P(
                    "data.csv: line 2: the time \"01/06/2021 00:00\" is not "
                    "an ISO 8601 time such as 2021-06-01T00:00"},
         BadCsvCase{{"ShortRow"}, "time,P,E,Q\n2021-06-01T00:00,0\n",
-                   "data.csv: line 2: has 2 cells, the header needs 4"},
+                   "data.csv: line 2: has 2 cells, the header has 4; every "
+                   "row needs the header's cells"},
+        // Decimal commas would shift the values: P = 0, E = 7 here.
+        BadCsvCase{{"DecimalCommas"},
+                   "time,P,E,Q\n2021-06-01T00:00,0,7,0,00,0,1113\n",
+                   "data.csv: line 2: has 7 cells, the header has 4; every "
+                   "row needs the header's cells (numbers written with a "
+                   "decimal comma, 0,5 for 0.5, are the likely cause: write "
+                   "them with a decimal point)"},
+        BadCsvCase{{"ExtraTextCell"},
+                   "time,P,E,Q\n2021-06-01T00:00,0,0,1,note\n",
+                   "data.csv: line 2: has 5 cells, the header has 4; every "
+                   "row needs the header's cells"},
+        BadCsvCase{{"TrailingComma"},
+                   "time,P,E,Q\n2021-06-01T00:00,0,0,1\n"
+                   "2021-06-01T01:00,0,0,1,\n",
+                   "data.csv: line 3: has 5 cells, the header has 4; every "
+                   "row needs the header's cells"},
+        BadCsvCase{{"OffsetAfterNone"},
+                   "time,P,E,Q\n2021-06-01T00:00,0,0,1\n\n"
+                   "2021-06-01T01:00Z,0,0,1\n",
+                   "data.csv: line 4: 2021-06-01T01:00Z has an offset, the "
+                   "times before it have none: a file's times carry an "
+                   "offset (or Z) all or none (line 2)"},
+        BadCsvCase{{"NoneAfterOffset"},
+                   "time,P,E,Q\n2021-06-01T00:00+01:00,0,0,1\n"
+                   "2021-06-01T00:00,0,0,1\n",
+                   "data.csv: line 3: 2021-06-01T00:00 has no offset, the "
+                   "times before it have one: a file's times carry an offset "
+                   "(or Z) all or none (line 2)"},
         BadCsvCase{{"NoColumn"}, "date,P,E,Q\n",
                    "data.csv: line 1: the header has no column \"time\" "
                    "(header: date,P,E,Q; other names go with --columns)"},
@@ -184,11 +213,146 @@ TEST(CsvForcing, FileReadInBlocksEqualsTheWholeText) {
   EXPECT_EQ(fromFile.observed.back(), 40.0);
 }
 
+struct ZoningCase : NamedCase {
+  const char* times[2];
+  TimeZoning zoning;
+  const char* shownStart;  // the start in the series' own offset
+};
+
+class CsvZoning : public ::testing::TestWithParam<ZoningCase> {};
+
+// How the times are written is kept: the periods on them must be written
+// alike. Offsets may change (summer time) as long as the hours follow.
+TEST_P(CsvZoning, IsKeptWithTheSeries) {
+  const ZoningCase& c = GetParam();
+  const Forcing forcing = parse(std::string("time,P,E,Q\n") + c.times[0] +
+                                ",0,0,1\n" + c.times[1] + ",0,0,1\n");
+  EXPECT_EQ(forcing.zoning, c.zoning);
+  EXPECT_EQ(formatWrittenTime({*forcing.start, forcing.zoning, forcing.offset}),
+            c.shownStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, CsvZoning,
+    ::testing::Values(
+        ZoningCase{{"None"},
+                   {"2021-06-01T00:00", "2021-06-01T01:00"},
+                   TimeZoning::local,
+                   "2021-06-01T00:00"},
+        ZoningCase{{"Utc"},
+                   {"2021-06-01T00:00Z", "2021-06-01T01:00+00:00"},
+                   TimeZoning::utc,
+                   "2021-06-01T00:00Z"},
+        ZoningCase{{"OffsetAfterUtc"},
+                   {"2021-06-01T00:00Z", "2021-06-01T03:00+02:00"},
+                   TimeZoning::offset,
+                   "2021-06-01T02:00+02:00"},
+        ZoningCase{{"SummerTimeEnds"},
+                   {"2021-10-31T02:00+02:00", "2021-10-31T02:00+01:00"},
+                   TimeZoning::offset,
+                   "2021-10-31T02:00+02:00"}),
+    CaseName());
+
+// A byte-order mark, as spreadsheet programs write one, is no part of the
+// first column's name.
+TEST(CsvForcing, ByteOrderMarkIsNoPartOfTheHeader) {
+  const Forcing forcing =
+      parse("\xEF\xBB\xBFtime,P,E,Q\n2021-06-01T00:00,1,0,2\n");
+  EXPECT_EQ(forcing.P, std::vector<double>{1});
+  EXPECT_EQ(errorOf("time,P,E,Q\n\xEF\xBB\xBF" "2021-06-01T00:00,1,0,2\n"),
+            "data.csv: line 2: the time \"\xEF\xBB\xBF" "2021-06-01T00:00\" "
+            "is not an ISO 8601 time such as 2021-06-01T00:00");
+}
+
+std::string fileErrorOf(const std::string& path) {
+  try {
+    readCsvForcing(path, {});
+  } catch (const ForcingFormatError& error) {
+    return error.what();
+  }
+  return "(read)";
+}
+
+// A line that never ends is refused at the limit, not when memory runs
+// out; a line one byte shorter than the limit, and its line end, is read.
+TEST(CsvForcing, LineLengthIsBounded) {
+  EXPECT_EQ(fileErrorOf("/dev/zero"),
+            "/dev/zero: line 1: no line end within 1048576 bytes, the "
+            "longest a CSV forcing's line may be; is it a CSV file?");
+  const std::string path = ::testing::TempDir() + "tamru-long-" +
+                           std::to_string(getpid()) + ".csv";
+  const std::string row = "2021-06-01T00:00,1,0,";
+  for (const std::size_t length : {maxCsvLineBytes - 1, maxCsvLineBytes}) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string text = "time,P,E,Q\n" + row +
+                             std::string(length - row.size() - 1, '0') +
+                             "1\n";
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    EXPECT_EQ(fileErrorOf(path),
+              length < maxCsvLineBytes
+                  ? "(read)"
+                  : path + ": line 2: no line end within 1048576 bytes, "
+                           "the longest a CSV forcing's line may be; is it a "
+                           "CSV file?");
+  }
+  std::remove(path.c_str());
+}
+
+// Rows are held in memory: as many as the memory holds are read, one more
+// is refused at its line.
+TEST(CsvForcing, RowsAreBoundedByMemory) {
+  const std::string text =
+      "time,P,E,Q\n2021-06-01T00:00,0,0,1\n\n2021-06-01T01:00,0,0,1\n";
+  EXPECT_EQ(parseCsvForcing(text, "data.csv", {}, 48).steps(), 2u);
+  try {
+    parseCsvForcing(text, "data.csv", {}, 47);
+    ADD_FAILURE();
+  } catch (const ForcingFormatError& error) {
+    EXPECT_STREQ(error.what(),
+                 "data.csv: line 4: more rows than memory holds (47 bytes, "
+                 "24 a row)");
+  }
+}
+
 TEST(CsvForcing, ColumnMapErrors) {
   EXPECT_THROW(parseForcingColumns("rain=P"), ForcingFormatError);
   EXPECT_THROW(parseForcingColumns("P="), ForcingFormatError);
   EXPECT_EQ(parseForcingColumns("").Q, "Q");
 }
+
+struct ColumnMapCase : NamedCase {
+  const char* text;
+  const char* message;  // empty: read
+};
+
+class ColumnMap : public ::testing::TestWithParam<ColumnMapCase> {};
+
+TEST_P(ColumnMap, GivesEverySeriesItsOwnColumn) {
+  std::string message;
+  try {
+    parseForcingColumns(GetParam().text);
+  } catch (const ForcingFormatError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, ColumnMap,
+    ::testing::Values(
+        ColumnMapCase{{"OntoADefault"}, "P=E",
+                      "the columns map P and E to one column \"E\": each "
+                      "series needs its own (e.g. P=rain,E=pet)"},
+        ColumnMapCase{{"TwoOntoOne"}, "P=x,Q=x",
+                      "the columns map P and Q to one column \"x\": each "
+                      "series needs its own (e.g. P=rain,E=pet)"},
+        ColumnMapCase{{"TimeOntoASeries"}, "time=Q",
+                      "the columns map time and Q to one column \"Q\": each "
+                      "series needs its own (e.g. P=rain,E=pet)"},
+        ColumnMapCase{{"Swapped"}, "P=E,E=P", ""}),
+    CaseName());
 
 }  // namespace
 }  // namespace tamru

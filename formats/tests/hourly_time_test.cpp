@@ -66,5 +66,36 @@ TEST(HourlyTime, FormatShowsSecondsOnlyWhenThereAreSome) {
             "2021-05-31T23:00");
 }
 
+struct WrittenCase : NamedCase {
+  const char* text;
+  TimeZoning zoning;
+  const char* shown;  // formatWrittenTime: in its own offset, with it
+};
+
+class Written : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(Written, KeepsHowItWasWritten) {
+  const auto time = readWrittenTime(GetParam().text);
+  ASSERT_TRUE(time);
+  EXPECT_EQ(time->zoning, GetParam().zoning);
+  EXPECT_EQ(formatWrittenTime(*time), GetParam().shown);
+  EXPECT_EQ(time->time, parseTime(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, Written,
+    ::testing::Values(
+        WrittenCase{{"None"}, "2021-06-01 05:00", TimeZoning::local,
+                    "2021-06-01T05:00"},
+        WrittenCase{{"Zulu"}, "2021-06-01T05:00Z", TimeZoning::utc,
+                    "2021-06-01T05:00Z"},
+        WrittenCase{{"ZeroOffset"}, "2021-06-01T05:00-00:00", TimeZoning::utc,
+                    "2021-06-01T05:00Z"},
+        WrittenCase{{"East"}, "2021-06-01T05:00+0530", TimeZoning::offset,
+                    "2021-06-01T05:00+05:30"},
+        WrittenCase{{"WestAcrossMidnight"}, "2021-06-01T00:30:15-01",
+                    TimeZoning::offset, "2021-06-01T00:30:15-01:00"}),
+    CaseName());
+
 }  // namespace
 }  // namespace tamru

@@ -79,18 +79,25 @@ inline std::pair<double, std::vector<double>> pairOf(
 
 // The time of an ISO 8601 text, none for none; ValueError naming what the
 // time is when it cannot be read.
-inline std::optional<tamru::TimePoint> timeOf(
+inline std::optional<tamru::WrittenTime> writtenTimeOf(
     const std::optional<std::string>& text, const char* what) {
   if (!text) {
     return std::nullopt;
   }
-  const auto time = tamru::parseTime(*text);
+  const auto time = tamru::readWrittenTime(*text);
   if (!time) {
     throw py::value_error(std::string(what) + " \"" + *text +
                           "\" is not an ISO 8601 time such as "
                           "2021-06-01T00:00");
   }
   return time;
+}
+
+inline std::optional<tamru::TimePoint> timeOf(
+    const std::optional<std::string>& text, const char* what) {
+  const auto written = writtenTimeOf(text, what);
+  return written ? std::optional<tamru::TimePoint>(written->time)
+                 : std::nullopt;
 }
 
 // --- Reports ---

@@ -17,9 +17,38 @@ using namespace py::literals;
 
 namespace {
 
-std::optional<std::string> textOf(const std::optional<tamru::TimePoint>& time) {
-  return time ? std::optional<std::string>(tamru::formatTime(*time))
-              : std::nullopt;
+// The first time as the file writes its times ("Z" or the offset when it
+// has them), for pandas to keep the offset in the index.
+std::optional<std::string> startText(const tamru::Forcing& forcing) {
+  if (!forcing.start) {
+    return std::nullopt;
+  }
+  return tamru::formatWrittenTime(
+      {*forcing.start, forcing.zoning, forcing.offset});
+}
+
+// The columns an option names; ValueError, as for any option, when they
+// cannot be read (ForcingFormatError is for the files).
+tamru::ForcingColumns columnsOf(const std::string& text) {
+  try {
+    return tamru::parseForcingColumns(text);
+  } catch (const tamru::ForcingFormatError& error) {
+    throw py::value_error(error.what());
+  }
+}
+
+// Raises ValueError naming the first time of an index (seconds since
+// 1970, UTC) that does not follow the one before on an hourly axis.
+void checkHourlyTimes(
+    const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>&
+        seconds) {
+  std::vector<tamru::TimePoint> times(static_cast<std::size_t>(seconds.size()));
+  for (std::size_t k = 0; k < times.size(); ++k) {
+    times[k] = tamru::TimePoint(tamru::Seconds{seconds.data()[k]});
+  }
+  if (const auto problem = tamru::hourlyAxisProblem(times)) {
+    throw py::value_error("the index's " + *problem);
+  }
 }
 
 // (P, E0, observed, first time or None, problem lines and warnings of
@@ -29,9 +58,9 @@ py::tuple readForcing(const std::string& path,
                       const std::optional<std::string>& columns) {
   tamru::ForcingSource source;
   source.path = path;
-  source.start = timeOf(start, "the start time");
+  source.start = writtenTimeOf(start, "the start time");
   if (columns) {
-    source.columns = tamru::parseForcingColumns(*columns);
+    source.columns = columnsOf(*columns);
   }
   tamru::Problems problems("", nullptr);
   tamru::Forcing forcing;
@@ -39,7 +68,7 @@ py::tuple readForcing(const std::string& path,
     py::gil_scoped_release release;
     forcing = tamru::readForcing(source, problems);
   }
-  const std::optional<std::string> first = textOf(forcing.start);
+  const std::optional<std::string> first = startText(forcing);
   return py::make_tuple(arrayOf(std::move(forcing.P)),
                         arrayOf(std::move(forcing.E0)),
                         arrayOf(std::move(forcing.observed)), first,
@@ -63,14 +92,23 @@ void registerDatedForcing(py::module_& m) {
       "dated_period",
       [](std::size_t steps, const std::optional<std::string>& start,
          const std::string& warmup, const std::string& period) {
+        const auto written = writtenTimeOf(start, "the start time");
         const tamru::fit::Period chosen = tamru::fit::periodFromText(
-            warmup, period, steps, timeOf(start, "the start time"),
-            {"the warm-up", "the period"});
+            warmup, period, steps,
+            written ? std::optional<tamru::TimePoint>(written->time)
+                    : std::nullopt,
+            {"the warm-up", "the period"},
+            written ? written->zoning : tamru::TimeZoning::local);
         return std::make_pair(chosen.first + 1, chosen.last + 1);
       },
       "steps"_a, "start"_a, "warmup"_a, "period"_a,
       "(first, last) steps, counted from 1, both included, that a warm-up "
-      "text and a period text choose on a series.");
+      "text and a period text choose on a series; its times are written as "
+      "start is (with an offset or without).");
+  m.def("check_hourly_times", &checkHourlyTimes, "seconds"_a,
+        "ValueError naming the first time (seconds since 1970, UTC) that "
+        "does not follow the one before it hour by hour, as the forcing "
+        "readers name it.");
   m.attr("period_forms") = tamru::fit::periodForms;
   m.attr("warmup_forms") = tamru::fit::warmupForms;
   m.attr("default_warmup_text") = tamru::fit::defaultWarmupText;

@@ -31,7 +31,7 @@ from .forcing_values import check_forcing
 from .parameters import (FILE_NAMES, PARAMETER_NAMES, Parameters,
                          parameter_index, real_number)
 from .periods import choose_period, first_time_text, period_times, zero_based
-from .scores import ScoreReport, objective_key, whole_number
+from .scores import ScoreReport, objective_key
 from .simulate import catchment_value, forcing_arrays, with_index
 
 OBJECTIVES = tuple(_tamru.objective_names())
@@ -270,7 +270,7 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     validated = (None if validation is None
                  else choose_period(series, None, validation))
     objective = objective_key(str(objective).lower())
-    settings = dict(seed=whole_number("seed", seed),
+    settings = dict(seed=counts.seed(seed),
                     threads=counts.threads(threads) or 0,
                     budget=counts.budget(budget))
     with _progress_hook(progress, settings["budget"],

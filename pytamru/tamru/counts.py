@@ -95,6 +95,20 @@ def samples(value):
     return within_memory("the samples", value, BYTES_PER_PARAMETER_SET)
 
 
+# Seeds are 64-bit in the library's random sources.
+MAX_SEED = 2**64 - 1
+
+
+def seed(value, what="seed"):
+    """A seed of a search or a sample: a whole number from 0 to 2^64 - 1.
+
+    >>> seed(None)
+    Traceback (most recent call last):
+    TypeError: seed must be a whole number, not None
+    """
+    return count(what, value, lowest=0, highest=MAX_SEED)
+
+
 def seeds(value):
     """Calibrations of each catchment, from seeds 1 to value."""
     return count("seeds", value, highest=MAX_SEEDS)

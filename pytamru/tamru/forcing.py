@@ -25,7 +25,7 @@ import numpy
 
 from . import _tamru
 from .parameters import InputFileError
-from .periods import start_text
+from .periods import pandas_dates, start_text
 
 COLUMNS = ("precipitation", "evaporation", "observed")
 
@@ -118,7 +118,8 @@ def _forcing_frame():
 
 def hourly_index(start, steps):
     """The DatetimeIndex of a series of hourly steps from start (ISO 8601
-    text or Timestamp), or the step numbers from 1 when start is None.
+    text or Timestamp; with "Z" or an offset, the index keeps it), or the
+    step numbers from 1 when start is None.
 
     >>> str(hourly_index("2021-06-01T23:00", 2)[-1])
     '2021-06-02 00:00:00'
@@ -138,13 +139,16 @@ def read_forcing(path, strict=True, start=None, columns=None):
     start: the time of data.txt's first step (ISO 8601 text or
     pandas.Timestamp), which dates its steps. columns: the names of the
     dated file's columns or variables, "time=date,P=rain,E=pet,Q=flow" or
-    a dict such as {"P": "rain"}.
+    a dict such as {"P": "rain"}; one that cannot be read, or that maps two
+    series to one column ("P=E"), is a ValueError.
 
     A file that cannot be opened, an unreadable or negative step count, a
-    file that ends or breaks before its last value, or any problem of a
-    dated file (a gap, a duplicate or a step back in time, a missing or
-    negative precipitation or evaporation) raise ForcingError with the
-    library's message. With strict=False data.txt's data are returned as
+    file that ends or breaks before its last value, a negative
+    precipitation or evaporation (which tamru would run), or any problem
+    of a dated file (a row without the header's cells, a gap, a duplicate
+    or a step back in time, times with and without an offset, a missing
+    precipitation or evaporation, times beyond what a pandas index holds)
+    raise ForcingError with the library's message. With strict=False data.txt's data are returned as
     tamru would run them (steps not read repeat the last precipitation and
     evaporation read; their observation is NaN) and each problem is a
     ForcingWarning (values that run into each other in data.txt, read as
@@ -177,4 +181,17 @@ read: end of file; steps 2 to 3 use the last precipitation and evaporation read
     for problem in problems:
         warnings.warn(problem, ForcingWarning, stacklevel=2)
     return Forcing(precipitation, evaporation, observed,
-                   index=hourly_index(first, len(precipitation)))
+                   index=_dated_index(path, first, len(precipitation)))
+
+
+def _dated_index(path, first, steps):
+    """hourly_index of a file's times; ForcingError naming the file when
+    they reach beyond what a pandas index of times holds."""
+    import pandas
+    try:
+        return hourly_index(first, steps)
+    except pandas.errors.OutOfBoundsDatetime:
+        raise ForcingError([
+            f"{os.fspath(path)}: its {steps} hours from {first} reach beyond "
+            f"the dates a pandas index of times holds, {pandas_dates()}"
+        ]) from None

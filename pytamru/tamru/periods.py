@@ -46,11 +46,22 @@ def _is_step(value):
 
 
 def time_text(time):
-    """ISO 8601 text of a time given as text or as a Timestamp."""
+    """ISO 8601 text of a time given as text or as a Timestamp, with its
+    offset when it has one ("+0100"): the library reads periods as the
+    series' times are written, with an offset or without."""
     if time is None or isinstance(time, str):
         return time
     import pandas
-    return pandas.Timestamp(time).strftime("%Y-%m-%dT%H:%M:%S")
+    time = pandas.Timestamp(time)
+    return time.strftime("%Y-%m-%dT%H:%M:%S") + (
+        time.strftime("%z") if time.tzinfo is not None else "")
+
+
+def pandas_dates():
+    """The dates a pandas index of times can hold, as a text."""
+    import pandas
+    return "%s to %s" % (pandas.Timestamp.min.ceil("D").date(),
+                         pandas.Timestamp.max.floor("D").date())
 
 
 def start_text(start):
@@ -59,7 +70,12 @@ def start_text(start):
     if start is None:
         return None
     import pandas
-    return time_text(pandas.Timestamp(start))
+    try:
+        return time_text(pandas.Timestamp(start))
+    except pandas.errors.OutOfBoundsDatetime:
+        raise ValueError(f"the start time {start} lies outside the dates a "
+                         f"pandas index of times holds, {pandas_dates()}"
+                         ) from None
 
 
 def _end_text(end):
@@ -158,6 +174,23 @@ def series_index(series):
     return range(len(series))
 
 
+def check_time_index(index):
+    """ValueError naming the first time of an index of times (a
+    DatetimeIndex) that does not follow the one before it hour by hour: a
+    repeated time, missing hours, a step back, times not an hour apart, as
+    the forcing readers name them (the library's check). Other indexes
+    pass."""
+    pandas = sys.modules.get("pandas")
+    if pandas is None or not isinstance(index, pandas.DatetimeIndex):
+        return
+    if index.hasnans:
+        raise ValueError("the index's time %d is missing (NaT): a series of "
+                         "times needs every hour"
+                         % (int(numpy.argmax(index.isna())) + 1))
+    # Nanoseconds since 1970 in UTC, whatever the index's time zone.
+    _tamru.check_hourly_times(index.asi8 // 1_000_000_000)
+
+
 def first_time(index):
     """The time of the first step of an index of times, else None."""
     pandas = sys.modules.get("pandas")
@@ -183,6 +216,7 @@ def choose_period(series, warmup=None, period=None, start=None):
     (1, 100)
     """
     index = series_index(series)
+    check_time_index(index)
     if start is None:
         start = first_time(index)
     return _tamru.dated_period(len(index), start_text(start),

@@ -19,7 +19,6 @@ its simulated value. A score that cannot be computed is None, and
 """
 
 import math
-import numbers
 
 from . import _tamru
 from .periods import choose_period, first_time_text, period_times, zero_based
@@ -93,18 +92,6 @@ def parameters_at_bounds(bounds, parameters):
     """
     return _tamru.parameters_at_bounds([tuple(r) for r in bounds],
                                        [float(v) for v in parameters])
-
-
-def whole_number(what, value):
-    """value as an int when it is a whole number >= 0 (None stays None)."""
-    if value is None:
-        return None
-    if not isinstance(value, numbers.Integral) or isinstance(value, bool):
-        raise TypeError(f"{what} must be a whole number, not "
-                        f"{value!r}")
-    if value < 0:
-        raise ValueError(f"{what} must not be negative, not {value}")
-    return int(value)
 
 
 class ScoreReport:

@@ -25,6 +25,7 @@ from . import _tamru
 from .forcing import COLUMNS
 from .forcing_values import check_forcing
 from .parameters import Parameters, real_number
+from .periods import check_time_index
 
 
 # An unusable catchment file (a ValueError), e.g. "catchment.txt: line 1:
@@ -101,7 +102,8 @@ def check_lengths(**series):
 
 
 def pandas_index(*values):
-    """The index of the pandas Series among values (all the same), or None.
+    """The index of the pandas Series among values (all the same), or None;
+    an index of times must be hourly (see check_time_index).
 
     pandas is only looked at when the caller has imported it already."""
     pandas = sys.modules.get("pandas")
@@ -113,6 +115,8 @@ def pandas_index(*values):
         if not index.equals(indexes[0]):
             raise ValueError("the pandas series have different indexes; "
                              "align them first")
+    if indexes:
+        check_time_index(indexes[0])
     return indexes[0] if indexes else None
 
 

@@ -535,27 +535,55 @@ INSTANTIATE_TEST_SUITE_P(
                     "whole number standing alone (\"1008\", not \"1008.0\"); "
                     "no step is run\n",
                     1},
+        // A problem of the forcing file, as a dated file's negative value is.
+        // Dated forcing whose rows or times would be misread.
+        RefusalCase{"DecimalCommas",
+                    {"score", "--forcing", "d.csv"},
+                    {{"d.csv", "time,P,E,Q\n2021-06-01T00:00,0,7,0,00,0,1113\n"}},
+                    "tamru-fit: d.csv: line 2: has 7 cells, the header has 4; "
+                    "every row needs the header's cells (numbers written with "
+                    "a decimal comma, 0,5 for 0.5, are the likely cause: write "
+                    "them with a decimal point)\n",
+                    1},
+        RefusalCase{"TwoSeriesOnOneColumn",
+                    {"score", "--forcing", "d.csv", "--columns", "P=E"},
+                    {{"d.csv", "time,P,E\n2021-06-01T00:00,0,1\n"}},
+                    "tamru-fit: the columns map P and E to one column \"E\": "
+                    "each series needs its own (e.g. P=rain,E=pet)\n",
+                    2},
+        RefusalCase{"PeriodWithAnOffsetOnTimesWithout",
+                    {"score", "--forcing", "d.csv", "--period",
+                     "2021-06-01T01:00+01:00/2021-06-01T02:00"},
+                    {{"d.csv", "time,P,E,Q\n2021-06-01T00:00,0,1,1\n"
+                               "2021-06-01T01:00,0,1,2\n"
+                               "2021-06-01T02:00,0,1,3\n"}},
+                    "tamru-fit: the period's time 2021-06-01T01:00+01:00 has "
+                    "an offset, but the forcing's times have none: write it "
+                    "without one, as the forcing's times are written\n",
+                    2},
         RefusalCase{"NegativePrecipitation",
                     {"score"},
                     {{"data.txt", "4\n0 0 16\n0 0 8\n-0.5 0 -999\n0 0 2\n"}},
-                    "tamru-fit: the precipitation of step 3 is -0.5: it must "
-                    "be a finite depth, 0 or more\n",
-                    2},
+                    "tamru-fit: data.txt: the precipitation of step 3 is "
+                    "-0.5: it must be a finite depth, 0 or more\n",
+                    1},
         // Refused as score refuses it, and only for that: the missing
         // parameter file is not told of a request that does not run.
         RefusalCase{"SimulateNegativePrecipitation",
                     {"simulate", "--output", "sim.csv"},
                     {{"data.txt", "4\n0 0 16\n0 0 8\n-0.5 0 -999\n0 0 2\n"},
                      {"var.txt", nullptr}},
-                    "tamru-fit: the precipitation of step 3 is -0.5: it must "
-                    "be a finite depth, 0 or more\n",
-                    2},
+                    "tamru-fit: data.txt: the precipitation of step 3 is "
+                    "-0.5: it must be a finite depth, 0 or more\n",
+                    1},
         RefusalCase{"NegativeEvaporation",
                     calibrate({}),
                     {{"data.txt", "4\n0 0 16\n0 -1e-9 8\n0 0 -999\n0 0 2\n"}},
-                    "tamru-fit: the evaporation of step 2 is -1e-09: it must "
-                    "be a finite depth, 0 or more\n",
-                    2},
+                    "tamru-fit: data.txt: the evaporation of step 2 is -1e-09: "
+                    "it must be a finite depth, 0 or more\n"
+                    "tamru-fit: the forcing file has problems; nothing is "
+                    "calibrated\n",
+                    1},
         RefusalCase{"ConstantObservations",
                     calibrate({"--warmup", "0"}),
                     {{"data.txt", "4\n0 0 5\n0 0 5\n0 0 -999\n0 0 5\n"}},

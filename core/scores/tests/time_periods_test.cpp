@@ -20,13 +20,15 @@ struct RangeCase : NamedCase {
   const char* text;
   std::optional<std::size_t> first;
   std::optional<std::size_t> last;
+  TimeZoning zoning = TimeZoning::local;  // how the series' times are written
 };
 
 class DatedRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(DatedRange, IsTheSteps) {
-  const StepRange range = readStepRange(GetParam().text, twoYears,
-                                        parseTime("2021-01-01T00:00"), false, "period");
+  const StepRange range =
+      readStepRange(GetParam().text, twoYears, parseTime("2021-01-01T00:00"),
+                    false, "period", GetParam().zoning);
   EXPECT_EQ(range.first, GetParam().first);
   EXPECT_EQ(range.last, GetParam().last);
 }
@@ -41,7 +43,20 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{{"HoursCoverTheirHour"}, "2021-01-01T05:00/2021-01-01T07:00",
                   6, 8},
         RangeCase{{"OffsetsCountInUtc"},
-                  "2021-01-01T06:00+01:00/2021-01-01T06:00+01:00", 6, 6},
+                  "2021-01-01T06:00+01:00/2021-01-01T06:00+01:00", 6, 6,
+                  TimeZoning::utc},
+        RangeCase{{"OffsetsOnTimesOfOffsets"},
+                  "2021-01-01T01:00+01:00/2021-01-01T02:00+01:00", 1, 2,
+                  TimeZoning::offset},
+        RangeCase{{"NoOffsetOnUtcTimesIsUtc"}, "2021-01-02/2021-01-02", 25, 48,
+                  TimeZoning::utc},
+        // An end between steps reaches no step beyond it.
+        RangeCase{{"EndBetweenSteps"}, "2021-01-01T00:00/2021-01-01T00:01", 1,
+                  1},
+        RangeCase{{"EndJustBeforeAStep"}, "2021-01-01T00:00/2021-01-01T01:59",
+                  1, 2},
+        RangeCase{{"StartBetweenSteps"}, "2021-01-01T00:30/2021-01-01T02:00",
+                  2, 3},
         RangeCase{{"DateThenTime"}, "2021-01-01/2021-01-01T00:00", 1, 1},
         RangeCase{{"OpenEnd"}, "2022-12-31/", 17497, std::nullopt},
         RangeCase{{"OpenStart"}, "/2021-01-31", std::nullopt, 744},
@@ -52,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RangeErrorCase : NamedCase {
   const char* text;
   const char* message;
+  TimeZoning zoning = TimeZoning::local;
 };
 
 class RefusedRange : public ::testing::TestWithParam<RangeErrorCase> {};
@@ -59,7 +75,7 @@ class RefusedRange : public ::testing::TestWithParam<RangeErrorCase> {};
 TEST_P(RefusedRange, SaysWhy) {
   try {
     readStepRange(GetParam().text, twoYears, parseTime("2021-01-01T00:00"),
-                  true, "the period");
+                  true, "the period", GetParam().zoning);
     FAIL() << "read";
   } catch (const PeriodError& error) {
     EXPECT_STREQ(error.what(), GetParam().message);
@@ -83,6 +99,26 @@ INSTANTIATE_TEST_SUITE_P(
         RangeErrorCase{{"NotADate"}, "2022-01-01/tomorrow",
                        "\"tomorrow\" is neither a date (2021-06-01) nor a time "
                        "(2021-06-01T06:00)"},
+        RangeErrorCase{{"BetweenStepsCoversNone"},
+                       "2021-01-01T00:10/2021-01-01T00:50",
+                       "the period 2021-01-01T00:10/2021-01-01T00:50 covers "
+                       "no step of the series"},
+        // A period's times are written as the series' times are.
+        RangeErrorCase{{"OffsetOnTimesWithout"},
+                       "2021-01-01/2021-01-01T06:00+01:00",
+                       "the period's time 2021-01-01T06:00+01:00 has an "
+                       "offset, but the forcing's times have none: write it "
+                       "without one, as the forcing's times are written"},
+        RangeErrorCase{{"ZOnTimesWithout"}, "2021-01-01T00:00Z/2021-01-02",
+                       "the period's time 2021-01-01T00:00Z has an offset, "
+                       "but the forcing's times have none: write it without "
+                       "one, as the forcing's times are written"},
+        RangeErrorCase{{"NoOffsetOnTimesOfOffsets"},
+                       "2021-01-01T05:00+01:00/2021-01-02",
+                       "the period's 2021-01-02 has no offset, but the "
+                       "forcing's times have offsets other than UTC: write a "
+                       "time with its offset, e.g. 2022-01-01T00:00+01:00",
+                       TimeZoning::offset},
         RangeErrorCase{{"OneEnd"}, "2022-01-01/",
                        "the period needs both ends, not \"2022-01-01/\""},
         RangeErrorCase{{"Neither"}, "2022",

@@ -157,10 +157,10 @@ def _ensemble_sets(sub, checked):
     sets.add_argument("--members", metavar="MEMBERS", help=(
         "folder of forcing files, one per member; the observed discharge "
         "is the first member's"))
-    sub.add_argument("--seed", type=int, default=1,
+    sub.add_argument("--seed", type=checked(counts.seed), default=1,
                      help="seed of the Latin hypercube (default: "
                      "%(default)s)")
-    sub.add_argument("--sample-seed", dest="seed", type=int,
+    sub.add_argument("--sample-seed", dest="seed", type=checked(counts.seed),
                      action=_OlderSpelling, spelling="--seed")
 
 

@@ -22,6 +22,7 @@ def latin_hypercube(count, bounds=None, seed=1):
     stratum drawn once); fixed parameters keep their value. bounds: as
     for tamru.calibrate. The same seed gives the same sets."""
     count = counts.samples(count)
+    seed = counts.seed(seed)
     ranges = np.array(bounds_ranges(bounds), dtype=float)
     free = ranges[:, 0] < ranges[:, 1]
     if not free.any():
@@ -43,4 +44,17 @@ def read_parameter_table(path):
     missing = [name for name in FILE_NAMES if name not in table]
     if missing:
         raise ValueError("%s: no column for %s" % (path, ", ".join(missing)))
-    return table[list(FILE_NAMES)].to_numpy(dtype=float)
+    return _numbers_of(table[list(FILE_NAMES)], path)
+
+
+def _numbers_of(table, path):
+    """The table's values as floats; ValueError naming the file, the line
+    and the column of the first cell that holds no number."""
+    for name in table:
+        numbers = pd.to_numeric(table[name], errors="coerce")
+        text = numbers.isna() & table[name].notna()
+        if text.any():
+            row = int(np.argmax(text.to_numpy()))
+            raise ValueError("%s: line %d: %s is %r, not a number"
+                             % (path, row + 2, name, table[name].iloc[row]))
+    return table.to_numpy(dtype=float)
