@@ -133,8 +133,7 @@ double measurePower() {
 }
 
 // The lane powers over blocks of 16 lanes, compiled as the model's step is.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3",
-                             "default"))) void
+TAMRU_FOR_EACH_VECTOR_UNIT void
 lanePowerBlocks(const double* bases, const double* exponents, double* results,
                 std::int64_t* covered, std::size_t calls) {
   for (std::size_t k = 0; k + 16 <= calls; k += 16) {

@@ -12,6 +12,7 @@
 #include "fit/fit_inputs.h"
 #include "fit/forcing_options.h"
 #include "fit/simulate_command.h"
+#include "fit/version_option.h"
 #include "core/scores/time_periods.h"
 
 namespace {
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
   const CLI::App* scoreCommand = addScoreCommand(app, score);
   addCalibrateCommand(app, calibrate);
   const CLI::App* simulateCommand = addSimulateCommand(app, simulate);
+  identifyProgram(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -32,4 +32,25 @@ struct LaneValues<1> {
 // compiled for the vector unit the step is compiled for.
 #define TAMRU_LANE_LOOP inline __attribute__((always_inline))
 
+// The processor checks and the clones for each vector unit name x86-64's.
+// On another processor (or built with -DTAMRU_X86_64=0, as a test does to
+// check this) the step is compiled once for the target's default, and
+// every power is std::pow's: the same bits, at std::pow's speed.
+#ifndef TAMRU_X86_64
+#if defined(__x86_64__)
+#define TAMRU_X86_64 1
+#else
+#define TAMRU_X86_64 0
+#endif
+#endif
+
+// A function compiled for the widest x86-64 vector unit the processor has,
+// chosen when the program starts; compiled once elsewhere.
+#if TAMRU_X86_64
+#define TAMRU_FOR_EACH_VECTOR_UNIT \
+  __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define TAMRU_FOR_EACH_VECTOR_UNIT
+#endif
+
 }  // namespace tamru

@@ -37,7 +37,12 @@ bool agreesOnSample() {
 }
 
 bool processorHasFmaAndAvx2() {
+#if TAMRU_X86_64
   return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
+#else
+  // Checked on x86-64 only: elsewhere every power is std::pow's.
+  return false;
+#endif
 }
 
 }  // namespace

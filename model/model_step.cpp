@@ -44,17 +44,17 @@ TAMRU_LANE_LOOP void advanceNarrowest(BatchState& s, double P, double E0) {
 }  // namespace
 
 // Compiled for the widest vector unit the processor has, chosen when the
-// program starts. A fused multiply-add rounds once where a product and a sum
-// round twice: the build never contracts one from the formulas
-// (-ffp-contract=off); only the library's powers ask for them, as the C
-// library's pow computes with them.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-advanceLanes(ModelState& state, double P, double E0) {
+// program starts (on x86-64; see lanes/lane_values.h). A fused multiply-add
+// rounds once where a product and a sum round twice: the build never
+// contracts one from the formulas (-ffp-contract=off); only the library's
+// powers ask for them, as the C library's pow computes with them.
+TAMRU_FOR_EACH_VECTOR_UNIT void advanceLanes(ModelState& state, double P,
+                                             double E0) {
   advance(state, P, E0);
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-advanceLanes(BatchState& state, double P, double E0) {
+TAMRU_FOR_EACH_VECTOR_UNIT void advanceLanes(BatchState& state, double P,
+                                             double E0) {
   advanceNarrowest<batchLanes>(state, P, E0);
 }
 

@@ -145,6 +145,9 @@ Pin: release n=bullseye
 Pin-Priority: 100
 PIN
 
+  # Besides the libraries: help2man writes tamru-fit's manual page, and
+  # dpkg-dev (dpkg-shlibdeps) and file give the Debian package its
+  # dependencies.
   install_missing "${example_packages[@]}" \
     googletest libgtest-dev libbenchmark-dev swig \
     python2.7 python2.7-dev python3 python3-dev binutils time \
@@ -152,7 +155,8 @@ PIN
     libnetcdf-dev libnetcdf-c++4-dev \
     pybind11-dev python3-numpy python3-pytest python3-pandas \
     python3-matplotlib python3-tqdm python3-scipy \
-    python3-distributed python3-xarray python3-netcdf4 udunits-bin
+    python3-distributed python3-xarray python3-netcdf4 udunits-bin \
+    help2man dpkg-dev file
 }
 
 # Sourced (as the tests do), it only defines the functions.

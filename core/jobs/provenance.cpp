@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "core/jobs/version_text.h"
 #include "formats/hourly_time.h"
 #include "core/tables/parameter_table.h"
 #include "core/tables/text_fields.h"
@@ -66,7 +67,7 @@ std::string atBoundsJson(const std::vector<ParameterAtBound>& atBounds) {
 
 }  // namespace
 
-const char* programVersion() { return TAMRU_VERSION; }
+const char* programVersion() { return TAMRU_VERSION_TEXT; }
 
 std::string isoUtcTime(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(time);

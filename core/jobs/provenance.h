@@ -39,7 +39,9 @@ struct Provenance {
   std::string catchmentFingerprint;
 };
 
-// The version of the programs and the library.
+// The version of the programs and the library: the project's, followed in
+// a build from a git checkout by its commit ("0.2.0+g1a2b3c4", and ".dirty"
+// when the tree had uncommitted changes).
 const char* programVersion();
 
 // "2026-12-14T01:44:13Z".

@@ -35,6 +35,12 @@ catchments or parameter sets on Dask; scores and calibrations are
 ``tamru-fit``'s.
 """
 
+# Before any import that needs what it checks: another interpreter than
+# the one the package is built for is told which one to run.
+from .interpreter import check_interpreter
+
+check_interpreter()
+
 from ._tamru import RequestError, __version__
 from .calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
                         METHODS, OBJECTIVES, BoundsError, CalibrationResult,

@@ -22,6 +22,7 @@ import sys
 
 import numpy
 
+from . import __version__
 from .cluster.commands import add_commands as add_cluster_commands
 from .folder import FOLDER_FILE_NAMES, folder_files
 from .forcing_options import add_forcing_options, read_chosen_forcing
@@ -120,6 +121,8 @@ def _parser():
         prog=PROGRAM, description="Hydrographs, regional calibrations and "
         "ensembles of the tamru model. Scores and calibrations of a folder "
         "are tamru-fit's: tamru-fit score|calibrate -C FOLDER.")
+    parser.add_argument("--version", action="version",
+                        version=f"{PROGRAM} {__version__}")
     commands = parser.add_subparsers(dest="command", required=True)
 
     def command(name, run, help):

@@ -763,7 +763,9 @@ TEST_F(HandCase, ProvenanceIsWrittenBesideTheParameters) {
   const std::regex expected(
       "\\{\n"
       "  \"program\": \"tamru-fit\",\n"
-      "  \"version\": \"[0-9]+\\.[0-9]+\\.[0-9]+\",\n"
+      // The commit of a build from a git checkout follows the version.
+      "  \"version\": \"[0-9]+\\.[0-9]+\\.[0-9]+"
+      "(\\+g[0-9a-f]+(\\.dirty)?)?\",\n"
       "  \"start_time\": \"20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:"
       "[0-5][0-9]:[0-6][0-9]Z\",\n"
       "  \"method\": \"dds\",\n"

@@ -20,7 +20,9 @@ Steps in these files count from 1, both ends included.
 
 The NetCDF files follow the CF conventions: every variable has its units
 and a long name; those of the scores, parameters and series are the
-library's tables' (tamru.scores.score_attributes, PARAMETER_TABLE).
+library's tables' (tamru.scores.score_attributes, PARAMETER_TABLE); the
+attributes source and history say which tamru wrote the file, when, by
+which command.
 """
 
 import contextlib
@@ -40,6 +42,7 @@ from .. import _tamru
 from ..parameters import FILE_NAMES, PARAMETER_UNITS
 from ..safe_write import write_bytes, write_with
 from ..simulate import SERIES_TABLE
+from .history import source_and_history
 
 MANIFEST = "run.json"
 TASKS = "tasks"
@@ -102,7 +105,10 @@ def fingerprint(*parts):
 
 
 def write_netcdf(dataset, path):
-    """Writes an xarray dataset to a NetCDF-4 file, whole or not at all."""
+    """Writes an xarray dataset to a NetCDF-4 file, whole or not at all,
+    saying which tamru wrote it, when, and by which command (its
+    attributes source and history, which the dataset keeps)."""
+    dataset.attrs.update(source_and_history())
     write_with(path, lambda temporary: dataset.to_netcdf(temporary,
                                                          engine="netcdf4"))
 

@@ -2,11 +2,14 @@
 catchments, the command line."""
 
 import os
+import re
 import signal
 import subprocess
 import sys
 import threading
 import time
+
+import tamru
 
 TIMEOUT = 60
 
@@ -79,6 +82,9 @@ def assert_cf_conventions(dataset, dimensions):
     units on every number (those of parameter values in the variable
     parameter_units, since they differ from one parameter to the next)."""
     assert dataset.attrs["Conventions"].startswith("CF-")
+    assert dataset.attrs["source"] == "tamru " + tamru.__version__
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ: \S.*",
+                        dataset.attrs["history"])
     assert set(dataset.dims) == set(dimensions)
     for name, variable in dataset.variables.items():
         assert variable.attrs.get("long_name"), name
