@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/searches/dds.h"
+#include "core/tables/choice_list.h"
 #include "core/searches/pagmo_search.h"
 #include "core/searches/sce_ua.h"
 
@@ -60,13 +61,8 @@ const std::vector<Method>& allMethods() {
 }
 
 std::string methodKeysText() {
-  const std::vector<MethodRow>& table = methodTable();
-  std::string text;
-  for (std::size_t k = 0; k < table.size(); ++k) {
-    if (k > 0) text += k + 1 == table.size() ? " or " : ", ";
-    text += table[k].key;
-  }
-  return text;
+  return choiceList(methodTable(),
+                    [](const MethodRow& row) { return std::string(row.key); });
 }
 
 Method methodNamed(const std::string& name) {

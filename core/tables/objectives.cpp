@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/tables/choice_list.h"
+
 namespace tamru {
 namespace fit {
 
@@ -71,12 +73,9 @@ Objective objectiveNamed(const std::string& name) {
 }
 
 std::string objectiveChoices() {
-  std::string text;
-  for (std::size_t k = 0; k < table.size(); ++k) {
-    text += k == 0 ? "" : (k + 1 == table.size() ? " or " : ", ");
-    text += objectiveName(table[k].objective);
-  }
-  return text;
+  return choiceList(table, [](const ObjectiveRow& row) {
+    return objectiveName(row.objective);
+  });
 }
 
 double scoreFromObjective(Objective objective, double minimised) {

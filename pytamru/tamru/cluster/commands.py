@@ -53,16 +53,31 @@ class _OlderSpelling(argparse.Action):
         setattr(namespace, self.dest, values)
 
 
+def _subcommand(commands, name, run, summary, description):
+    """A subcommand that runs run(options), described by summary (the
+    list of commands) and description (its own help)."""
+    sub = commands.add_parser(name, help=summary, description=description)
+    sub.set_defaults(run=run)
+    return sub
+
+
+def _period_options(sub, scored, warmup_default, period_help):
+    """--warmup and --period of the scored (or calibration) period."""
+    sub.add_argument("--warmup", help=(
+        "what comes before the %s period: " % scored + WARMUP_FORMS
+        + "; default: " + warmup_default))
+    sub.add_argument("--period", help=period_help)
+
+
 def _add_regional(commands, checked):
     names = FOLDER_FILE_NAMES
-    sub = commands.add_parser(
-        "regional", help="calibrate every catchment folder of a folder",
-        description="Calibrate every catchment folder (%s; optional %s, "
-        "%s, %s) of CATCHMENTS, one task per catchment and seed, and write "
-        "regional.nc and regional.csv." % (
-            names["forcing"], names["bounds"], names["catchment"],
-            names["parameters"]))
-    sub.set_defaults(run=run_regional)
+    sub = _subcommand(
+        commands, "regional", run_regional,
+        "calibrate every catchment folder of a folder",
+        "Calibrate every catchment folder (%s; optional %s, %s, %s) of "
+        "CATCHMENTS, one task per catchment and seed, and write regional.nc "
+        "and regional.csv." % (names["forcing"], names["bounds"],
+                               names["catchment"], names["parameters"]))
     sub.add_argument("folder", metavar="CATCHMENTS",
                      help="folder of catchment folders")
     sub.add_argument("--output", default="regional-results", help=(
@@ -72,10 +87,7 @@ def _add_regional(commands, checked):
                      help="calibrations per catchment, seeds 1 to N "
                      "(default: %(default)s)")
     _search_options(sub, checked)
-    sub.add_argument("--warmup", help=(
-        "what comes before the calibration period: " + WARMUP_FORMS +
-        "; default: " + DEFAULT_WARMUP))
-    sub.add_argument("--period", help=(
+    _period_options(sub, "calibration", DEFAULT_WARMUP, (
         "calibration period: " + PERIOD_FORMS + "; default: the first half "
         "of the steps after the warm-up"))
     sub.add_argument("--calibration", dest="period", action=_OlderSpelling,
@@ -111,13 +123,12 @@ def _search_options(sub, checked):
 
 def _add_ensemble(commands, checked):
     names = FOLDER_FILE_NAMES
-    sub = commands.add_parser(
-        "ensemble", help="run a parameter or forcing ensemble",
-        description="Run many parameter sets on the forcing of FOLDER "
-        "(--samples or --table), or its %s on many forcing members "
-        "(--members), and write ensemble.nc with the 5-95 %% band."
-        % names["parameters"])
-    sub.set_defaults(run=run_ensemble)
+    sub = _subcommand(
+        commands, "ensemble", run_ensemble,
+        "run a parameter or forcing ensemble",
+        "Run many parameter sets on the forcing of FOLDER (--samples or "
+        "--table), or its %s on many forcing members (--members), and write "
+        "ensemble.nc with the 5-95 %% band." % names["parameters"])
     sub.add_argument("folder", help=(
         "catchment folder: %s, and optionally %s, %s; %s for --members"
         % (names["forcing"], names["bounds"], names["catchment"],
@@ -133,10 +144,8 @@ def _add_ensemble(commands, checked):
     sub.add_argument("--batch-size", type=checked(counts.batch_size),
                      help="runs per task; default: about ten million "
                      "model steps' worth")
-    sub.add_argument("--warmup", help=(
-        "what comes before the scored period: " + WARMUP_FORMS +
-        "; default as for --warmup of regional"))
-    sub.add_argument("--period", help="scored period: " + PERIOD_FORMS)
+    _period_options(sub, "scored", DEFAULT_WARMUP,
+                    "scored period: " + PERIOD_FORMS)
     add_forcing_options(sub, "forcing file: %s, or a dated CSV or NetCDF "
                         "file (default: FOLDER/%s)"
                         % (names["forcing"], names["forcing"]))
