@@ -22,11 +22,9 @@ Forcing readChosenForcing(const std::string& path,
   source.path = path;
   source.columns = parseForcingColumns(options.columns);
   if (!options.start.empty()) {
-    source.start = readWrittenTime(options.start);
+    source.start = readStartTime(options.start);
     if (!source.start) {
-      throw ForcingFormatError(
-          "", "the start time \"" + options.start +
-                  "\" is not an ISO 8601 time such as 2021-06-01T00:00");
+      throw ForcingFormatError("", unreadableStartTime(options.start));
     }
   }
   try {

@@ -65,8 +65,8 @@ ForcingFormat forcingFormatOf(const std::string& path) {
 }
 
 const char* const forcingStartDescription =
-    "time of data.txt's first step (ISO 8601, e.g. 2021-06-01T00:00): dates "
-    "its hourly steps";
+    "time of data.txt's first step (ISO 8601, e.g. 2021-06-01T00:00, or a "
+    "date alone for its midnight): dates its hourly steps";
 const char* const forcingColumnsDescription =
     "names of the CSV columns or NetCDF variables, e.g. "
     "time=date,P=rain,E=pet,Q=flow; default: time,P,E,Q";

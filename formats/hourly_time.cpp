@@ -113,6 +113,19 @@ std::optional<WrittenTime> readWrittenTime(std::string_view text) {
   return readTimeOfDay(text, TimePoint(*day));
 }
 
+std::optional<WrittenTime> readStartTime(std::string_view text) {
+  if (const auto midnight = parseDate(text)) {
+    return WrittenTime{*midnight};
+  }
+  return readWrittenTime(text);
+}
+
+std::string unreadableStartTime(std::string_view text) {
+  return "the start time \"" + std::string(text) +
+         "\" is not an ISO 8601 time such as 2021-06-01T00:00, or a date "
+         "alone for its midnight";
+}
+
 std::optional<TimePoint> parseTime(std::string_view text) {
   const auto written = readWrittenTime(text);
   return written ? std::optional<TimePoint>(written->time) : std::nullopt;

@@ -26,6 +26,13 @@ struct WrittenTime {
 };
 std::optional<WrittenTime> readWrittenTime(std::string_view text);
 
+// The first step's time of a series, as every door takes it: a time as
+// readWrittenTime reads it, or a date alone for its midnight.
+std::optional<WrittenTime> readStartTime(std::string_view text);
+
+// Why text cannot be a start time.
+std::string unreadableStartTime(std::string_view text);
+
 // readWrittenTime for the times of a series one after another: a day's 24
 // times share their date, which is then read once.
 class TimeReader {

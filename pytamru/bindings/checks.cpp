@@ -56,7 +56,7 @@ void checkParameterSets(const Series& sets, const std::string& rowName) {
 // written (with or without an offset), which a period's times follow.
 std::pair<std::optional<tamru::TimePoint>, tamru::TimeZoning> firstTime(
     const std::optional<std::string>& start) {
-  const auto written = writtenTimeOf(start, "the start time");
+  const auto written = startTimeOf(start);
   if (!written) {
     return {std::nullopt, tamru::TimeZoning::local};
   }
@@ -166,6 +166,12 @@ void defineOutputChecks(py::module_& m) {
 }
 
 void definePeriodChecks(py::module_& m) {
+  m.def(
+      "check_start_time",
+      [](const std::optional<std::string>& start) { startTimeOf(start); },
+      "start"_a,
+      "ValueError when the text (None: none) is no start time: an ISO 8601 "
+      "time, or a date alone for its midnight.");
   m.def("check_period_texts", &tamru::fit::checkPeriodTexts, "warmup"_a,
         "period"_a, "validation"_a,
         "PeriodError when a text (empty: none) is no warm-up, period or "

@@ -114,6 +114,20 @@ inline std::optional<tamru::WrittenTime> writtenTimeOf(
   return time;
 }
 
+// The first step's time of a series, none for none; ValueError when the
+// text is no start time.
+inline std::optional<tamru::WrittenTime> startTimeOf(
+    const std::optional<std::string>& text) {
+  if (!text) {
+    return std::nullopt;
+  }
+  const auto time = tamru::readStartTime(*text);
+  if (!time) {
+    throw py::value_error(tamru::unreadableStartTime(*text));
+  }
+  return time;
+}
+
 inline std::optional<tamru::TimePoint> timeOf(
     const std::optional<std::string>& text, const char* what) {
   const auto written = writtenTimeOf(text, what);

@@ -58,7 +58,7 @@ py::tuple readForcing(const std::string& path,
                       const std::optional<std::string>& columns) {
   tamru::ForcingSource source;
   source.path = path;
-  source.start = writtenTimeOf(start, "the start time");
+  source.start = startTimeOf(start);
   if (columns) {
     source.columns = columnsOf(*columns);
   }
@@ -92,7 +92,7 @@ void registerDatedForcing(py::module_& m) {
       "dated_period",
       [](std::size_t steps, const std::optional<std::string>& start,
          const std::string& warmup, const std::string& period) {
-        const auto written = writtenTimeOf(start, "the start time");
+        const auto written = startTimeOf(start);
         const tamru::fit::Period chosen = tamru::fit::periodFromText(
             warmup, period, steps,
             written ? std::optional<tamru::TimePoint>(written->time)

@@ -67,10 +67,11 @@ def pandas_dates():
 
 
 def start_text(start):
-    """ISO 8601 text of a series' first time, given as any text or value
-    pandas.Timestamp reads ("2021-06-01" is its midnight), or None."""
-    if start is None:
-        return None
+    """ISO 8601 text of a series' first time, or None. A text goes to the
+    library as written, which reads it as every door does (a date alone is
+    its midnight); a time value is written as text."""
+    if start is None or isinstance(start, str):
+        return start
     import pandas
     try:
         return time_text(pandas.Timestamp(start))

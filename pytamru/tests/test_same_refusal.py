@@ -306,6 +306,14 @@ CASES = {
                                  warmup="P1M"),
         python_m_tamru=["plot", ".", "--warmup", "P1M"],
         cluster=lambda: no_cluster(warmup="P1M")),
+    "a start time of no ISO 8601 form": dict(
+        spoil=None, status=2,
+        expected='the start time "June 1" is not an ISO 8601 time such as '
+                 "2021-06-01T00:00, or a date alone for its midnight",
+        tamru_fit=["score", "-C", ".", "--start", "June 1"],
+        api=lambda: tamru.read_forcing("data.txt", start="June 1"),
+        python_m_tamru=["plot", ".", "--start", "June 1"],
+        cluster=lambda: no_cluster(start="June 1")),
 }
 
 DOORS = ("tamru_fit", "api", "python_m_tamru", "cluster")
@@ -360,6 +368,18 @@ def test_every_door_takes_every_period_form_as_the_same_steps(
     calibration, _ = tamru.periods.split_sample_periods(
         dated, calibration=period, validation="1")
     assert calibration == steps
+
+
+# A start is an ISO 8601 time, or a date alone for its midnight, in every
+# door.
+@pytest.mark.parametrize("start", ["2021-06-01", START, "2021-06-01 00:00"])
+def test_every_door_takes_every_start_form_as_the_same_time(folder, start):
+    run = tamru_fit("score", "-C", ".", "--start", start, "--period",
+                    "2021-06-22")
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines()[0].startswith("period: steps 505 to 528 ")
+    dated = tamru.read_forcing("data.txt", start=start)
+    assert str(dated.index[0]) == "2021-06-01 00:00:00"
 
 
 def test_an_overlapping_validation_period_is_said_in_every_report(folder):

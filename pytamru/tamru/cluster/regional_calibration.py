@@ -278,6 +278,7 @@ def regional(folder, output="regional-results", seeds=1,
                                 columns)
     # The texts are read for each catchment's series; what no series takes
     # is refused before any catchment is read or cluster started.
+    _tamru.check_start_time(settings.start)
     _tamru.check_period_texts(settings.warmup or "",
                               settings.period or "",
                               settings.validation or "")
