@@ -305,8 +305,9 @@ def test_dates_beyond_pandas_are_named(example_folder):
     plot = python_m_tamru(example_folder, "plot", ".", "--start",
                           "1600-01-01")
     assert (plot.returncode, plot.stderr) == (
-        2, f"python3 -m tamru: the start time 1600-01-01 lies outside the "
-        f"dates a pandas index of times holds, {limits}\n")
+        1, f"python3 -m tamru: ./data.txt: its 1008 hours from "
+        f"1600-01-01T00:00 reach beyond the dates a pandas index of times "
+        f"holds, {limits}\n")
 
 
 # --- Byte-order marks, as spreadsheet programs write them ---
