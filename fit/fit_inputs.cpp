@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "formats/parameter_file.h"
 #include "core/scores/periods.h"
 #include "fit/forcing_options.h"
 #include "core/scores/time_periods.h"
@@ -36,6 +37,14 @@ FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
 Period periodOf(const PeriodOptions& options, const Forcing& forcing) {
   return periodFromText(options.warmup, options.range, forcing.steps(),
                         forcing.start, forcing.zoning);
+}
+
+bool readFitParameters(const std::string& path, Parameters& parameters,
+                       Problems& problems) {
+  Problems fileProblems(programName, nullptr);
+  parameters = readParameterFile(path, fileProblems);
+  problems.report(fileProblems);
+  return !fileProblems.found();
 }
 
 int usageError(const std::string& message) {

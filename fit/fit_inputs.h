@@ -37,6 +37,12 @@ FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
 // The period chosen by options on the forcing; throws PeriodError.
 Period periodOf(const PeriodOptions& options, const Forcing& forcing);
 
+// Reads the parameter file at path into parameters; false, with the file's
+// problems reported to problems, when a value could not be read (it would
+// stand as 0 and be blamed on the parameter's domain instead).
+bool readFitParameters(const std::string& path, Parameters& parameters,
+                       Problems& problems);
+
 // Prints "tamru-fit: <message>" on standard error and returns exitUsage.
 int usageError(const std::string& message);
 

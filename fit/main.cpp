@@ -2,10 +2,12 @@
 // automatic calibration of its parameters.
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
 
+#include "core/jobs/request_checks.h"
 #include "core/searches/methods.h"
 #include "fit/commands.h"
 #include "core/tables/objectives.h"
@@ -29,6 +31,28 @@ const CLI::Validator wholeNumber(
       return "";
     },
     "COUNT");
+
+// A count or seed as text, its sign kept: the library reads it, and refuses
+// a negative one or one beyond 2^64 - 1 in the words every door uses.
+CLI::Validator readByTheLibrary(
+    std::uint64_t (*read)(const std::string& key, const std::string& text),
+    const std::string& key) {
+  return CLI::Validator(
+      [read, key](std::string& text) -> std::string {
+        const std::size_t digits = text.rfind('-', 0) == 0 ? 1 : 0;
+        if (text.size() == digits ||
+            text.find_first_not_of("0123456789", digits) != std::string::npos) {
+          return "needs a whole number, 0 or more, not \"" + text + "\"";
+        }
+        text = std::to_string(read(key, text));
+        return "";
+      },
+      "COUNT");
+}
+
+std::uint64_t countOfKey(const std::string& key, const std::string& text) {
+  return tamru::fit::countFromText(tamru::fit::countLimit(key), text);
+}
 
 // A warm-up is a count, or an ISO 8601 duration that the period reader
 // checks.
@@ -98,18 +122,18 @@ void addSearchOptions(CLI::App& command,
       "default: bounds.txt in the folder if there is one, else the default "
       "bounds");
   command.add_option("--budget", calibrate.budget, "evaluations at most")
-      ->check(wholeNumber)
+      ->check(readByTheLibrary(countOfKey, "budget"))
       ->capture_default_str();
   command
       .add_option("--seed", calibrate.seed,
                   "seed of the search; the same seed gives the same result "
                   "whatever the threads")
-      ->check(wholeNumber)
+      ->check(readByTheLibrary(tamru::fit::seedFromText, "seed"))
       ->capture_default_str();
   command
       .add_option("-j,--threads", calibrate.threads,
                   "threads that run the model; default: every core")
-      ->check(wholeNumber);
+      ->check(readByTheLibrary(countOfKey, "threads"));
 }
 
 // Where the results go, and the checkpoint to save and resume from.
@@ -181,6 +205,8 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? exitClean : exitUsage;
+  } catch (const RequestError& error) {
+    return usageError(error.what());
   }
   try {
     if (*scoreCommand) {

@@ -49,17 +49,15 @@ int runScore(const ScoreOptions& options) {
   }
   request.record = inputs.record();
   request.catchment = inputs.catchment;
-  // The parameter file's problems are told once the request is accepted:
-  // a refused request says only why.
-  Problems parameterProblems(programName, nullptr);
-  request.parameters = readParameterFile(files.parameters, parameterProblems);
+  if (!readFitParameters(files.parameters, request.parameters, problems)) {
+    return exitInputProblem;
+  }
   PeriodScores scores;
   try {
     scores = scoreParameters(request);
   } catch (const RequestError& error) {
     return usageError(error.what());
   }
-  problems.report(parameterProblems);
   printScores(options, scores, inputs);
   return problems.found() ? exitInputProblem : exitClean;
 }

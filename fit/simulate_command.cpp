@@ -104,17 +104,15 @@ int runSimulate(const SimulateOptions& options) {
   }
   request.record = inputs.record();
   request.catchment = inputs.catchment;
-  // The parameter file's problems are told once the request is accepted:
-  // a refused request says only why.
-  Problems parameterProblems(programName, nullptr);
-  request.parameters = readParameterFile(files.parameters, parameterProblems);
+  if (!readFitParameters(files.parameters, request.parameters, problems)) {
+    return exitInputProblem;
+  }
   std::vector<SimulatedSeries> simulated;
   try {
     simulated = simulate(request);
   } catch (const RequestError& error) {
     return usageError(error.what());
   }
-  problems.report(parameterProblems);
 
   std::vector<NamedSeries> series;
   for (const SimulatedSeries& one : simulated) {

@@ -246,6 +246,17 @@ bool NumberReader::readNumber(Number& value, Scanner scan,
   return true;
 }
 
+void NumberReader::skipByteOrderMark() {
+  static const char mark[] = "\xEF\xBB\xBF";
+  const std::size_t length = sizeof mark - 1;
+  while (file_ && !failed() && end_ - position_ < length && refill()) {
+  }
+  if (end_ - position_ >= length &&
+      std::memcmp(buffer_.data() + position_, mark, length) == 0) {
+    position_ += length;
+  }
+}
+
 bool NumberReader::skipWhiteSpace() {
   for (;;) {
     const char* p = buffer_.data() + position_;

@@ -31,6 +31,9 @@ class NumberReader {
   // A null file makes every read fail with ReadFailure::noFile.
   explicit NumberReader(std::FILE* file);
 
+  // Passes over a UTF-8 byte-order mark at the start of the file, which
+  // some editors write before the first number; anything else is kept.
+  void skipByteOrderMark();
   bool read(std::int32_t& value);
   bool read(double& value);
 

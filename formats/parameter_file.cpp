@@ -13,9 +13,12 @@ std::string toString(std::uint64_t number) { return std::to_string(number); }
 }  // namespace
 
 ParameterValues readParameters(std::FILE* file, const std::string& fileName,
-                               Problems& problems) {
+                               Problems& problems, bool markAllowed) {
   ParameterValues par{};
   NumberReader reader(file);
+  if (markAllowed) {
+    reader.skipByteOrderMark();
+  }
   for (double& value : par) {
     reader.read(value);
   }
@@ -37,7 +40,7 @@ ParameterValues readParameters(std::FILE* file, const std::string& fileName,
 ParameterValues readParameterFile(const std::string& path, Problems& problems) {
   std::FILE* file =
       openReported(path, "r", "open", "every parameter is 0", problems);
-  const ParameterValues par = readParameters(file, path, problems);
+  const ParameterValues par = readParameters(file, path, problems, true);
   if (file) {
     std::fclose(file);
   }

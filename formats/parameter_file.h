@@ -17,10 +17,13 @@ using ParameterValues = std::array<double, parameterFileValues>;
 // Reads the parameters from file (null: not opened, every parameter 0).
 // A parameter that cannot be read is 0, and so is every one after it; the
 // problem is reported under fileName.
+// A UTF-8 byte-order mark is passed over when markAllowed.
 ParameterValues readParameters(std::FILE* file, const std::string& fileName,
-                               Problems& problems);
+                               Problems& problems, bool markAllowed = false);
 
-// Opens, reads and closes the parameter file at path.
+// Opens, reads and closes the parameter file at path, a UTF-8 byte-order
+// mark at its start passed over (the console program reads var.txt with
+// readParameters, as it always has).
 ParameterValues readParameterFile(const std::string& path, Problems& problems);
 
 // The parameters one a line, each in the shortest spelling that reads back

@@ -1,6 +1,8 @@
 #include "core/jobs/request_checks.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,23 @@ std::vector<double> rampOver(Period period) {
   return ramp;
 }
 
+// The value of a whole number written as text; none when it is negative
+// (below 0) or beyond 2^64 - 1.
+std::optional<std::uint64_t> unsignedOf(const std::string& text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const char* first = text.data() + (negative ? 1 : 0);
+  const char* last = text.data() + text.size();
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (first == last || end != last) {
+    throw std::invalid_argument("\"" + text + "\" is no whole number");
+  }
+  if (error == std::errc::result_out_of_range || (negative && value != 0)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 }  // namespace
 
 const CountLimit& countLimit(const std::string& key) {
@@ -70,6 +89,27 @@ void checkCount(const CountLimit& limit, std::uint64_t count) {
   if (count == 0 || count > limit.most) {
     refuseCount(limit, std::to_string(count));
   }
+}
+
+std::uint64_t countFromText(const CountLimit& limit, const std::string& text) {
+  const auto count = unsignedOf(text);
+  if (!count) {
+    refuseCount(limit, text);
+  }
+  return *count;
+}
+
+std::uint64_t seedFromText(const std::string& what, const std::string& text) {
+  const auto seed = unsignedOf(text);
+  if (!seed) {
+    const std::string bound =
+        text[0] == '-'
+            ? "least 0"
+            : "most " +
+                  std::to_string(std::numeric_limits<std::uint64_t>::max());
+    throw RequestError(what + " must be at " + bound + ", not " + text);
+  }
+  return *seed;
 }
 
 void checkThreadCount(std::uint64_t threads) {

@@ -49,6 +49,17 @@ void checkCount(const CountLimit& limit, std::uint64_t count);
 [[noreturn]] void refuseCount(const CountLimit& limit,
                               const std::string& given);
 
+// The count written as decimal digits, a '-' before a negative one (as a
+// door reads it, and as Python writes an int): refused as refuseCount says
+// when negative or beyond 2^64 - 1; its limit is checkCount's.
+// std::invalid_argument when the text is no whole number.
+std::uint64_t countFromText(const CountLimit& limit, const std::string& text);
+
+// A seed of a search or a sample, written so: RequestError naming it as
+// what when it is negative or beyond 2^64 - 1, the widest seed of the
+// random sources.
+std::uint64_t seedFromText(const std::string& what, const std::string& text);
+
 // threads from 1 to maxThreads.
 void checkThreadCount(std::uint64_t threads);
 // budget from 1 to maxBudget.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,14 +35,12 @@ std::vector<tamru::fit::NamedFile> namedFiles(const Files& files) {
 }
 
 // value, a count of the kind key, when it lies in the library's limit. A
-// Python int may be negative or beyond 64 bits: it is refused as given.
+// Python int may be negative or beyond 64 bits: the library reads it as
+// written, as tamru-fit reads its options.
 py::int_ checkedCount(const std::string& key, const py::int_& value) {
   const tamru::fit::CountLimit& limit = tamru::fit::countLimit(key);
-  const py::int_ most(std::numeric_limits<std::uint64_t>::max());
-  if (value < py::int_(1) || value > most) {
-    tamru::fit::refuseCount(limit, py::repr(value).cast<std::string>());
-  }
-  tamru::fit::checkCount(limit, value.cast<std::uint64_t>());
+  tamru::fit::checkCount(
+      limit, tamru::fit::countFromText(limit, py::repr(value).cast<std::string>()));
   return value;
 }
 
@@ -94,6 +91,14 @@ void defineRequestChecks(py::module_& m) {
         "value when it is a count of kind (threads, workers, budget, "
         "samples, batch size, seeds) within the library's limit; "
         "RequestError otherwise.");
+  m.def(
+      "checked_seed",
+      [](const py::int_& value, const std::string& what) {
+        return tamru::fit::seedFromText(what, py::repr(value).cast<std::string>());
+      },
+      "value"_a, "what"_a = "seed",
+      "value when it is a seed, 0 to 2^64 - 1; RequestError naming it as "
+      "what otherwise.");
   m.def(
       "check_catchment",
       [](const CatchmentValue& catchment) {

@@ -52,24 +52,15 @@ def samples(value):
     return count("samples", value)
 
 
-# Seeds are 64-bit in the library's random sources.
-MAX_SEED = 2**64 - 1
-
-
 def seed(value, what="seed"):
-    """A seed of a search or a sample: a whole number from 0 to 2^64 - 1.
+    """A seed of a search or a sample: a whole number from 0 to 2^64 - 1
+    (the library's random sources are 64-bit).
 
     >>> seed(None)
     Traceback (most recent call last):
     TypeError: seed must be a whole number, not None
     """
-    whole = _whole_number(what, value)
-    if whole < 0:
-        raise ValueError("%s must be at least 0, not %d" % (what, whole))
-    if whole > MAX_SEED:
-        raise ValueError("%s must be at most %d, not %d"
-                         % (what, MAX_SEED, whole))
-    return whole
+    return int(_tamru.checked_seed(_whole_number(what, value), what))
 
 
 def seeds(value):

@@ -231,6 +231,14 @@ CASES = {
                  "its domain [0, 1]",
         python_m_tamru=["ensemble", ".", "--table", "sets.csv"],
         cluster=lambda: read_parameter_table("sets.csv")),
+    "a parameter file of no number": dict(
+        spoil=lambda: spoil("p.txt", "abc\n"),
+        status=1,
+        expected="p.txt: parameter 1 of 14 could not be read: not a number; "
+                 "parameters 1 to 14 are 0",
+        tamru_fit=["score", "-C", ".", "-p", "p.txt"],
+        api=lambda: tamru.Parameters.read("p.txt"),
+        python_m_tamru=["plot", ".", "-p", "p.txt"]),
     "open validation period": dict(
         spoil=None, status=2,
         expected='the validation period needs both ends, not "600:"',
@@ -260,6 +268,28 @@ CASES = {
         expected="the number of threads must be from 1 to 1024, not 2000",
         tamru_fit=["calibrate", "-C", ".", "-j", "2000"],
         api=lambda: tamru.calibrate(forcing(), threads=2000, progress=False)),
+    "negative threads": dict(
+        spoil=None, status=2,
+        expected="the number of threads must be from 1 to 1024, not -1",
+        tamru_fit=["calibrate", "-C", ".", "-j", "-1"],
+        api=lambda: tamru.calibrate(forcing(), threads=-1, progress=False),
+        python_m_tamru=["regional", "catchments", "-j", "-1"]),
+    "seed beyond 64 bits": dict(
+        spoil=None, status=2,
+        expected="seed must be at most 18446744073709551615, not "
+                 "18446744073709551616",
+        tamru_fit=["calibrate", "-C", ".", "--seed", "18446744073709551616"],
+        api=lambda: tamru.calibrate(forcing(), seed=2**64, progress=False),
+        python_m_tamru=["ensemble", ".", "--samples", "10", "--seed",
+                        "18446744073709551616"],
+        cluster=lambda: latin_hypercube(10, seed=2**64)),
+    "negative seed": dict(
+        spoil=None, status=2,
+        expected="seed must be at least 0, not -1",
+        tamru_fit=["calibrate", "-C", ".", "--seed", "-1"],
+        api=lambda: tamru.calibrate(forcing(), seed=-1, progress=False),
+        python_m_tamru=["ensemble", ".", "--samples", "10", "--seed=-1"],
+        cluster=lambda: latin_hypercube(10, seed=-1)),
     "budget beyond the limit": dict(
         spoil=None, status=2,
         expected="the budget must be from 1 to 1000000000, not 2000000000",

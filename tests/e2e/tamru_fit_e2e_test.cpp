@@ -257,6 +257,26 @@ TEST_F(HandCase, ScoreCsv) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A parameter file given with -p may start with the UTF-8 byte-order mark
+// some editors write: the same parameters, the same report.
+TEST_F(HandCase, AByteOrderMarkBeforeTheParametersIsPassedOver) {
+  write("p.txt", std::string("\xEF\xBB\xBF") + handParameters);
+  const Outcome r = fit({"score", "--warmup", "0", "-p", "p.txt"});
+  EXPECT_EQ(r.out, handReport);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+// Every seed of the random sources can be asked for, up to 2^64 - 1.
+TEST_F(HandCase, TheLargestSeedIsSearchedWith) {
+  const Outcome r =
+      fit({"calibrate", "--period", "2:4", "--budget", "60", "-m", "dds",
+           "-q", "--seed", "18446744073709551615", "--output", "v.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("seed 18446744073709551615:"), std::string::npos)
+      << r.out;
+}
+
 // Values that run into each other are read as tamru reads them, with a
 // warning naming the first.
 TEST_F(HandCase, ValuesRunningIntoEachOtherAreReadAsTamruReadsThemWithAWarning) {
@@ -479,6 +499,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamru-fit: the forcing file has problems; nothing is "
                     "calibrated\n",
                     1},
+        // A parameter file that cannot be read is named, never blamed on a
+        // parameter's domain for the zeros that stand in for its values.
+        RefusalCase{"ScoreMissingParameterFile",
+                    {"score"},
+                    {{"var.txt", nullptr}},
+                    "tamru-fit: var.txt: cannot open: No such file or "
+                    "directory; every parameter is 0\n",
+                    1},
+        RefusalCase{"ScoreParameterFileOfNoNumber",
+                    {"score", "-p", "p.txt"},
+                    {{"p.txt", "abc\n"}},
+                    "tamru-fit: p.txt: parameter 1 of 14 could not be read: "
+                    "not a number; parameters 1 to 14 are 0\n",
+                    1},
+        RefusalCase{"ScoreParameterFileWithTwoByteOrderMarks",
+                    {"score", "-p", "p.txt"},
+                    {{"p.txt", "\xEF\xBB\xBF\xEF\xBB\xBF" "0\n1\n8\n"}},
+                    "tamru-fit: p.txt: parameter 1 of 14 could not be read: "
+                    "not a number; parameters 1 to 14 are 0\n",
+                    1},
+        RefusalCase{"SimulateParameterFileCutShort",
+                    {"simulate", "-p", "p.txt", "--output", "q.csv"},
+                    {{"p.txt", "0\n1\n8\n"}},
+                    "tamru-fit: p.txt: parameter 4 of 14 could not be read: "
+                    "end of file; parameters 4 to 14 are 0\n",
+                    1},
         // Outputs over inputs or over each other.
         RefusalCase{"OutputIsTheForcing",
                     calibrate({"--output", "data.txt"}),
@@ -633,7 +679,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NegativeThreads",
                     calibrate({"-j", "-1"}),
                     {},
-                    "--threads: needs a whole number, 0 or more, not \"-1\"\n"
+                    "tamru-fit: the number of threads must be from 1 to 1024, "
+                    "not -1\n",
+                    2},
+        RefusalCase{"ThreadsBeyond64Bits",
+                    calibrate({"-j", "18446744073709551616"}),
+                    {},
+                    "tamru-fit: the number of threads must be from 1 to 1024, "
+                    "not 18446744073709551616\n",
+                    2},
+        RefusalCase{"ThreadsOfNoNumber",
+                    calibrate({"-j", "two"}),
+                    {},
+                    "--threads: needs a whole number, 0 or more, not \"two\"\n"
                     "Run with --help for more information.\n",
                     2},
         RefusalCase{"ZeroThreads",
@@ -660,10 +718,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "tamru-fit: the budget must be from 1 to 1000000000, not "
                     "0\n",
                     2},
+        RefusalCase{"NegativeBudget",
+                    calibrate({"--budget", "-200"}),
+                    {},
+                    "tamru-fit: the budget must be from 1 to 1000000000, not "
+                    "-200\n",
+                    2},
         RefusalCase{"NegativeSeed",
                     calibrate({"--seed", "-3"}),
                     {},
-                    "--seed: needs a whole number, 0 or more, not \"-3\"\n"
+                    "tamru-fit: seed must be at least 0, not -3\n",
+                    2},
+        RefusalCase{"SeedBeyond64Bits",
+                    calibrate({"--seed", "18446744073709551616"}),
+                    {},
+                    "tamru-fit: seed must be at most 18446744073709551615, "
+                    "not 18446744073709551616\n",
+                    2},
+        RefusalCase{"SeedOfNoNumber",
+                    calibrate({"--seed", "abc"}),
+                    {},
+                    "--seed: needs a whole number, 0 or more, not \"abc\"\n"
                     "Run with --help for more information.\n",
                     2},
         RefusalCase{"NoSubcommand",
