@@ -427,3 +427,16 @@ def test_an_overlapping_validation_period_is_said_in_every_report(folder):
     apart = tamru.calibrate(forcing(), budget=100, progress=False,
                             period="505:800", validation="801:900")
     assert "note:" not in str(apart.validation)
+
+
+# A byte-order mark some editors write before the first value is passed
+# over by the doors that read a parameter file given to them.
+def test_every_door_passes_over_a_byte_order_mark(folder):
+    with open("var.txt", "rb") as file:
+        plain = file.read()
+    with open("p.txt", "wb") as file:
+        file.write(b"\xef\xbb\xbf" + plain)
+    assert list(tamru.Parameters.read("p.txt")) == list(parameters())
+    marked = tamru_fit("score", "-C", ".", "-p", "p.txt")
+    assert (marked.returncode, marked.stderr) == (0, "")
+    assert marked.stdout == tamru_fit("score", "-C", ".").stdout
