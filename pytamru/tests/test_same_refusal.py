@@ -92,8 +92,8 @@ def ensemble(**options):
 
 
 def no_cluster(**options):
-    return regional("catchments", output="results", progress=False,
-                    **options)
+    return regional("catchments", **{"output": "results", "progress": False,
+                                     **options})
 
 
 def with_nan_rain():
