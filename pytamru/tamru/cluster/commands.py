@@ -57,7 +57,8 @@ class _OlderSpelling(argparse.Action):
 def _subcommand(commands, name, run, summary, description):
     """A subcommand that runs run(options), described by summary (the
     list of commands) and description (its own help)."""
-    sub = commands.add_parser(name, help=summary, description=description)
+    sub = commands.add_parser(name, help=summary, description=description,
+                              allow_abbrev=False)
     sub.set_defaults(run=run)
     return sub
 
