@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/csv_cells.h"
 #include "formats/hourly_time.h"
 #include "formats/number_reader.h"
 
@@ -66,46 +67,6 @@ class Lines {
   std::size_t number_ = 0;
 };
 
-std::size_t cellCount(std::string_view line) {
-  return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) +
-         1;
-}
-
-// Cells after the first (the time) that are all whole numbers: how a row
-// of numbers written with decimal commas splits.
-bool onlyWholeNumbersAfterTime(std::string_view line) {
-  const std::size_t first = line.find(',');
-  for (std::size_t start = first + 1; first != std::string_view::npos;) {
-    const std::size_t comma = line.find(',', start);
-    const std::string_view cell = trimmed(line.substr(start, comma - start));
-    const std::size_t digits = cell.substr(0, 1) == "-" ? 1 : 0;
-    if (cell.size() == digits || cell.find_first_not_of("0123456789", digits) !=
-                                     std::string_view::npos) {
-      return false;
-    }
-    if (comma == std::string_view::npos) {
-      return true;
-    }
-    start = comma + 1;
-  }
-  return false;
-}
-
-// Why a row cannot be read cell for cell against the header.
-std::string cellCountProblem(std::string_view line, std::size_t cells,
-                             std::size_t headerCells) {
-  std::string problem = "has " + std::to_string(cells) +
-                        (cells == 1 ? " cell" : " cells") +
-                        ", the header has " + std::to_string(headerCells) +
-                        "; every row needs the header's cells";
-  if (cells > headerCells && onlyWholeNumbersAfterTime(line)) {
-    problem +=
-        " (numbers written with a decimal comma, 0,5 for 0.5, are the "
-        "likely cause: write them with a decimal point)";
-  }
-  return problem;
-}
-
 // Where the four columns are among the header's cells; Q may be absent
 // (no observation at all), the others may not.
 std::array<std::size_t, columnCount> findColumns(
@@ -147,7 +108,7 @@ class RowReader {
       : name_(name),
         columns_(columns),
         where_(findColumns(header, name, columns)),
-        headerCells_(cellCount(header)) {
+        headerCells_(csvCellCount(header)) {
     for (std::size_t index : where_) {
       if (index != absent) {
         lastNeeded_ = std::max(lastNeeded_, index);
@@ -194,9 +155,9 @@ class RowReader {
   }
 
   void splitCells(std::string_view line, std::string_view* cells) const {
-    const std::size_t found = cellCount(line);
+    const std::size_t found = csvCellCount(line);
     if (found != headerCells_) {
-      fail(cellCountProblem(trimmed(line), found, headerCells_));
+      fail(csvCellCountProblem(trimmed(line), found, headerCells_, 1));
     }
     std::size_t start = 0;
     for (std::size_t cell = 0; cell <= lastNeeded_; ++cell) {

@@ -16,7 +16,23 @@ bool startsWith(const char* bytes, std::size_t size, const char* signature) {
   return size >= length && std::memcmp(bytes, signature, length) == 0;
 }
 
+// A pipe or a device gives its bytes once: what was read to tell its
+// format would be missing from the series.
+void refuseStreamOfUnknownFormat(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (!error && std::filesystem::exists(status) &&
+      !std::filesystem::is_regular_file(status)) {
+    throw ForcingFormatError(
+        path,
+        "a pipe or a device, not a regular file: its format could only be "
+        "told by reading what the series needs; give a file, or a name "
+        "ending in .txt or .csv");
+  }
+}
+
 ForcingFormat formatByContent(const std::string& path) {
+  refuseStreamOfUnknownFormat(path);
   char head[8] = {};
   std::size_t size = 0;
   if (std::FILE* file = std::fopen(path.c_str(), "rb")) {

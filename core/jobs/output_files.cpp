@@ -36,16 +36,11 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::optional<std::string> whyUnwritable(const NamedFile& output) {
-  const std::string target = linkTarget(output.path);
+// Why nothing can be made in `folder` for the output: it does not exist,
+// or cannot be written.
+std::optional<std::string> whyFolderUnwritable(const NamedFile& output,
+                                               const std::string& folder) {
   struct stat status {};
-  if (stat(target.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) {
-      return output.role + " " + output.path + " is a folder: give a file";
-    }
-    if (!S_ISREG(status.st_mode)) return std::nullopt;  // a device, a FIFO
-  }
-  const std::string folder = folderOf(target);
   if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
     return output.role + " " + output.path + ": the folder " + folder +
            " does not exist";
@@ -57,6 +52,24 @@ std::optional<std::string> whyUnwritable(const NamedFile& output) {
   return std::nullopt;
 }
 
+std::optional<std::string> whyUnwritable(const NamedFile& output) {
+  const std::string target = linkTarget(output.path);
+  struct stat status {};
+  if (stat(target.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      return output.role + " " + output.path + " is a folder: give a file";
+    }
+    if (!S_ISREG(status.st_mode)) return std::nullopt;  // a device, a FIFO
+  }
+  return whyFolderUnwritable(output, folderOf(target));
+}
+
+// "results/" is the folder results: its parent is the folder above.
+std::string withoutTrailingSlashes(const std::string& path) {
+  const std::size_t end = path.find_last_not_of('/');
+  return end == std::string::npos ? "/" : path.substr(0, end + 1);
+}
+
 }  // namespace
 
 std::optional<std::string> unwritableOutput(
@@ -66,6 +79,20 @@ std::optional<std::string> unwritableOutput(
     if (auto why = whyUnwritable(output)) return why;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> unwritableFolder(const NamedFile& folder) {
+  if (folder.path.empty()) return std::nullopt;
+  const std::string target = linkTarget(withoutTrailingSlashes(folder.path));
+  struct stat status {};
+  if (stat(target.c_str(), &status) != 0) {
+    return whyFolderUnwritable(folder, folderOf(target));
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return folder.role + " " + folder.path +
+           " is a file, not a folder: give the results folder";
+  }
+  return whyFolderUnwritable(folder, target);
 }
 
 std::optional<std::string> outputClash(const std::vector<NamedFile>& inputs,

@@ -27,5 +27,11 @@ std::optional<std::string> outputClash(const std::vector<NamedFile>& inputs,
 std::optional<std::string> unwritableOutput(
     const std::vector<NamedFile>& outputs);
 
+// Why a results folder (made when missing, its own files written inside
+// it) cannot be, as a message naming it: a file or device in its place, a
+// folder that cannot be written, or a parent folder that does not exist or
+// cannot be written (links followed). Nothing when it can be, or for none.
+std::optional<std::string> unwritableFolder(const NamedFile& folder);
+
 }  // namespace fit
 }  // namespace tamru

@@ -45,9 +45,9 @@ std::vector<SimulatedSeries> simulate(const SimulationRequest& request) {
 }
 
 void checkParameterSets(const std::vector<Parameters>& sets,
-                        const std::string& rowName) {
+                        const std::string& rowName, std::size_t firstRow) {
   for (std::size_t k = 0; k < sets.size(); ++k) {
-    checkParameters(sets[k], rowName + " " + std::to_string(k + 1));
+    checkParameters(sets[k], rowName + " " + std::to_string(k + firstRow));
   }
 }
 

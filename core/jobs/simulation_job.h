@@ -4,6 +4,7 @@
 // door that simulates (tamru-fit simulate, the Python package) hands a
 // request to simulate and writes or returns its series.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,10 @@ struct SetsRequest {
 };
 
 // Every set within its parameters' domains; a refusal names the set by its
-// row counted from 1 after rowName ("parameter set 3: ...").
+// row after rowName ("parameter set 3: ..."), the first set numbered
+// firstRow (2 for the line after a table file's header).
 void checkParameterSets(const std::vector<Parameters>& sets,
-                        const std::string& rowName);
+                        const std::string& rowName, std::size_t firstRow = 1);
 
 // Checks the request as simulate does, every set as checkParameterSets
 // does, and runs the sets side by side: the discharge of set k is row k,

@@ -44,9 +44,10 @@ py::int_ checkedCount(const std::string& key, const py::int_& value) {
   return value;
 }
 
-void checkParameterSets(const Series& sets, const std::string& rowName) {
+void checkParameterSets(const Series& sets, const std::string& rowName,
+                        std::size_t firstRow) {
   std::vector<tamru::Parameters> parameters = parameterSetsOf(sets);
-  tamru::fit::checkParameterSets(parameters, rowName);
+  tamru::fit::checkParameterSets(parameters, rowName, firstRow);
 }
 
 // The time of a series' first step as written, and how its times are
@@ -115,8 +116,9 @@ void defineRequestChecks(py::module_& m) {
       "parameters"_a,
       "RequestError naming the first parameter outside its domain.");
   m.def("check_parameter_sets", &checkParameterSets, "sets"_a,
-        "row_name"_a = "parameter set",
-        "RequestError naming the first row (from 1, after row_name) of a "
+        "row_name"_a = "parameter set", "first_row"_a = 1,
+        "RequestError naming the first row (numbered from first_row, after "
+        "row_name) of a "
         "(sets, 14) table with a parameter outside its domain.");
 }
 
@@ -168,6 +170,15 @@ void defineOutputChecks(py::module_& m) {
       "The message naming the first output, each (role, path), that is a "
       "folder or lies in a folder that does not exist or cannot be "
       "written; None when each can be written.");
+  m.def(
+      "unwritable_folder",
+      [](const std::string& role, const std::string& path) {
+        return tamru::fit::unwritableFolder({role, path});
+      },
+      "role"_a, "path"_a,
+      "The message naming the results folder (made when missing) that "
+      "cannot be: a file in its place, or a folder or parent folder that "
+      "does not exist or cannot be written; None when it can be.");
 }
 
 void definePeriodChecks(py::module_& m) {

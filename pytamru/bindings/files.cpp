@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "formats/atomic_file.h"
+#include "formats/csv_cells.h"
 #include "formats/number_format.h"
 #include "formats/parameter_file.h"
 #include "core/jobs/catchment_file.h"
@@ -122,6 +123,16 @@ void registerFiles(py::module_& m) {
         "catchment.txt and bounds.txt when there, else None), each given "
         "path taking the folder's file's place.");
   m.attr("folder_file_names") = folderFileNameTable();
+  m.def(
+      "csv_table_shape_problem",
+      [](const std::string& text, std::size_t labelCells) {
+        return tamru::csvTableShapeProblem(text, labelCells);
+      },
+      "text"_a, "label_cells"_a = 0,
+      "\"line N: ...\" of the first row of a CSV table's text (header "
+      "first, line 1) whose cells are not the header's, with the likely "
+      "cause when its cells after the first label_cells are whole numbers "
+      "(decimal commas); None when every row matches.");
   m.def("read_parameter_file", &readParameterFile, "path"_a,
         "(14 values, problem lines) of a parameter file, read as tamru does.");
   m.def("format_parameters", &tamru::formatParameters, "values"_a,

@@ -117,8 +117,9 @@ def tamru_fit_pointer(arguments):
 
 
 def _parser():
+    # No option may be shortened: regional's --seed would be --seeds.
     parser = argparse.ArgumentParser(
-        prog=PROGRAM, description="Hydrographs, regional calibrations and "
+        prog=PROGRAM, allow_abbrev=False, description="Hydrographs, regional calibrations and "
         "ensembles of the tamru model. Scores and calibrations of a folder "
         "are tamru-fit's: tamru-fit score|calibrate -C FOLDER.")
     parser.add_argument("--version", action="version",
@@ -126,7 +127,8 @@ def _parser():
     commands = parser.add_subparsers(dest="command", required=True)
 
     def command(name, run, help):
-        sub = commands.add_parser(name, help=help, description=help)
+        sub = commands.add_parser(name, help=help, description=help,
+                                  allow_abbrev=False)
         sub.set_defaults(run=run)
         sub.add_argument("folder", help="folder with data.txt")
         sub.add_argument("--warmup", help=(

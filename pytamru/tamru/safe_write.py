@@ -62,6 +62,16 @@ def refuse_unwritable(outputs):
         raise UnwritableOutputError(why)
 
 
+def refuse_unwritable_folder(what, folder):
+    """UnwritableOutputError when the results folder `folder` (None: none;
+    `what`: "--output") cannot be made or written, by the library's check:
+    a file in its place, or a parent folder missing or not writable."""
+    why = (None if folder is None
+           else _tamru.unwritable_folder(what, os.fspath(folder)))
+    if why is not None:
+        raise UnwritableOutputError(why)
+
+
 def write_bytes(path, content):
     """Writes the bytes `content` to path, whole or not at all, by the
     library's safe write."""

@@ -232,3 +232,18 @@ def test_older_spellings_are_taken_with_a_warning(arguments, field, value,
     assert getattr(_parser().parse_args(arguments), field) == value
     assert capsys.readouterr().err == "python3 -m tamru: %s is now %s\n" % (
         arguments[-2], spelling)
+
+
+# An option is written whole: a shortened one would be another option's
+# (regional's --seeds for --seed) or change meaning as options are added.
+@pytest.mark.parametrize("arguments, shortened", [
+    (["regional", "F", "--seed", "3"], "--seed"),
+    (["regional", "F", "--budg", "300"], "--budg"),
+    (["ensemble", "F", "--samp", "3"], "--samp"),
+    (["plot", "F", "--param", "var.txt"], "--param"),
+])
+def test_a_shortened_option_is_refused(arguments, shortened, capsys):
+    with pytest.raises(SystemExit) as exit:
+        _parser().parse_args(arguments)
+    assert exit.value.code == 2
+    assert shortened in capsys.readouterr().err

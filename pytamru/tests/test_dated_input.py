@@ -370,3 +370,56 @@ def test_a_table_cell_holding_text_is_named(tmp_path):
     assert str(raised.value) == (
         f"{tmp_path / 'sets.csv'}: line 3: {names[3]} is 'wet', not a "
         "number")
+
+
+# --- Pipes: bytes given once ---
+
+def fifo_fed_with(folder, name, source):
+    """A named pipe in folder that a thread fills with source's bytes."""
+    import threading
+    path = folder / name
+    os.mkfifo(path)
+
+    def feed():
+        with open(path, "wb") as pipe:
+            pipe.write(source.read_bytes())
+
+    threading.Thread(target=feed, daemon=True).start()
+    return path
+
+
+STREAM_REFUSAL = ("a pipe or a device, not a regular file: its format could "
+                  "only be told by reading what the series needs; give a "
+                  "file, or a name ending in .txt or .csv")
+
+
+@pytest.mark.parametrize("name, source, refused", [
+    ("forcing", "data.txt", True),
+    ("forcing.txt", "data.txt", False),
+    ("forcing.csv", "dated.csv", False),
+])
+def test_a_pipe_is_read_whole_or_refused(example_folder, examples, name,
+                                         source, refused):
+    expected = tamru.read_forcing(examples / source)
+    path = fifo_fed_with(example_folder, name, examples / source)
+    if refused:
+        with pytest.raises(tamru.ForcingError) as raised:
+            tamru.read_forcing(path)
+        assert str(raised.value) == f"{path}: {STREAM_REFUSAL}"
+        # Nobody read the pipe: open it once so its feeder ends.
+        with open(path, "rb") as pipe:
+            pipe.read()
+    else:
+        read = tamru.read_forcing(path)
+        pandas.testing.assert_frame_equal(read, expected)
+
+
+def test_tamru_fit_refuses_a_pipe_it_cannot_tell(tamru_fit_binary,
+                                                  example_folder, examples):
+    path = fifo_fed_with(example_folder, "forcing", examples / "data.txt")
+    run = tamru_fit(tamru_fit_binary, example_folder, "score", "--forcing",
+                    str(path))
+    with open(path, "rb") as pipe:
+        pipe.read()
+    assert (run.returncode, run.stdout, run.stderr) == (
+        1, "", f"tamru-fit: {path}: {STREAM_REFUSAL}\n")

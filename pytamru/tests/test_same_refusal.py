@@ -92,8 +92,8 @@ def ensemble(**options):
 
 
 def no_cluster(**options):
-    return regional("catchments", output="results", progress=False,
-                    **options)
+    return regional("catchments", **{"output": "results", "progress": False,
+                                     **options})
 
 
 def with_nan_rain():
@@ -220,14 +220,14 @@ CASES = {
     "a row of a table file outside its domain": dict(
         spoil=lambda: table_file(sets_with_a_bad_second()),
         status=2,
-        expected="sets.csv: row 2: groundwaterRecession 1.5 is outside "
+        expected="sets.csv: line 3: groundwaterRecession 1.5 is outside "
                  "its domain [0, 1]",
         python_m_tamru=["ensemble", ".", "--table", "sets.csv"],
         cluster=lambda: read_parameter_table("sets.csv")),
     "a NaN in a table file": dict(
         spoil=lambda: table_file(sets_with_a_bad_second(numpy.nan)),
         status=2,
-        expected="sets.csv: row 2: groundwaterRecession nan is outside "
+        expected="sets.csv: line 3: groundwaterRecession nan is outside "
                  "its domain [0, 1]",
         python_m_tamru=["ensemble", ".", "--table", "sets.csv"],
         cluster=lambda: read_parameter_table("sets.csv")),
@@ -239,6 +239,16 @@ CASES = {
         tamru_fit=["score", "-C", ".", "-p", "p.txt"],
         api=lambda: tamru.Parameters.read("p.txt"),
         python_m_tamru=["plot", ".", "-p", "p.txt"]),
+    "a table file written with decimal commas": dict(
+        spoil=lambda: spoil("sets.csv", ",".join(tamru.FILE_NAMES) + "\n"
+                            + ",".join(["0,5"] * 14) + "\n"),
+        status=2,
+        expected="sets.csv: line 2: has 28 cells, the header has 14; every "
+                 "row needs the header's cells (numbers written with a "
+                 "decimal comma, 0,5 for 0.5, are the likely cause: write "
+                 "them with a decimal point)",
+        python_m_tamru=["ensemble", ".", "--table", "sets.csv"],
+        cluster=lambda: read_parameter_table("sets.csv")),
     "open validation period": dict(
         spoil=None, status=2,
         expected='the validation period needs both ends, not "600:"',
@@ -263,6 +273,39 @@ CASES = {
         expected="--output catchments is a folder: give a file",
         tamru_fit=["calibrate", "-C", ".", "--output", "catchments"],
         python_m_tamru=["plot", ".", "--output", "catchments"]),
+    "results folder a file": dict(
+        spoil=None, status=2,
+        expected="--output data.txt is a file, not a folder: give the "
+                 "results folder",
+        python_m_tamru=["regional", "catchments", "--output", "data.txt"]),
+    "ensemble results folder a device": dict(
+        spoil=None, status=2,
+        expected="--output /dev/null is a file, not a folder: give the "
+                 "results folder",
+        python_m_tamru=["ensemble", ".", "--samples", "10", "--output",
+                        "/dev/null"]),
+    "results folder in a missing folder": dict(
+        spoil=None, status=2,
+        expected="--output nodir/results: the folder nodir does not exist",
+        python_m_tamru=["ensemble", ".", "--samples", "10", "--output",
+                        "nodir/results"]),
+    "results folder a file, in a script": dict(
+        spoil=None, status=2,
+        expected="output data.txt/ is a file, not a folder: give the "
+                 "results folder",
+        cluster=lambda: no_cluster(output="data.txt/")),
+    "ensemble results folder a file, in a script": dict(
+        spoil=None, status=2,
+        expected="output data.txt is a file, not a folder: give the "
+                 "results folder",
+        cluster=lambda: ensemble(output="data.txt")),
+    "forcing ensemble results folder in a missing folder": dict(
+        spoil=None, status=2,
+        expected="output nodir/results: the folder nodir does not exist",
+        cluster=lambda: forcing_ensemble(
+            parameters(), [forcing().precipitation],
+            [forcing().evaporation], progress=False,
+            output="nodir/results")),
     "threads beyond the limit": dict(
         spoil=None, status=2,
         expected="the number of threads must be from 1 to 1024, not 2000",

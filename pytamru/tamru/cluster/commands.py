@@ -22,6 +22,7 @@ from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
                          METHODS, OBJECTIVES)
 from ..folder import FOLDER_FILE_NAMES, folder_files
 from ..forcing_options import add_forcing_options, read_chosen_forcing
+from ..safe_write import refuse_unwritable_folder
 from ..periods import (DEFAULT_WARMUP, PERIOD_FORMS, VALIDATION_FORMS,
                        WARMUP_FORMS)
 from .glue import LIKELIHOODS
@@ -56,7 +57,8 @@ class _OlderSpelling(argparse.Action):
 def _subcommand(commands, name, run, summary, description):
     """A subcommand that runs run(options), described by summary (the
     list of commands) and description (its own help)."""
-    sub = commands.add_parser(name, help=summary, description=description)
+    sub = commands.add_parser(name, help=summary, description=description,
+                              allow_abbrev=False)
     sub.set_defaults(run=run)
     return sub
 
@@ -221,6 +223,7 @@ def run_regional(options):
     from .plots import plot_regional_summary
     from .regional_calibration import NETCDF, SUMMARY, regional
 
+    refuse_unwritable_folder("--output", options.output)
     try:
         run = regional(options.folder, output=options.output,
                        seeds=options.seeds, objective=options.objective,
@@ -258,6 +261,7 @@ def _run_ensemble(options):
     from . import ensemble
     from .plots import plot_ensemble_band
 
+    refuse_unwritable_folder("--output", options.output)
     if options.members:
         refuse_nested_folders(options.output, "the members folder",
                               options.members, either_way=True)

@@ -40,6 +40,7 @@ from ..calibrate import DEFAULT_OBJECTIVE
 from ..parameters import FILE_NAMES, Parameters
 from ..periods import choose_period, first_time, time_text
 from ..simulate import as_series, check_lengths, forcing_arrays, pandas_index
+from ..safe_write import refuse_unwritable_folder
 from .. import counts
 from .batches import Batches, runs_per_task
 from .ensemble_dataset import (forcing_ensemble_dataset,
@@ -103,6 +104,7 @@ def parameter_ensemble(parameter_sets, precipitation, evaporation=None,
     regional. start: the time of the first step, if known (series on a
     pandas index of times give it too), for a time axis of dates.
     """
+    refuse_unwritable_folder("output", output)
     check_likelihood(score)
     check_threshold(threshold)
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
@@ -155,6 +157,7 @@ def forcing_ensemble(parameters, precipitation, evaporation, observed=None,
     step, if known (a pandas index of times of observed gives it too).
     Other arguments as for parameter_ensemble.
     """
+    refuse_unwritable_folder("output", output)
     parameters = Parameters.coerce(parameters)
     _tamru.check_parameters(tuple(parameters))
     p = np.array(precipitation, dtype=float, ndmin=2)

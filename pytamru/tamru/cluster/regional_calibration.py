@@ -47,7 +47,7 @@ from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
 from ..folder import FOLDER_FILE_NAMES, folder_files
 from ..forcing import read_forcing
 from ..parameters import FILE_NAMES, PARAMETER_NAMES, Parameters
-from ..safe_write import refuse_same_file
+from ..safe_write import refuse_same_file, refuse_unwritable_folder
 from ..periods import (period_text, split_sample_periods, start_text,
                        warmup_text)
 from ..scores import HEADLINE_SCORES, score_attributes, score_row, scores
@@ -285,6 +285,7 @@ def regional(folder, output="regional-results", seeds=1,
     seeds = range(1, counts.seeds(seeds) + 1)
     workers = counts.workers(workers)
     threads = None if threads is None else counts.threads(threads)
+    refuse_unwritable_folder("output", output)
     refuse_same_file({"the results folder": output},
                      {"the catchments folder": folder})
     refuse_nested_folders(output, "the catchments folder", folder)

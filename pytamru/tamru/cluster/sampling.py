@@ -40,6 +40,7 @@ def read_parameter_table(path):
     columns are ignored), one set a row; a row with a value that is no
     number or outside its parameter's domain is a RequestError naming
     it."""
+    _refuse_misshapen_rows(path)
     # pandas' default parser may miss the last bit; sets are run exactly
     # as written.
     table = pd.read_csv(path, float_precision="round_trip")
@@ -47,10 +48,20 @@ def read_parameter_table(path):
     if missing:
         raise ValueError("%s: no column for %s" % (path, ", ".join(missing)))
     sets = _numbers_of(table[list(FILE_NAMES)], path)
-    # Refused before any cluster starts, naming the row as a spreadsheet
-    # counts it (after the header).
-    _tamru.check_parameter_sets(sets, "%s: row" % path)
+    # Refused before any cluster starts, naming the row by its line in the
+    # file (the header line 1), as the forcing's reader does.
+    _tamru.check_parameter_sets(sets, "%s: line" % path, first_row=2)
     return sets
+
+
+def _refuse_misshapen_rows(path):
+    """ValueError naming the file and the first line whose cells are not
+    the header's (decimal commas split a row of numbers), by the library's
+    check, before pandas reads the cells."""
+    with open(path, encoding="utf-8", errors="replace") as file:
+        problem = _tamru.csv_table_shape_problem(file.read())
+    if problem is not None:
+        raise ValueError("%s: %s" % (path, problem))
 
 
 def _numbers_of(table, path):

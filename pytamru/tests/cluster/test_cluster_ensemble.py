@@ -181,6 +181,43 @@ def test_parameter_table_by_column_name(tmp_path):
         read_parameter_table(table)
 
 
+# A table's rows are named by their line in the file (the header line 1);
+# a row whose cells are not the header's is refused before pandas reads it.
+NAMES = ",".join(tamru.FILE_NAMES)
+MISSHAPEN_TABLES = {
+    "decimal commas": (
+        [NAMES, ",".join(["0.5"] * 14), ",".join(["0,5"] * 14)],
+        "line 3: has 28 cells, the header has 14; every row needs the "
+        "header's cells (numbers written with a decimal comma, 0,5 for 0.5, "
+        "are the likely cause: write them with a decimal point)"),
+    "a short row, no number split": (
+        [NAMES, ",".join(["0.5"] * 13)],
+        "line 2: has 13 cells, the header has 14; every row needs the "
+        "header's cells"),
+    "a long row of decimals": (
+        [NAMES, ",".join(["0.5"] * 15)],
+        "line 2: has 15 cells, the header has 14; every row needs the "
+        "header's cells"),
+    "a blank line between rows": (
+        [NAMES, ",".join(["0.5"] * 14), "", ",".join(["0.5"] * 14)],
+        "line 3: has 1 cell, the header has 14; every row needs the "
+        "header's cells"),
+    "a NaN value": (
+        [NAMES, ",".join(["0.5"] * 14), ",".join(["nan"] + ["0.5"] * 13)],
+        "line 3: imperviousFraction nan is outside its domain [0, 1)"),
+}
+
+
+@pytest.mark.parametrize("lines, problem", MISSHAPEN_TABLES.values(),
+                         ids=MISSHAPEN_TABLES)
+def test_a_table_row_is_named_by_its_line(tmp_path, lines, problem):
+    table = tmp_path / "sets.csv"
+    table.write_text("\r\n".join(lines) + "\r\n\n")
+    with pytest.raises(ValueError) as raised:
+        read_parameter_table(table)
+    assert str(raised.value) == "%s: %s" % (table, problem)
+
+
 def test_ensemble_resumes_and_survives_a_killed_worker(client, forcing,
                                                        tmp_path):
     sets = latin_hypercube(12000, seed=5)
