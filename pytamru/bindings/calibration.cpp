@@ -211,7 +211,7 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
   request.record = recordOf(P, E0, &observed);
   request.catchment = catchmentOf(catchmentValue);
   request.bounds = boundsOf(ranges);
-  request.start = timeOf(start, "the start time");
+  request.start = startPointOf(start);
   request.calibration = {first, last};
   if (validation) {
     request.validation = {validation->first, validation->second};

@@ -76,7 +76,7 @@ void defineRequestChecks(py::module_& m) {
       [](const Series& P, const Series& E0,
          const std::optional<std::string>& start) {
         tamru::fit::checkForcing(recordOf(P, E0),
-                                 timeOf(start, "the start time"));
+                                 startPointOf(start));
       },
       "precipitation"_a, "evaporation"_a, "start"_a = py::none(),
       "RequestError naming the first step whose precipitation or evaporation "

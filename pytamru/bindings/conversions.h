@@ -98,22 +98,6 @@ tamru::fit::Bounds checkedBounds(const std::vector<Range>& ranges);
 
 // --- Times ---
 
-// The time of an ISO 8601 text, none for none; ValueError naming what the
-// time is when it cannot be read.
-inline std::optional<tamru::WrittenTime> writtenTimeOf(
-    const std::optional<std::string>& text, const char* what) {
-  if (!text) {
-    return std::nullopt;
-  }
-  const auto time = tamru::readWrittenTime(*text);
-  if (!time) {
-    throw py::value_error(std::string(what) + " \"" + *text +
-                          "\" is not an ISO 8601 time such as "
-                          "2021-06-01T00:00");
-  }
-  return time;
-}
-
 // The first step's time of a series, none for none; ValueError when the
 // text is no start time.
 inline std::optional<tamru::WrittenTime> startTimeOf(
@@ -128,9 +112,10 @@ inline std::optional<tamru::WrittenTime> startTimeOf(
   return time;
 }
 
-inline std::optional<tamru::TimePoint> timeOf(
-    const std::optional<std::string>& text, const char* what) {
-  const auto written = writtenTimeOf(text, what);
+// The moment of the first step, as startTimeOf reads it.
+inline std::optional<tamru::TimePoint> startPointOf(
+    const std::optional<std::string>& text) {
+  const auto written = startTimeOf(text);
   return written ? std::optional<tamru::TimePoint>(written->time)
                  : std::nullopt;
 }

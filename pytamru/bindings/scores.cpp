@@ -71,7 +71,7 @@ py::dict scoreReport(const Series& observed, const Series& simulated,
     report = tamru::fit::Scorer(o, n, {first, last}).scores(s);
   }
   return periodReportOf("period", report, {first, last},
-                        timeOf(start, "the start time"));
+                        startPointOf(start));
 }
 
 py::dict waterBalance(const Series& P, const Series& E0, const Series& observed,

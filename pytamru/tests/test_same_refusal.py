@@ -453,6 +453,12 @@ def test_every_door_takes_every_start_form_as_the_same_time(folder, start):
     assert run.stdout.splitlines()[0].startswith("period: steps 505 to 528 ")
     dated = tamru.read_forcing("data.txt", start=start)
     assert str(dated.index[0]) == "2021-06-01 00:00:00"
+    # The library's forcing check dates its steps from the same start.
+    with pytest.raises(ValueError) as raised:
+        _tamru.check_forcing([0.0, -1.0], [0.0, 0.0], start)
+    assert str(raised.value) == ("the precipitation of step 2 "
+                                 "(2021-06-01T01:00) is -1: it must be a "
+                                 "finite depth, 0 or more")
 
 
 def test_an_overlapping_validation_period_is_said_in_every_report(folder):
