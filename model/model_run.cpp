@@ -20,6 +20,13 @@ ModelRun::ModelRun(const Parameters& par, const Catchment& catchment)
   deriveInitialState(state_);
 }
 
+ModelRun::ModelRun(const Parameters& par, const CarriedState& carried,
+                   const Catchment& catchment)
+    : state_(checkedCatchment(catchment)) {
+  state_.setParameters(0, par);
+  startFromCarriedState(state_, carried);
+}
+
 double ModelRun::advance(double P, double E0) {
   advanceLanes(state_, P, E0);
   return totalFlow(state_);
@@ -29,6 +36,11 @@ void runModel(const Parameters& par, const double* P, const double* E0,
               std::size_t n, const ModelSeries& out,
               const Catchment& catchment) {
   ModelRun run(par, catchment);
+  runModel(run, P, E0, n, out);
+}
+
+void runModel(ModelRun& run, const double* P, const double* E0, std::size_t n,
+              const ModelSeries& out) {
   const ModelState& s = run.state();
   for (std::size_t i = 0; i < n; ++i) {
     const double Q = run.advance(P[i], E0[i]);

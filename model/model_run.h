@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "model/carried_state.h"
 #include "model/catchment.h"
 #include "model/model_state.h"
 
@@ -20,6 +21,12 @@ class ModelRun {
   explicit ModelRun(const Parameters& par,
                     const Catchment& catchment = builtInCatchment());
   ModelRun(const Parameters& par, Catchment&& catchment) = delete;
+  // A run that goes on from carried, in place of the parameters' initial
+  // moisture; std::invalid_argument as startFromCarriedState says.
+  ModelRun(const Parameters& par, const CarriedState& carried,
+           const Catchment& catchment = builtInCatchment());
+  ModelRun(const Parameters& par, const CarriedState& carried,
+           Catchment&& catchment) = delete;
 
   // Runs the next step with its precipitation and pan evaporation (mm) and
   // returns its outlet discharge (m³/s), final once the step is done.
@@ -28,6 +35,8 @@ class ModelRun {
   // The state after the last step: the step's discharges (Qrs, Qrss, Qrg),
   // runoff depths and the storages W and S carried into the next step.
   const ModelState& state() const { return state_; }
+  // What the run carries into its next step.
+  CarriedState carried() const { return carriedStateOf(state_); }
 
  private:
   ModelState state_;
@@ -52,5 +61,8 @@ struct ModelSeries {
 void runModel(const Parameters& par, const double* P, const double* E0,
               std::size_t n, const ModelSeries& out,
               const Catchment& catchment = builtInCatchment());
+// The same for n more steps of run.
+void runModel(ModelRun& run, const double* P, const double* E0, std::size_t n,
+              const ModelSeries& out);
 
 }  // namespace tamru
