@@ -64,11 +64,13 @@ struct CalibrateOptions {
 };
 
 // What `simulate` writes: the series of a forcing run with a parameter
-// file, as CSV or NetCDF.
+// file, as CSV or NetCDF, and on request the state after its last step.
 struct SimulateOptions {
   InputOptions input;
   std::string output;      // required; .nc or .nc4: NetCDF, else CSV
   std::string series;      // besides discharge, e.g. "interflow,free_water"
+  std::string initialState;  // empty: the parameters' initial moisture
+  std::string saveState;     // empty: the state after the run is not saved
 };
 
 int runScore(const ScoreOptions& options);

@@ -1,5 +1,6 @@
 // tamru-fit simulate: the series of a run of the model over a forcing with
-// a parameter file, written as CSV or NetCDF.
+// a parameter file, written as CSV or NetCDF; the run may go on from a
+// saved state, and save its own.
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "formats/parameter_file.h"
 #include "formats/series_file.h"
 #include "core/jobs/output_files.h"
+#include "core/jobs/state_file.h"
 #include "fit/commands.h"
 #include "fit/fit_inputs.h"
 #include "fit/simulate_command.h"
@@ -64,6 +66,27 @@ bool isNetcdfPath(const std::string& path) {
   return extension == ".nc" || extension == ".nc4";
 }
 
+// The time of the forcing's first step as the file wrote it; none when its
+// steps have no dates.
+std::optional<WrittenTime> firstTimeOf(const Forcing& forcing) {
+  if (!forcing.start) {
+    return std::nullopt;
+  }
+  return WrittenTime{*forcing.start, forcing.zoning, forcing.offset};
+}
+
+// Prints "tamru-fit: PATH: cannot write the WHAT: REASON" and returns
+// exitInputProblem when text cannot be written to path.
+int writeOutput(const std::string& path, const std::string& text,
+                const char* what) {
+  if (writeFileAtomically(path, text)) {
+    return exitClean;
+  }
+  std::fprintf(stderr, "%s: %s: cannot write the %s: %s\n", programName,
+               path.c_str(), what, std::strerror(errno));
+  return exitInputProblem;
+}
+
 }  // namespace
 
 void addSimulateOptions(CLI::App& command, SimulateOptions& options) {
@@ -76,16 +99,27 @@ void addSimulateOptions(CLI::App& command, SimulateOptions& options) {
                      "series besides discharge, separated by commas: all, "
                      "or some of " +
                          seriesChoices());
+  command.add_option("--initial-state", options.initialState,
+                     "go on from this saved state, in place of the "
+                     "parameters' initial moisture; saved with the same "
+                     "parameters and catchment, and at the forcing's first "
+                     "time when both are dated");
+  command.add_option("--save-state", options.saveState,
+                     "save the state after the last step to this file, for "
+                     "a later run to go on from");
 }
 
 int runSimulate(const SimulateOptions& options) {
   Problems problems(programName, stderr);
   const FolderFiles files = inputFiles(options.input);
+  const std::vector<NamedFile> outputs = {{"--output", options.output},
+                                           {"--save-state", options.saveState}};
   if (const auto clash = outputClash(
           {{"the forcing file", files.forcing},
            {"the parameter file", files.parameters},
-           {"the catchment file", files.catchment}},
-          {{"--output", options.output}})) {
+           {"the catchment file", files.catchment},
+           {"the initial state file", options.initialState}},
+          outputs)) {
     return usageError(*clash);
   }
   SimulationRequest request;
@@ -99,15 +133,24 @@ int runSimulate(const SimulateOptions& options) {
   if (problems.found() && inputs.forcing.steps() == 0) {
     return exitInputProblem;
   }
-  if (const auto why = unwritableOutput({{"--output", options.output}})) {
+  if (const auto why = unwritableOutput(outputs)) {
     return usageError(*why);
   }
   request.record = inputs.record();
   request.catchment = inputs.catchment;
+  request.start = firstTimeOf(inputs.forcing);
   if (!readFitParameters(files.parameters, request.parameters, problems)) {
     return exitInputProblem;
   }
-  std::vector<SimulatedSeries> simulated;
+  if (!options.initialState.empty()) {
+    try {
+      request.initialState = readStateFile(options.initialState);
+    } catch (const StateFileError& error) {
+      std::fprintf(stderr, "%s: %s\n", programName, error.what());
+      return exitInputProblem;
+    }
+  }
+  Simulation simulated;
   try {
     simulated = simulate(request);
   } catch (const RequestError& error) {
@@ -115,7 +158,7 @@ int runSimulate(const SimulateOptions& options) {
   }
 
   std::vector<NamedSeries> series;
-  for (const SimulatedSeries& one : simulated) {
+  for (const SimulatedSeries& one : simulated.series) {
     series.push_back({one.kind->name, one.kind->unit, one.kind->description,
                       one.values.data()});
   }
@@ -130,9 +173,12 @@ int runSimulate(const SimulateOptions& options) {
                  error.what());
     return exitInputProblem;
   }
-  if (!writeFileAtomically(options.output, bytes)) {
-    std::fprintf(stderr, "%s: %s: cannot write the series: %s\n", programName,
-                 options.output.c_str(), std::strerror(errno));
+  if (writeOutput(options.output, bytes, "series") != exitClean) {
+    return exitInputProblem;
+  }
+  if (!options.saveState.empty() &&
+      writeOutput(options.saveState, stateText(simulated.finalState),
+                  "state") != exitClean) {
     return exitInputProblem;
   }
   return problems.found() ? exitInputProblem : exitClean;

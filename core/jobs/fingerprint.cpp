@@ -32,5 +32,11 @@ Fingerprint boundsFingerprint(const Bounds& bounds) {
   return fingerprint;
 }
 
+Fingerprint parametersFingerprint(const Parameters& parameters) {
+  Fingerprint fingerprint;
+  fingerprint.add(parameters.data(), parameters.size() * sizeof(double));
+  return fingerprint;
+}
+
 }  // namespace fit
 }  // namespace tamru

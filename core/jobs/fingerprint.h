@@ -1,12 +1,14 @@
 #pragma once
-// Fingerprints of the data a calibration works on: the hash of the exact
-// bytes of its numbers, so that a resume or a rerun can tell whether the
-// data are still the same.
+// Fingerprints of the data a calibration or a saved state works on: the
+// hash of the exact bytes of its numbers, so that a resume, a rerun or a
+// run that goes on from a saved state can tell whether the data are still
+// the same.
 
 #include "core/searches/bounds.h"
 #include "core/searches/calibration.h"
 #include "formats/fingerprint_hash.h"
 #include "model/catchment.h"
+#include "model/model_state.h"
 
 namespace tamru {
 namespace fit {
@@ -15,6 +17,8 @@ namespace fit {
 Fingerprint forcingFingerprint(const Record& record);
 Fingerprint catchmentFingerprint(const Catchment& catchment);
 Fingerprint boundsFingerprint(const Bounds& bounds);
+// The parameters in the order of the parameter file.
+Fingerprint parametersFingerprint(const Parameters& parameters);
 
 }  // namespace fit
 }  // namespace tamru

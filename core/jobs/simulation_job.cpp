@@ -26,22 +26,33 @@ void checkSeries(const std::vector<const SeriesKind*>& series) {
 
 }  // namespace
 
-std::vector<SimulatedSeries> simulate(const SimulationRequest& request) {
+Simulation simulate(const SimulationRequest& request) {
   const Record& record = request.record;
   checkForcing(record);
   checkCatchment(request.catchment);
   checkParameters(request.parameters, "the parameters");
   checkSeries(request.series);
-  std::vector<SimulatedSeries> series;
+  const std::optional<SavedState>& initial = request.initialState;
+  if (initial) {
+    checkStateFits(*initial, request.parameters, request.catchment,
+                   request.start);
+  }
+  Simulation simulation;
+  std::vector<SimulatedSeries>& series = simulation.series;
   series.reserve(request.series.size());  // the run writes through data()
   ModelSeries out;
   for (const SeriesKind* kind : request.series) {
     series.push_back({kind, std::vector<double>(record.steps)});
     out.*(kind->target) = series.back().values.data();
   }
-  runModel(request.parameters, record.P, record.E0, record.steps, out,
-           request.catchment);
-  return series;
+  ModelRun run = initial ? ModelRun(request.parameters, initial->carried,
+                                    request.catchment)
+                         : ModelRun(request.parameters, request.catchment);
+  runModel(run, record.P, record.E0, record.steps, out);
+  simulation.finalState =
+      stateAfter(run.carried(), request.parameters, request.catchment,
+                 initial, record.steps, request.start);
+  return simulation;
 }
 
 void checkParameterSets(const std::vector<Parameters>& sets,

@@ -5,10 +5,13 @@
 // request to simulate and writes or returns its series.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/jobs/saved_state.h"
 #include "core/searches/calibration.h"
+#include "formats/hourly_time.h"
 #include "core/tables/series_table.h"
 #include "model/catchment.h"
 #include "model/model_state.h"
@@ -22,6 +25,11 @@ struct SimulationRequest {
   Parameters parameters;
   // The series wanted, each a row of seriesKinds at most once.
   std::vector<const SeriesKind*> series;
+  // The time of the first step; none when the steps have no dates.
+  std::optional<WrittenTime> start;
+  // The state the run goes on from, in place of the parameters' initial
+  // moisture; none: from the initial moisture.
+  std::optional<SavedState> initialState;
 };
 
 struct SimulatedSeries {
@@ -29,10 +37,16 @@ struct SimulatedSeries {
   std::vector<double> values;  // one a step
 };
 
+struct Simulation {
+  std::vector<SimulatedSeries> series;  // in the request's order
+  // What the run carries after its last step, to go on from.
+  SavedState finalState;
+};
+
 // Checks the request (forcing depths, catchment, parameters in their
-// domains, series) and runs it: the series in the request's order. Throws
-// RequestError naming the problem.
-std::vector<SimulatedSeries> simulate(const SimulationRequest& request);
+// domains, series, that the run may go on from the initial state) and runs
+// it. Throws RequestError naming the problem.
+Simulation simulate(const SimulationRequest& request);
 
 // Many parameter sets on one forcing: an ensemble, or a table of sets.
 struct SetsRequest {

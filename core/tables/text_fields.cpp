@@ -42,14 +42,22 @@ void forEachFieldLine(const std::string& text, const std::string& fileName,
   }
 }
 
-std::optional<double> finiteNumber(const std::string& field) {
+std::optional<double> exactNumber(const std::string& field) {
   const char* end = field.data() + field.size();
   // from_chars takes no plus sign; one before a digit or point is fine.
   const bool plus = field.size() > 1 && field[0] == '+' && field[1] != '-';
   double value = 0;
   const auto [stop, error] =
       std::from_chars(field.data() + (plus ? 1 : 0), end, value);
-  if (error != std::errc() || stop != end || !std::isfinite(value)) {
+  if (error != std::errc() || stop != end) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<double> finiteNumber(const std::string& field) {
+  const std::optional<double> value = exactNumber(field);
+  if (!value || !std::isfinite(*value)) {
     return std::nullopt;
   }
   return value;

@@ -28,8 +28,12 @@ struct FieldLine {
 void forEachFieldLine(const std::string& text, const std::string& fileName,
                       const std::function<void(const FieldLine&)>& onLine);
 
-// A finite decimal number, '.' as the point whatever the locale, with an
-// optional sign and exponent; nothing for any other text.
+// A decimal number, '.' as the point whatever the locale, with an optional
+// sign and exponent, or inf or nan with an optional sign, as shortestText
+// writes them (the sign of a NaN kept); nothing for any other text.
+std::optional<double> exactNumber(const std::string& field);
+
+// An exactNumber that is finite; nothing for any other text.
 std::optional<double> finiteNumber(const std::string& field);
 
 // The whole file at path as text; nothing when it cannot be read (errno

@@ -88,7 +88,7 @@ TEST(SimulationJob, GivesTheSeriesAskedInTheirOrder) {
   SimulationInputs inputs;
   inputs.request.series = {&kind("free_water"), &kind("discharge"),
                            &kind("surface_flow")};
-  const std::vector<SimulatedSeries> series = simulate(inputs.ready());
+  const std::vector<SimulatedSeries> series = simulate(inputs.ready()).series;
   const std::size_t n = inputs.P.size();
   std::vector<double> free(n), discharge(n), surface(n);
   ModelSeries out;
@@ -170,7 +170,8 @@ TEST(SimulationJob, SetsGiveTheBitsOfEachSetAlone) {
   for (std::size_t k = 0; k < sets.size(); ++k) {
     SimulationInputs alone;
     alone.request.parameters = sets[k];
-    const std::vector<SimulatedSeries> series = simulate(alone.ready());
+    const std::vector<SimulatedSeries> series =
+        simulate(alone.ready()).series;
     EXPECT_EQ(std::memcmp(together.data() + k * n, series[0].values.data(),
                           n * sizeof(double)),
               0)
