@@ -21,4 +21,5 @@ PYBIND11_MODULE(_tamru, m) {
   tamru_python::registerScores(m);
   tamru_python::registerCalibration(m);
   tamru_python::registerChecks(m);
+  tamru_python::registerStates(m);
 }

@@ -8,6 +8,7 @@
 
 #include "core/searches/calibration.h"
 #include "core/jobs/simulation_job.h"
+#include "core/jobs/state_file.h"
 #include "model/model_run.h"
 #include "core/tables/series_table.h"
 
@@ -28,32 +29,44 @@ py::list seriesTable() {
 }
 
 // The discharge of every step, or with components every series of the
-// series table (ModelSeries' order).
+// series table (ModelSeries' order); with returnState, a pair of that and
+// the text of the state after the last step. The run goes on from the
+// state text initialState when there is one; start is the time of the
+// first step (none: undated).
 py::object runModel(const tamru::Parameters& par, const Series& P,
                     const Series& E0, const CatchmentValue& catchmentValue,
-                    bool components) {
+                    bool components, const std::optional<std::string>& start,
+                    const std::optional<std::string>& initialState,
+                    bool returnState) {
   tamru::fit::SimulationRequest request;
   request.record = recordOf(P, E0);
   request.catchment = catchmentOf(catchmentValue);
   request.parameters = par;
+  request.start = startTimeOf(start);
+  if (initialState) {
+    request.initialState =
+        tamru::fit::parseState(*initialState, "the initial state");
+  }
   for (const tamru::fit::SeriesKind& kind : tamru::fit::seriesKinds) {
     if (components || request.series.empty()) {
       request.series.push_back(&kind);
     }
   }
-  std::vector<tamru::fit::SimulatedSeries> simulated;
+  tamru::fit::Simulation simulated;
   {
     py::gil_scoped_release release;
     simulated = tamru::fit::simulate(request);
   }
   std::vector<py::array_t<double>> series;
-  for (tamru::fit::SimulatedSeries& one : simulated) {
+  for (tamru::fit::SimulatedSeries& one : simulated.series) {
     series.push_back(arrayOf(std::move(one.values)));
   }
-  if (!components) {
-    return series[0];
+  const py::object result =
+      components ? py::object(py::tuple(py::cast(series))) : series[0];
+  if (!returnState) {
+    return result;
   }
-  return py::tuple(py::cast(series));
+  return py::make_tuple(result, tamru::fit::stateText(simulated.finalState));
 }
 
 // The discharge of every step for each parameter set, a row (sets, 14) in,
@@ -100,8 +113,12 @@ double runModelSeconds(const tamru::Parameters& par, const Series& P,
 void registerModel(py::module_& m) {
   m.def("run_model", &runModel, "parameters"_a, "precipitation"_a,
         "evaporation"_a, "catchment"_a = py::none(), "components"_a = false,
+        "start"_a = py::none(), "initial_state"_a = py::none(),
+        "return_state"_a = false,
         "Discharge of every step; with components every series of "
-        "series_table(), in its order.");
+        "series_table(), in its order; going on from the state text "
+        "initial_state, the first step at start; with return_state, a pair "
+        "of that and the text of the state after the last step.");
   m.def("series_table", &seriesTable,
         "The series a run gives, in run_model's order: name, unit "
         "(UDUNITS-2), description.");

@@ -52,6 +52,7 @@ from .safe_write import SameFileError, UnwritableOutputError
 from .periods import choose_period
 from .scores import ScoreReport, scores, water_balance
 from .simulate import Catchment, CatchmentError, Simulation, simulate
+from .states import STATE_TABLE, State, StateFileError
 
 __all__ = [
     "__version__", "RequestError", "UnwritableOutputError",
@@ -61,7 +62,8 @@ __all__ = [
     "ForcingWarning", "read_forcing", "FILE_NAMES", "PARAMETER_NAMES",
     "InputFileError", "ParameterFileError", "Parameters", "SameFileError",
     "ScoreReport", "choose_period", "scores", "water_balance", "Catchment", "CatchmentError", "Simulation",
-    "simulate", "plot_hydrograph", "plot_trace",
+    "simulate", "STATE_TABLE", "State", "StateFileError",
+    "plot_hydrograph", "plot_trace",
 ]
 
 _PLOTS = ("plot_hydrograph", "plot_trace")

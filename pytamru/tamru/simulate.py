@@ -25,6 +25,7 @@ from . import _tamru
 from .forcing import COLUMNS
 from .parameters import Parameters, real_number
 from .periods import check_time_index, first_time_text
+from .states import State
 
 
 # An unusable catchment file (a ValueError), e.g. "catchment.txt: line 1:
@@ -186,7 +187,7 @@ def parameter_table(parameters):
 
 
 def simulate(parameters, precipitation, evaporation=None, catchment=None,
-             components=False):
+             components=False, initial_state=None, return_state=False):
     """The outlet discharge (m³/s) of every step.
 
     parameters: Parameters, a sequence of 14 numbers or a mapping by name;
@@ -215,6 +216,20 @@ def simulate(parameters, precipitation, evaporation=None, catchment=None,
     With components=True the result is a Simulation: the discharge, the
     routed surface flow, interflow and groundwater flow, and the tension
     water and free water after each step (one parameter set only).
+
+    initial_state: a State to go on from, in place of the parameters'
+    initial moisture: the run is then the one that never stopped, to the
+    bit. A state saved with other parameters or another catchment is a
+    RequestError, and so is one that goes on at another time than the
+    first of a dated forcing (pandas Series on times). With
+    return_state=True the result is a pair: what it would be, and the
+    State after the last step. One parameter set only.
+
+    >>> first, state = simulate(par, [0, 12.5, 3], [0.1] * 3,
+    ...                         return_state=True)
+    >>> rest = simulate(par, [0, 0], [0.1] * 2, initial_state=state)
+    >>> rest.tobytes() == q[3:].tobytes()
+    True
     """
     table = parameter_table(parameters)
     values = None if table is not None else tuple(
@@ -226,13 +241,26 @@ def simulate(parameters, precipitation, evaporation=None, catchment=None,
         if components:
             raise ValueError("components are given for one parameter set, "
                              "not for a table of sets")
+        if initial_state is not None or return_state:
+            raise ValueError("a state is of one parameter set, not of a "
+                             "table of sets")
         run = _tamru.run_models(table, p, e, catchment_value(catchment))
         if index is None:
             return run
         return sys.modules["pandas"].DataFrame(run, columns=index)
-    run = _tamru.run_model(values, p, e, catchment_value(catchment),
-                           components)
-    if not components:
-        return with_index(run, index, "discharge")
-    return Simulation(*(with_index(series, index, name)
-                        for series, name in zip(run, Simulation._fields)))
+    if initial_state is not None and not isinstance(initial_state, State):
+        raise TypeError(f"initial_state must be a State, not "
+                        f"{initial_state!r}")
+    run = _tamru.run_model(
+        values, p, e, catchment_value(catchment), components,
+        first_time_text(index),
+        None if initial_state is None else initial_state.to_text(),
+        return_state)
+    if return_state:
+        run, state = run
+    if components:
+        run = Simulation(*(with_index(series, index, name)
+                           for series, name in zip(run, Simulation._fields)))
+    else:
+        run = with_index(run, index, "discharge")
+    return (run, State(state)) if return_state else run

@@ -379,6 +379,25 @@ CASES = {
                                  warmup="P1M"),
         python_m_tamru=["plot", ".", "--warmup", "P1M"],
         cluster=lambda: no_cluster(warmup="P1M")),
+    "a state that goes on at another hour": dict(
+        spoil=lambda: spoil("state.txt", tamru.simulate(
+            parameters(), forcing(), return_state=True)[1].to_text().replace(
+                "continues_at none", "continues_at 2021-06-02T00:00")),
+        status=2,
+        expected="the initial state goes on at 2021-06-02T00:00, but the "
+                 "forcing starts at 2021-06-01T00:00",
+        tamru_fit=["simulate", "-C", ".", "--start", START, "--output",
+                   "q.csv", "--initial-state", "state.txt"],
+        api=lambda: tamru.simulate(
+            parameters(), tamru.read_forcing("data.txt", start=START),
+            initial_state=tamru.State.read("state.txt"))),
+    "a state file cut short": dict(
+        spoil=lambda: spoil("state.txt", "tamru-state 1\nsteps 3\n"),
+        status=1,
+        expected='state.txt: cut short: the last line must be "end"',
+        tamru_fit=["simulate", "-C", ".", "--output", "q.csv",
+                   "--initial-state", "state.txt"],
+        api=lambda: tamru.State.read("state.txt")),
     "a start time of no ISO 8601 form": dict(
         spoil=None, status=2,
         expected='the start time "June 1" is not an ISO 8601 time such as '
