@@ -2,13 +2,10 @@
 // over a calibration period, writes them as a parameter file, and reports
 // their scores over that period and a validation period.
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
-#include "formats/atomic_file.h"
 #include "formats/parameter_file.h"
 #include "core/searches/bounds.h"
 #include "core/searches/checkpoint_file.h"
@@ -228,16 +225,6 @@ void printParameters(const Parameters& par, const Bounds& bounds) {
                   shortestText(bounds[k].upper).c_str());
     }
   }
-}
-
-bool writeOrSay(const std::string& path, const std::string& text,
-                const char* what) {
-  if (writeFileAtomically(path, text)) {
-    return true;
-  }
-  std::fprintf(stderr, "%s: %s: cannot write %s: %s\n", programName,
-               path.c_str(), what, std::strerror(errno));
-  return false;
 }
 
 // Says why a checkpoint file could not be written, if it could not;

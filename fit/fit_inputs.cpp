@@ -1,6 +1,10 @@
 #include "fit/fit_inputs.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "formats/atomic_file.h"
 
 #include "formats/parameter_file.h"
 #include "core/scores/periods.h"
@@ -50,6 +54,16 @@ bool readFitParameters(const std::string& path, Parameters& parameters,
 int usageError(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
   return exitUsage;
+}
+
+bool writeOrSay(const std::string& path, const std::string& text,
+                const char* what) {
+  if (writeFileAtomically(path, text)) {
+    return true;
+  }
+  std::fprintf(stderr, "%s: %s: cannot write %s: %s\n", programName,
+               path.c_str(), what, std::strerror(errno));
+  return false;
 }
 
 }  // namespace fit

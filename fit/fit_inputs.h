@@ -46,5 +46,11 @@ bool readFitParameters(const std::string& path, Parameters& parameters,
 // Prints "tamru-fit: <message>" on standard error and returns exitUsage.
 int usageError(const std::string& message);
 
+// Writes text to path whole or not at all; when it cannot, says so on
+// standard error ("tamru-fit: PATH: cannot write WHAT: REASON") and
+// returns false.
+bool writeOrSay(const std::string& path, const std::string& text,
+                const char* what);
+
 }  // namespace fit
 }  // namespace tamru

@@ -2,12 +2,9 @@
 // a parameter file, written as CSV or NetCDF; the run may go on from a
 // saved state, and save its own.
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
-#include "formats/atomic_file.h"
 #include "formats/parameter_file.h"
 #include "formats/series_file.h"
 #include "core/jobs/output_files.h"
@@ -73,18 +70,6 @@ std::optional<WrittenTime> firstTimeOf(const Forcing& forcing) {
     return std::nullopt;
   }
   return WrittenTime{*forcing.start, forcing.zoning, forcing.offset};
-}
-
-// Prints "tamru-fit: PATH: cannot write the WHAT: REASON" and returns
-// exitInputProblem when text cannot be written to path.
-int writeOutput(const std::string& path, const std::string& text,
-                const char* what) {
-  if (writeFileAtomically(path, text)) {
-    return exitClean;
-  }
-  std::fprintf(stderr, "%s: %s: cannot write the %s: %s\n", programName,
-               path.c_str(), what, std::strerror(errno));
-  return exitInputProblem;
 }
 
 }  // namespace
@@ -173,12 +158,10 @@ int runSimulate(const SimulateOptions& options) {
                  error.what());
     return exitInputProblem;
   }
-  if (writeOutput(options.output, bytes, "series") != exitClean) {
-    return exitInputProblem;
-  }
-  if (!options.saveState.empty() &&
-      writeOutput(options.saveState, stateText(simulated.finalState),
-                  "state") != exitClean) {
+  if (!writeOrSay(options.output, bytes, "the series") ||
+      (!options.saveState.empty() &&
+       !writeOrSay(options.saveState, stateText(simulated.finalState),
+                   "the state"))) {
     return exitInputProblem;
   }
   return problems.found() ? exitInputProblem : exitClean;

@@ -4,20 +4,37 @@
 
 namespace tamru {
 
+namespace {
+
+// Where each carried number sits in a single run's state: one list for
+// reading out and starting from, so that the two cannot part.
+struct CarriedPlace {
+  double CarriedState::*carried;
+  ModelState::Values ModelState::*run;
+};
+
+constexpr CarriedPlace carriedPlaces[] = {
+    {&CarriedState::upperTension, &ModelState::upperTension},
+    {&CarriedState::lowerTension, &ModelState::lowerTension},
+    {&CarriedState::deepTension, &ModelState::deepTension},
+    {&CarriedState::tensionWater, &ModelState::W},
+    {&CarriedState::freeWater, &ModelState::S},
+    {&CarriedState::lowerEvaporation, &ModelState::lowerEvaporation},
+    {&CarriedState::deepEvaporation, &ModelState::deepEvaporation},
+    {&CarriedState::interflow, &ModelState::Qrss},
+    {&CarriedState::groundwaterFlow, &ModelState::Qrg},
+};
+
+}  // namespace
+
 // The memory is a ring whose entry for the coming step sits at head; it is
 // handed over from that entry on, and taken back with head at 0. Each
 // entry only ever gains its own terms, so where it sits changes no bit.
 CarriedState carriedStateOf(const ModelState& s) {
   CarriedState carried;
-  carried.upperTension = s.upperTension;
-  carried.lowerTension = s.lowerTension;
-  carried.deepTension = s.deepTension;
-  carried.tensionWater = s.W;
-  carried.freeWater = s.S;
-  carried.lowerEvaporation = s.lowerEvaporation;
-  carried.deepEvaporation = s.deepEvaporation;
-  carried.interflow = s.Qrss;
-  carried.groundwaterFlow = s.Qrg;
+  for (const CarriedPlace& place : carriedPlaces) {
+    carried.*place.carried = s.*place.run;
+  }
   carried.started = !s.firstStep;
   const std::size_t length = s.surfaceResponse.size();
   for (std::size_t j = 0; j < length; ++j) {
@@ -32,15 +49,9 @@ void startFromCarriedState(ModelState& s, const CarriedState& carried) {
         "the routing memory is not as long as the unit hydrograph");
   }
   deriveInitialState(s);
-  s.upperTension = carried.upperTension;
-  s.lowerTension = carried.lowerTension;
-  s.deepTension = carried.deepTension;
-  s.W = carried.tensionWater;
-  s.S = carried.freeWater;
-  s.lowerEvaporation = carried.lowerEvaporation;
-  s.deepEvaporation = carried.deepEvaporation;
-  s.Qrss = carried.interflow;
-  s.Qrg = carried.groundwaterFlow;
+  for (const CarriedPlace& place : carriedPlaces) {
+    s.*place.run = carried.*place.carried;
+  }
   s.firstStep = !carried.started;
   s.surfaceResponse = carried.surfaceResponse;
   s.head = 0;

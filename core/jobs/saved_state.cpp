@@ -32,11 +32,10 @@ void checkRoutingMemory(const CarriedState& carried,
   const std::size_t length = carried.surfaceResponse.size();
   const std::size_t ordinates = catchment.unitHydrograph.size();
   if (length != ordinates) {
-    throw RequestError("the initial state's " + memoryName +
-                       " holds " + std::to_string(length) +
-                       " values, one for each of the catchment's " +
-                       std::to_string(ordinates) +
-                       " unit-hydrograph ordinates");
+    throw RequestError("the initial state's " + memoryName + " holds " +
+                       std::to_string(length) +
+                       " values, but the catchment's unit hydrograph has " +
+                       std::to_string(ordinates) + " ordinates");
   }
   for (std::size_t j = 0; j < length; ++j) {
     const double value = carried.surfaceResponse[j];

@@ -194,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                           .pop_back();
                     },
                     "the initial state's surface_response holds 16 values, "
-                    "one for each of the catchment's 17 unit-hydrograph "
-                    "ordinates"},
+                    "but the catchment's unit hydrograph has 17 ordinates"},
         RefusalCase{{"ANegativeZeroInTheRoutingMemory"},
                     [](ContinuationInputs& in) {
                       in.request.initialState->carried.surfaceResponse[2] =
