@@ -1004,11 +1004,15 @@ TEST_F(TamruFit, ASecondSearchOnOneCheckpointIsRefusedNamingTheFirst) {
   while (!has("c.txt") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  // Held still, the first search keeps its lock however long the others
+  // take to start on a busy machine.
+  kill(first, SIGSTOP);
   const Outcome second =
       fit(checkpointed + Arguments{"--output", "second.txt"});
   const Outcome resumed =
       fit(checkpointed + Arguments{"--output", "second.txt", "--resume"});
   kill(first, SIGINT);
+  kill(first, SIGCONT);
   const Outcome stopped = finish(first);
   ASSERT_EQ(stopped.status, 130) << stopped.err;
   const std::string refusal =
