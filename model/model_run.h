@@ -37,6 +37,11 @@ class ModelRun {
 // ordinate.
 const Catchment& checkedCatchment(const Catchment& catchment);
 
+// The state of a run with par before its first step; keeps a reference to
+// catchment, checked as checkedCatchment does.
+ModelState initialState(const Parameters& par, const Catchment& catchment);
+ModelState initialState(const Parameters& par, Catchment&& catchment) = delete;
+
 // Series a run may fill, each null or room for n values.
 struct ModelSeries {
   double* discharge = nullptr;        // outlet discharge (m³/s)
