@@ -188,18 +188,22 @@ for _ in range(int(sys.argv[3])):
     start = time.thread_time()
     tamru.simulate(par, p, e)
     best = min(best, time.thread_time() - start)
-print(best)
+run = tamru._tamru._run_model_seconds(tuple(par), p, e, int(sys.argv[3]))
+print(best, run)
 """
 
 
 def simulate_seconds(build, arrays, steps):
-    """Best time of simulate() in a process of the build in `build`."""
+    """Best time of simulate() in a process of the build in `build`, and
+    the best wall time of its C++ entry alone (runModel into a new array,
+    no conversion)."""
     done = subprocess.run(
         [sys.executable, "-c", SIMULATE_SCRIPT, arrays[steps],
          root / "examples/var.txt", str(REPEATS)],
         check=True, capture_output=True, text=True,
         env={**os.environ, "PYTHONPATH": str(pathlib.Path(build) / "pytamru")})
-    return float(done.stdout)
+    simulate, run = done.stdout.split()
+    return float(simulate), float(run)
 
 
 def main():
@@ -239,7 +243,7 @@ def main():
             ok = ok and same
             numba_time = best_seconds(lambda: run(values, p, e, uh,
                                                   catchment.area))
-            this = simulate_seconds(build, arrays, steps)
+            this, run_this = simulate_seconds(build, arrays, steps)
             ratio = this / numba_time
             met = ratio <= GOALS[steps]
             ok = ok and met
@@ -249,10 +253,17 @@ def main():
                     f"{GOALS[steps]}x): {'goal met' if met else 'goal MISSED'}"
                     f"; discharge {'the same bits' if same else 'DIFFERS'}")
             if baseline:
-                before = simulate_seconds(baseline, arrays, steps)
+                before, run_before = simulate_seconds(baseline, arrays, steps)
                 line += (f"; baseline simulate() {before * 1e3:.3f} ms, "
                          f"{before / numba_time:.2f}x numba, this build "
                          f"{this / before:.2f}x the baseline's time")
+            print(line)
+            line = (f"numba bench: {steps} steps, the C++ entry alone "
+                    f"(runModel, wall time): {run_this / steps * 1e9:.1f} ns "
+                    f"a step")
+            if baseline:
+                line += (f", baseline {run_before / steps * 1e9:.1f} ns a "
+                         f"step: {run_this / run_before:.2f}x its time")
             print(line)
     print(f"numba bench: load {os.getloadavg()[0]:.2f}")
     return 0 if ok else 1
