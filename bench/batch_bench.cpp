@@ -39,6 +39,7 @@ using bench::cpuTimed;
 
 constexpr std::size_t setCount = 96;  // a multiple of every lane count tried
 constexpr int repetitions = 5;
+constexpr double singleRunGoal = 30;  // ns a step of runModel
 
 // Random parameter sets within the default bounds, the first the file's.
 std::vector<tamru::Parameters> randomSets(const tamru::Parameters& first,
@@ -196,7 +197,10 @@ int main(int argc, char** argv) {
   const double lanePowNs = measureLanePower();
   const double powers = powersPerRunStep(sets, forcing);
   const double single = nsPerRunStep(sets, forcing, 0);
-  std::printf("  one set at a time (runModel): %6.1f ns a run-step\n", single);
+  std::printf("  one set at a time (runModel): %6.1f ns a run-step "
+              "(goal <= %.0f ns: %s)\n",
+              single, singleRunGoal,
+              single <= singleRunGoal ? "goal met" : "goal MISSED");
   double best = single;
   for (const std::size_t lanes : {1, 2, 4, 6, 8, 12, 16, 24, 32}) {
     const double ns = nsPerRunStep(sets, forcing, lanes);
@@ -215,5 +219,5 @@ int main(int argc, char** argv) {
       "it the rest of the step\n",
       powers, powerNs, powers * powerNs, 4 * powerNs, best,
       best - 4 * powerNs, best - powers * powerNs);
-  return 0;
+  return single <= singleRunGoal ? 0 : 1;
 }

@@ -8,7 +8,8 @@
 #   --baseline DIR   also run calibrations and an ensemble with this build
 #                    and with the build in DIR (an earlier commit's) one
 #                    after the other, and print both and the ratios
-#                    (bench/side_by_side.py)
+#                    (bench/side_by_side.py); the Python simulate against
+#                    numba and tamru-fit's start print DIR's figures too
 # Other arguments go to calibration_bench (e.g. --quick, or --parts
 # quality). Exit status 1 when a goal is missed.
 set -euo pipefail
@@ -68,6 +69,10 @@ run "calibration" "$build/bench/calibration_bench" \
   "$(forcing 17520)" "$(forcing 96360)"
 run "checkpoints and memory of calibration" env BUILD_DIR="$build" "$root/bench/checkpoint_cost.sh"
 run "python package" /usr/bin/python3 "$root/bench/python_bench.py" "$build"
+run "python simulate against numba" /usr/bin/python3 "$root/bench/numba_bench.py" \
+  "$build" ${baseline:+"$baseline"}
+run "tamru-fit start" /usr/bin/python3 "$root/bench/fit_start.py" "$build" \
+  ${baseline:+"$baseline"}
 run "many catchments and ensembles on Dask" env PYTHONPATH="$build/pytamru" /usr/bin/python3 "$root/bench/cluster_bench.py"
 if [[ -n $baseline ]]; then
   run "side by side with the build in $baseline" /usr/bin/python3 \

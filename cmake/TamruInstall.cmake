@@ -29,6 +29,9 @@ foreach(base tamru_lanes tamru_formats)
   target_compile_options(${base} INTERFACE
                          "$<INSTALL_INTERFACE:-ffp-contract=off;-fno-fast-math>")
 endforeach()
+# A program built on them finds the plugins where they are installed.
+target_link_options(tamru_formats INTERFACE
+  "$<INSTALL_INTERFACE:LINKER:-rpath,$<INSTALL_PREFIX>/${tamru_plugin_folder}>")
 set(tamru_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/tamru)
 install(TARGETS ${tamru_libraries} EXPORT tamruTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

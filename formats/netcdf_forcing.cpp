@@ -18,6 +18,7 @@
 
 #include "formats/cf_missing_values.h"
 #include "formats/hourly_time.h"
+#include "formats/netcdf_plugin.h"
 
 namespace tamru {
 
@@ -262,8 +263,8 @@ CfTimeUnits parseCfTimeUnits(const std::string& units) {
   return {*start, *length};
 }
 
-Forcing readNetcdfForcing(const std::string& path,
-                          const ForcingColumns& columns) {
+Forcing netcdf::readForcing(const std::string& path,
+                           const ForcingColumns& columns) {
   try {
     return NetcdfReader(path, columns).read();
   } catch (const netCDF::exceptions::NcException& error) {

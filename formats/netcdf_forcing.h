@@ -17,16 +17,9 @@
 
 namespace tamru {
 
-// Throws ForcingFormatError naming the file, the variable and the index.
+// Throws ForcingFormatError naming the file, the variable and the index;
+// loads the NetCDF plugin on its first call (formats/netcdf_plugin.h).
 Forcing readNetcdfForcing(const std::string& path,
                           const ForcingColumns& columns);
-
-// The time a CF units text ("hours since 2021-06-01 00:00:00") counts
-// from, and the length of its unit. Throws ForcingFormatError.
-struct CfTimeUnits {
-  TimePoint reference;
-  Seconds unit;
-};
-CfTimeUnits parseCfTimeUnits(const std::string& units);
 
 }  // namespace tamru

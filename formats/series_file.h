@@ -32,7 +32,8 @@ class SeriesFileError : public std::runtime_error {
 
 // The NetCDF file's bytes, written through a temporary file, so that the
 // caller can put them in place as it puts any output. Throws
-// SeriesFileError.
+// SeriesFileError. Loads the NetCDF plugin on its first call
+// (formats/netcdf_plugin.h).
 std::string seriesNetcdf(const std::vector<NamedSeries>& series,
                          std::size_t steps, std::optional<TimePoint> start);
 

@@ -14,11 +14,15 @@ const Catchment& checkedCatchment(const Catchment& catchment) {
   return catchment;
 }
 
-ModelRun::ModelRun(const Parameters& par, const Catchment& catchment)
-    : state_(checkedCatchment(catchment)) {
-  state_.setParameters(0, par);
-  deriveInitialState(state_);
+ModelState initialState(const Parameters& par, const Catchment& catchment) {
+  ModelState state(checkedCatchment(catchment));
+  state.setParameters(0, par);
+  deriveInitialState(state);
+  return state;
 }
+
+ModelRun::ModelRun(const Parameters& par, const Catchment& catchment)
+    : state_(initialState(par, catchment)) {}
 
 ModelRun::ModelRun(const Parameters& par, const CarriedState& carried,
                    const Catchment& catchment)
@@ -35,22 +39,13 @@ double ModelRun::advance(double P, double E0) {
 void runModel(const Parameters& par, const double* P, const double* E0,
               std::size_t n, const ModelSeries& out,
               const Catchment& catchment) {
-  ModelRun run(par, catchment);
-  runModel(run, P, E0, n, out);
+  ModelState state = initialState(par, catchment);
+  advanceLanes(state, P, E0, n, out);
 }
 
 void runModel(ModelRun& run, const double* P, const double* E0, std::size_t n,
               const ModelSeries& out) {
-  const ModelState& s = run.state();
-  for (std::size_t i = 0; i < n; ++i) {
-    const double Q = run.advance(P[i], E0[i]);
-    if (out.discharge) out.discharge[i] = Q;
-    if (out.surfaceFlow) out.surfaceFlow[i] = s.Qrs;
-    if (out.interflow) out.interflow[i] = s.Qrss;
-    if (out.groundwaterFlow) out.groundwaterFlow[i] = s.Qrg;
-    if (out.tensionWater) out.tensionWater[i] = s.W;
-    if (out.freeWater) out.freeWater[i] = s.S;
-  }
+  advanceLanes(run.state_, P, E0, n, out);
 }
 
 }  // namespace tamru

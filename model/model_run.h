@@ -15,6 +15,8 @@ namespace tamru {
 
 // A run fed one step at a time: what the console program uses while it
 // reads the forcing file, and what runModel uses over arrays.
+struct ModelSeries;
+
 class ModelRun {
  public:
   // Keeps a reference to catchment, which must outlive the run.
@@ -39,12 +41,20 @@ class ModelRun {
   CarriedState carried() const { return carriedStateOf(state_); }
 
  private:
+  friend void runModel(ModelRun& run, const double* P, const double* E0,
+                       std::size_t n, const ModelSeries& out);
+
   ModelState state_;
 };
 
 // catchment, or std::invalid_argument when its unit hydrograph has no
 // ordinate.
 const Catchment& checkedCatchment(const Catchment& catchment);
+
+// The state of a run with par before its first step; keeps a reference to
+// catchment, checked as checkedCatchment does.
+ModelState initialState(const Parameters& par, const Catchment& catchment);
+ModelState initialState(const Parameters& par, Catchment&& catchment) = delete;
 
 // Series a run may fill, each null or room for n values.
 struct ModelSeries {

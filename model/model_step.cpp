@@ -1,6 +1,9 @@
 #include "model/model_step.h"
 
+#include <utility>
+
 #include "model/flow_routing.h"
+#include "model/model_run.h"
 #include "model/runoff_generation.h"
 #include "model/runoff_separation.h"
 
@@ -56,6 +59,27 @@ TAMRU_FOR_EACH_VECTOR_UNIT void advanceLanes(ModelState& state, double P,
 TAMRU_FOR_EACH_VECTOR_UNIT void advanceLanes(BatchState& state, double P,
                                              double E0) {
   advanceNarrowest<batchLanes>(state, P, E0);
+}
+
+// The steps go through a copy of the state that nothing else can reach, so
+// the compiler keeps its values in registers across the steps; through the
+// caller's reference, a write to a series might change any of them, and
+// each would be stored and loaded again every step.
+TAMRU_FOR_EACH_VECTOR_UNIT void advanceLanes(ModelState& state,
+                                             const double* P, const double* E0,
+                                             std::size_t n,
+                                             const ModelSeries& out) {
+  ModelState s = state;
+  for (std::size_t i = 0; i < n; ++i) {
+    advance(s, P[i], E0[i]);
+    if (out.discharge) out.discharge[i] = totalFlow(s);
+    if (out.surfaceFlow) out.surfaceFlow[i] = s.Qrs;
+    if (out.interflow) out.interflow[i] = s.Qrss;
+    if (out.groundwaterFlow) out.groundwaterFlow[i] = s.Qrg;
+    if (out.tensionWater) out.tensionWater[i] = s.W;
+    if (out.freeWater) out.freeWater[i] = s.S;
+  }
+  state = std::move(s);
 }
 
 }  // namespace tamru

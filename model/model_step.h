@@ -26,4 +26,12 @@ using BatchState = LaneState<batchLanes>;
 void advanceLanes(ModelState& state, double P, double E0);
 void advanceLanes(BatchState& state, double P, double E0);
 
+struct ModelSeries;
+
+// Runs n steps of a single run with precipitation P[i] and pan evaporation
+// E0[i], filling the series asked for in out: the steps of one call share
+// one compiled loop, with the state held in registers from step to step.
+void advanceLanes(ModelState& state, const double* P, const double* E0,
+                  std::size_t n, const ModelSeries& out);
+
 }  // namespace tamru

@@ -1,5 +1,5 @@
-#include "core/searches/pagmo_search.h"
-
+// The pagmo2 searches, built as the pagmo plugin (core/searches/pagmo_plugin.h).
+//
 // Checkpoints. pagmo writes its algorithms out with Boost serialization, but
 // its particle swarms leave out their velocities and their memory flag, and
 // a text archive cannot read an infinite value back. Every algorithm here is
@@ -35,6 +35,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/searches/pagmo_plugin.h"
+#include "core/searches/pagmo_population.h"
+#include "core/searches/pagmo_search.h"
 #include "core/searches/search_state.h"
 
 namespace tamru {
@@ -176,58 +179,6 @@ class PagmoProblem {
  private:
   FitnessFeed* feed_ = nullptr;
 };
-
-struct PagmoMethod {
-  std::size_t minimumPopulation;
-  // Whether the algorithm hands a whole generation to a batch evaluator;
-  // the others ask for one point at a time and are rehearsed.
-  bool evaluatesBatches;
-};
-
-PagmoMethod pagmoMethod(Method method) {
-  switch (method) {
-    case Method::cmaes:
-      return {5, false};
-    case Method::sade:
-      return {7, false};
-    case Method::pso:
-      // A particle and its four neighbours on the ring.
-      return {5, true};
-    default:
-      throw std::invalid_argument(std::string("not a pagmo method: ") +
-                                  methodKey(method));
-  }
-}
-
-std::size_t usualPopulation(Method method, std::size_t dimension) {
-  if (method == Method::cmaes) {
-    return 4 + static_cast<std::size_t>(
-                   std::floor(3 * std::log(static_cast<double>(dimension))));
-  }
-  return 10 * dimension;
-}
-
-}  // namespace
-
-std::uint64_t pagmoFirstGeneration(const SearchSettings& settings,
-                                   std::size_t dimension) {
-  if (dimension == 0) {
-    throw std::invalid_argument("the search has no free dimension");
-  }
-  const std::size_t minimum = pagmoMethod(settings.method).minimumPopulation;
-  if (settings.populationSize == 0) {
-    return std::max(minimum, usualPopulation(settings.method, dimension));
-  }
-  if (settings.populationSize < minimum) {
-    throw std::invalid_argument(
-        std::string(methodKey(settings.method)) +
-        " needs a population of at least " + std::to_string(minimum) + ", " +
-        std::to_string(settings.populationSize) + " given");
-  }
-  return settings.populationSize;
-}
-
-namespace {
 
 // One generation per evolve, with memory: what the algorithm adapts (CMA-ES's
 // mean, step size and covariance, SADE's F and CR, the swarm's velocities)
@@ -433,9 +384,10 @@ SearchResult evolveWithRestarts(SearchState& state, FitnessFeed& feed,
 
 }  // namespace
 
-SearchResult searchWithPagmo(Problem& problem, const SearchSettings& settings,
-                             const Observer& observer,
-                             const Checkpoint* resume) {
+SearchResult pagmo_plugin::search(Problem& problem,
+                                  const SearchSettings& settings,
+                                  const Observer& observer,
+                                  const Checkpoint* resume) {
   const std::size_t size = pagmoFirstGeneration(settings, problem.dimension());
   SearchState state(problem, settings, observer);
   Run run{drawSeeds(state.random()), size};
@@ -447,3 +399,10 @@ SearchResult searchWithPagmo(Problem& problem, const SearchSettings& settings,
 
 }  // namespace fit
 }  // namespace tamru
+
+extern "C" __attribute__((visibility("default"))) const void*
+tamruPagmoFunctions() {
+  static const tamru::fit::pagmo_plugin::Functions functions{
+      tamru::fit::pagmo_plugin::search};
+  return &functions;
+}

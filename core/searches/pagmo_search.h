@@ -29,7 +29,8 @@ namespace tamru {
 namespace fit {
 
 // search() for the methods above; another method throws
-// std::invalid_argument.
+// std::invalid_argument. Loads the pagmo plugin on its first call
+// (core/searches/pagmo_plugin.h).
 SearchResult searchWithPagmo(Problem& problem, const SearchSettings& settings,
                              const Observer& observer,
                              const Checkpoint* resume);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install of this build into a temporary prefix, then a C++ program
 # built against it with find_package(tamru) alone: it must give the last
-# discharge of tamru's result.txt on the example, and tamru-fit's version.
+# discharge of tamru's result.txt on the example, and tamru-fit's version;
+# then tamru-fit must run without its pagmo plugin until a method needs it.
 #
 # Usage: install_consumer_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -34,4 +35,28 @@ if [ "$(cat "$work/consumer.out")" != "$expected" ]; then
   echo "$expected" >&2
   exit 1
 fi
-echo "installed package: consumer built, same version and discharge"
+# The installed programs load NetCDF and pagmo2 through their plugins, on
+# first use: a command that needs neither runs without them, one that needs
+# a missing one names it, and the installed ones are found.
+fit=$prefix/bin/tamru-fit
+if ldd "$fit" | grep -E 'libpagmo|libnetcdf'; then
+  echo "FAIL: tamru-fit links pagmo2 or NetCDF itself" >&2
+  exit 1
+fi
+plugin=$(find "$prefix" -name libtamru_pagmo.so)
+[ -n "$plugin" ] || { echo "FAIL: no libtamru_pagmo.so installed" >&2; exit 1; }
+mv "$plugin" "$work/"
+(cd "$work/run" && "$fit" score >/dev/null) ||
+  { echo "FAIL: tamru-fit score needs the pagmo plugin" >&2; exit 1; }
+if (cd "$work/run" && "$fit" calibrate -m cmaes --budget 100 -q \
+      --output cmaes.txt 2> "$work/missing.err" >/dev/null); then
+  echo "FAIL: calibrate -m cmaes ran without its plugin" >&2
+  exit 1
+fi
+grep -q 'the method cmaes needs the plugin libtamru_pagmo.so' "$work/missing.err" ||
+  { echo "FAIL: the missing plugin is not named:" >&2; cat "$work/missing.err" >&2; exit 1; }
+mv "$work/libtamru_pagmo.so" "$plugin"
+(cd "$work/run" && "$fit" calibrate -m cmaes --budget 100 -q --output cmaes.txt \
+   >/dev/null && "$fit" simulate --output q.nc >/dev/null) ||
+  { echo "FAIL: the installed plugins are not found" >&2; exit 1; }
+echo "installed package: consumer built, same version and discharge; plugins loaded on first use"
