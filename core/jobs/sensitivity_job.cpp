@@ -115,21 +115,6 @@ void checkRequest(const SensitivityRequest& request) {
   }
 }
 
-// A point of the unit cube as parameters: each free one
-// lower + u (upper - lower), at most upper, the fixed ones their value.
-Parameters parametersAt(const Bounds& bounds, const double* unit) {
-  Parameters par{};
-  std::size_t f = 0;
-  for (std::size_t k = 0; k < parameterCount; ++k) {
-    const Range& range = bounds[k];
-    par[k] = range.fixed()
-                 ? range.lower
-                 : std::min(range.lower + unit[f++] * (range.upper - range.lower),
-                            range.upper);
-  }
-  return par;
-}
-
 // The score of every run for every score and window: outputs[s * W + w]
 // holds score s over window w of each run, NaN where undefined.
 class DesignRunner {
@@ -174,7 +159,7 @@ class DesignRunner {
     std::vector<double> unit(factors_);
     for (std::size_t run = first; run < first + size; ++run) {
       design.point(run, unit.data());
-      sets.push_back(parametersAt(request_.bounds, unit.data()));
+      sets.push_back(parametersAtPoint(request_.bounds, unit.data()));
     }
     std::vector<double>& discharge = discharge_[worker];
     discharge.resize(size * steps_);
@@ -185,12 +170,12 @@ class DesignRunner {
     runModels(sets.data(), sets.size(), request_.record.P, request_.record.E0,
               steps_, rows.data(), request_.catchment);
     const std::size_t windows = scorers_.size();
+    std::vector<double> values(request_.scores.size());
     for (std::size_t k = 0; k < size; ++k) {
       for (std::size_t w = 0; w < windows; ++w) {
-        const ScoreReport report = scorers_[w].scores(rows[k]);
-        for (std::size_t s = 0; s < request_.scores.size(); ++s) {
-          outputs[s * windows + w][first + k] =
-              report.scores[request_.scores[s]].value;
+        scorers_[w].values(rows[k], request_.scores, values.data());
+        for (std::size_t s = 0; s < values.size(); ++s) {
+          outputs[s * windows + w][first + k] = values[s];
         }
       }
     }
@@ -267,6 +252,19 @@ void analyse(const Design& design, const SensitivityRequest& request,
 }
 
 }  // namespace
+
+Parameters parametersAtPoint(const Bounds& bounds, const double* unit) {
+  Parameters par{};
+  std::size_t f = 0;
+  for (std::size_t k = 0; k < parameterCount; ++k) {
+    const Range& range = bounds[k];
+    par[k] = range.fixed()
+                 ? range.lower
+                 : std::min(range.lower + unit[f++] * (range.upper - range.lower),
+                            range.upper);
+  }
+  return par;
+}
 
 std::uint64_t sensitivityRuns(const SensitivityRequest& request) {
   const std::uint64_t k = freeParameters(request.bounds).size();

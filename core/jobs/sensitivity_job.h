@@ -88,6 +88,10 @@ struct SensitivityResult {
 using RunsObserver = std::function<void(std::uint64_t done,
                                         std::uint64_t total)>;
 
+// A point of the unit cube as parameters: each free one (in file order)
+// lower + u (upper - lower), at most upper; the fixed ones their value.
+Parameters parametersAtPoint(const Bounds& bounds, const double* unit);
+
 // The runs a request costs: N (k + 2), N (2k + 2) with the second order,
 // or r (k + 1), k the free parameters of its bounds.
 std::uint64_t sensitivityRuns(const SensitivityRequest& request);
