@@ -138,5 +138,6 @@ void registerModel(py::module_& m);
 void registerScores(py::module_& m);
 void registerCalibration(py::module_& m);
 void registerChecks(py::module_& m);
+void registerSensitivity(py::module_& m);
 
 }  // namespace tamru_python

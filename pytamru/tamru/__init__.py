@@ -51,6 +51,8 @@ from .parameters import (FILE_NAMES, PARAMETER_NAMES, InputFileError,
 from .safe_write import SameFileError, UnwritableOutputError
 from .periods import choose_period
 from .scores import ScoreReport, scores, water_balance
+from .sensitivity import (DEFAULT_SENSITIVITY_METHOD, SENSITIVITY_METHODS,
+                          sensitivity)
 from .simulate import Catchment, CatchmentError, Simulation, simulate
 
 __all__ = [
@@ -62,6 +64,7 @@ __all__ = [
     "InputFileError", "ParameterFileError", "Parameters", "SameFileError",
     "ScoreReport", "choose_period", "scores", "water_balance", "Catchment", "CatchmentError", "Simulation",
     "simulate", "plot_hydrograph", "plot_trace",
+    "DEFAULT_SENSITIVITY_METHOD", "SENSITIVITY_METHODS", "sensitivity",
 ]
 
 _PLOTS = ("plot_hydrograph", "plot_trace")
