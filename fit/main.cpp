@@ -255,6 +255,10 @@ CLI::App* addSensitivityCommand(CLI::App& app,
   command->add_option("--pairs", sensitivity.pairs,
                       "with --second-order: write the pairs' indices as CSV "
                       "(score, window, parameter, other, S2, S2_conf)");
+  command->add_option("--output", sensitivity.output,
+                      "write every index, the pairs' and the counts of "
+                      "undefined runs as NetCDF, with units and long names "
+                      "from the tables");
   command->add_flag("-q,--quiet", sensitivity.quiet,
                     "no progress on standard error");
   return command;

@@ -20,6 +20,7 @@
 #include "fit/fit_inputs.h"
 #include "fit/progress.h"
 #include "formats/atomic_file.h"
+#include "formats/netcdf_bytes.h"
 
 namespace tamru {
 namespace fit {
@@ -166,6 +167,19 @@ bool writeOrSay(const std::string& path, const std::string& text,
   return false;
 }
 
+bool writeNetcdf(const std::string& path, const Setup& setup,
+                 const SensitivityResult& result) {
+  if (path.empty()) return true;
+  try {
+    return writeOrSay(path, sensitivityNetcdf(result, setup.request),
+                      "the indices");
+  } catch (const NetcdfWriteError& error) {
+    std::fprintf(stderr, "%s: %s: %s\n", programName, path.c_str(),
+                 error.what());
+    return false;
+  }
+}
+
 }  // namespace
 
 int runSensitivity(const SensitivityOptions& options) {
@@ -187,6 +201,7 @@ int runSensitivity(const SensitivityOptions& options) {
   written = writeOrSay(options.pairs, secondOrderCsv(result, start),
                        "the second-order indices") &&
             written;
+  written = writeNetcdf(options.output, setup, result) && written;
   printSummary(setup, result);
   std::fputs(undefinedRunsText(result, start).c_str(), stdout);
   printIndices(setup, result);

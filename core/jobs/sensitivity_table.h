@@ -24,6 +24,17 @@ std::string sensitivityCsv(const SensitivityResult& result,
 std::string secondOrderCsv(const SensitivityResult& result,
                            std::optional<TimePoint> start);
 
+// The NetCDF file's bytes: dimensions window and parameter (and other,
+// the pair's second parameter), and for each score its index columns as
+// variables "<score>_<column>" over window and parameter, units and long
+// names from the tables (a Morris effect has its score's unit), the pairs'
+// S2 over window, parameter and other (NaN but above the diagonal), and
+// the runs undefined and samples left out of each window; the method, its
+// counts, the seed, the bootstrap and the program's version as global
+// attributes. Throws NetcdfWriteError.
+std::string sensitivityNetcdf(const SensitivityResult& result,
+                              const SensitivityRequest& request);
+
 // What the estimates rest on, a line for each score and window with
 // undefined runs: "kge over 1:744: 12 of 1024 runs undefined; 3 of 64
 // samples left out". Empty when every run gave every score.

@@ -119,3 +119,45 @@ def test_a_dated_forcing_shows_windows_by_their_dates(examples):
         "2021-06-29T00:00/2021-07-05T23:00",
         "2021-07-06T00:00/2021-07-12T23:00"]
     assert not math.isnan(table["mu_star"].iloc[0])
+
+
+# The NetCDF file holds the CSV table's numbers to the bit, a variable per
+# score and column with the score table's units, and the pairs above the
+# diagonal only.
+def test_the_netcdf_file_holds_the_tables_numbers(example_folder,
+                                                  tamru_fit_binary, tmp_path):
+    import pandas
+    import xarray
+
+    nc = tmp_path / "indices.nc"
+    fit_table(tamru_fit_binary, example_folder, tmp_path / "t.csv",
+              "-m", "morris", "--trajectories", "4", "-o", "rmse,nse",
+              "--windows", "252", "--output", str(nc))
+    table = pandas.read_csv(tmp_path / "t.csv", float_precision="round_trip")
+    with xarray.open_dataset(nc) as data:
+        assert data["rmse_mu_star"].attrs["units"] == "m3 s-1"
+        assert data["nse_sigma"].attrs["units"] == "1"
+        assert list(data["window"].values) == ["505:756", "757:1008"]
+        for row in table.itertuples():
+            value = data[f"{row.score}_mu_star"].sel(
+                window=row.window, parameter=row.parameter).item()
+            assert value == row.mu_star or (math.isnan(value)
+                                            and math.isnan(row.mu_star))
+        assert data.attrs["method"] == "morris"
+
+
+def test_the_pairs_lie_above_the_diagonal(example_folder, tamru_fit_binary,
+                                          tmp_path):
+    import xarray
+
+    nc = tmp_path / "pairs.nc"
+    fit_table(tamru_fit_binary, example_folder, tmp_path / "t.csv",
+              "--samples", "8", "--second-order", "--output", str(nc),
+              "--pairs", str(tmp_path / "pairs.csv"))
+    with xarray.open_dataset(nc) as data:
+        s2 = data["kge_S2"].values[0]
+    above = numpy.triu(numpy.ones_like(s2, dtype=bool), 1)
+    assert not numpy.isnan(s2[above]).any()
+    assert numpy.isnan(s2[~above]).all()
+    assert len((tmp_path / "pairs.csv").read_text().splitlines()) == \
+        1 + len(s2) * (len(s2) - 1) // 2
