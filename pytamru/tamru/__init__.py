@@ -65,9 +65,11 @@ __all__ = [
     "ScoreReport", "choose_period", "scores", "water_balance", "Catchment", "CatchmentError", "Simulation",
     "simulate", "plot_hydrograph", "plot_trace",
     "DEFAULT_SENSITIVITY_METHOD", "SENSITIVITY_METHODS", "sensitivity",
+    "plot_sensitivity", "plot_morris_plane", "plot_sensitivity_windows",
 ]
 
-_PLOTS = ("plot_hydrograph", "plot_trace")
+_PLOTS = ("plot_hydrograph", "plot_trace", "plot_sensitivity",
+          "plot_morris_plane", "plot_sensitivity_windows")
 
 
 def __getattr__(name):
