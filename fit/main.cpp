@@ -105,6 +105,19 @@ CLI::App* addScoreCommand(CLI::App& app, tamru::fit::ScoreOptions& score) {
   return command;
 }
 
+// --seed, read by the library, and -j: the threads that run the model.
+void addSeedAndThreads(CLI::App& command, std::uint64_t& seed,
+                       std::optional<std::uint64_t>& threads,
+                       const std::string& seedHelp) {
+  command.add_option("--seed", seed, seedHelp)
+      ->check(readByTheLibrary(tamru::fit::seedFromText, "seed"))
+      ->capture_default_str();
+  command
+      .add_option("-j,--threads", threads,
+                  "threads that run the model; default: every core")
+      ->check(readByTheLibrary(countOfKey, "threads"));
+}
+
 // What the search is: objective, method, bounds, budget, seed, threads.
 void addSearchOptions(CLI::App& command,
                       tamru::fit::CalibrateOptions& calibrate) {
@@ -124,16 +137,9 @@ void addSearchOptions(CLI::App& command,
   command.add_option("--budget", calibrate.budget, "evaluations at most")
       ->check(readByTheLibrary(countOfKey, "budget"))
       ->capture_default_str();
-  command
-      .add_option("--seed", calibrate.seed,
-                  "seed of the search; the same seed gives the same result "
-                  "whatever the threads")
-      ->check(readByTheLibrary(tamru::fit::seedFromText, "seed"))
-      ->capture_default_str();
-  command
-      .add_option("-j,--threads", calibrate.threads,
-                  "threads that run the model; default: every core")
-      ->check(readByTheLibrary(countOfKey, "threads"));
+  addSeedAndThreads(command, calibrate.seed, calibrate.threads,
+                    "seed of the search; the same seed gives the same result "
+                    "whatever the threads");
 }
 
 // Where the results go, and the checkpoint to save and resume from.
@@ -228,16 +234,9 @@ void addAnalysisOptions(CLI::App& command,
       "parameter, NAME LOWER UPPER or NAME VALUE (fixed, not analysed); "
       "default: bounds.txt in the folder if there is one, else the default "
       "bounds");
-  command
-      .add_option("--seed", sensitivity.seed,
-                  "seed of the design and the bootstrap; the same seed gives "
-                  "the same table whatever the threads")
-      ->check(readByTheLibrary(seedFromText, "seed"))
-      ->capture_default_str();
-  command
-      .add_option("-j,--threads", sensitivity.threads,
-                  "threads that run the model; default: every core")
-      ->check(readByTheLibrary(countOfKey, "threads"));
+  addSeedAndThreads(command, sensitivity.seed, sensitivity.threads,
+                    "seed of the design and the bootstrap; the same seed "
+                    "gives the same table whatever the threads");
 }
 
 CLI::App* addSensitivityCommand(CLI::App& app,

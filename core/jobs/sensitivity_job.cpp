@@ -278,11 +278,7 @@ SensitivityResult analyseSensitivity(const SensitivityRequest& request,
                                      const RunsObserver& observer) {
   checkRequest(request);
   std::optional<WorkerPool> pool;
-  try {
-    pool.emplace(request.threads.value_or(0));
-  } catch (const std::system_error& error) {
-    throw ThreadStartError(error, request.threads.value_or(0));
-  }
+  startWorkers(pool, request.threads);
   SensitivityResult result;
   result.analysed = freeParameters(request.bounds);
   result.windows = request.windows.empty() ? std::vector<Period>{request.period}

@@ -11,29 +11,13 @@
 #include <vector>
 
 #include "core/analyses/morris_design.h"
-#include "core/analyses/sensitivity_methods.h"
+#include "core/analyses/tests/design_outputs.h"
 
 namespace tamru {
 namespace fit {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-using Function = std::function<double(const double* unit)>;
-
-std::vector<double> outputs(const MorrisDesign& design, const Function& f) {
-  std::vector<double> values(design.runs());
-  std::vector<double> x(design.factors());
-  for (std::size_t run = 0; run < design.runs(); ++run) {
-    design.point(run, x.data());
-    values[run] = f(x.data());
-  }
-  return values;
-}
-
-BootstrapSettings bootstrap() {
-  return {bootstrapResamples, confidenceQuantile, 99};
-}
 
 struct GridCase {
   std::size_t levels;
@@ -102,7 +86,7 @@ TEST(MorrisEffects, LinearSlopesAreTheEffects) {
                 }
                 return sum;
               }),
-      bootstrap());
+      defaultBootstrap());
   for (std::size_t i = 0; i < slopes.size(); ++i) {
     EXPECT_NEAR(estimates.mu[i], slopes[i], 1e-12) << i;
     EXPECT_NEAR(estimates.muStar[i], std::fabs(slopes[i]), 1e-12) << i;
@@ -128,7 +112,7 @@ TEST(MorrisEffects, RanksTheGFunctionsFactors) {
                 }
                 return product;
               }),
-      bootstrap());
+      defaultBootstrap());
   for (std::size_t i = 1; i < weights.size(); ++i) {
     EXPECT_GT(estimates.muStar[i - 1], estimates.muStar[i]) << i;
   }
@@ -144,7 +128,7 @@ TEST(MorrisEffects, RanksTheGFunctionsFactors) {
 TEST(MorrisEffects, UndefinedRunsDropTheirTrajectories) {
   const std::size_t k = 3;
   const MorrisDesign design(5, k, 4, 2);
-  const Function sum = [](const double* x) { return x[0] + 2 * x[1] - x[2]; };
+  const TestFunction sum = [](const double* x) { return x[0] + 2 * x[1] - x[2]; };
   struct Case {
     const char* name;
     std::vector<std::size_t> holes;  // runs made undefined
@@ -162,7 +146,7 @@ TEST(MorrisEffects, UndefinedRunsDropTheirTrajectories) {
   for (const Case& c : cases) {
     std::vector<double> values = outputs(design, sum);
     for (std::size_t run : c.holes) values[run] = nan;
-    const MorrisEstimates estimates = estimateMorris(design, values, bootstrap());
+    const MorrisEstimates estimates = estimateMorris(design, values, defaultBootstrap());
     EXPECT_EQ(estimates.droppedTrajectories, c.dropped) << c.name;
     EXPECT_EQ(estimates.undefinedRuns, c.undefined) << c.name;
     EXPECT_EQ(estimates.keptTrajectories, 5 - c.dropped) << c.name;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/analyses/saltelli_design.h"
-#include "core/analyses/sensitivity_methods.h"
+#include "core/analyses/tests/design_outputs.h"
 
 namespace tamru {
 namespace fit {
@@ -17,23 +17,6 @@ namespace {
 
 const double pi = std::acos(-1.0);
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-using Function = std::function<double(const double* unit)>;
-
-// The outputs of f over every run of the design.
-std::vector<double> outputs(const SaltelliDesign& design, const Function& f) {
-  std::vector<double> values(design.runs());
-  std::vector<double> x(design.factors());
-  for (std::size_t run = 0; run < design.runs(); ++run) {
-    design.point(run, x.data());
-    values[run] = f(x.data());
-  }
-  return values;
-}
-
-BootstrapSettings bootstrap() {
-  return {bootstrapResamples, confidenceQuantile, 99};
-}
 
 // The Ishigami function (T. Ishigami and T. Homma, 1990) with a = 7,
 // b = 0.1 on [-pi, pi]^3, and its indices in closed form:
@@ -105,7 +88,7 @@ Exact gIndices() {
 struct TestFunctionCase {
   const char* name;
   std::size_t factors;
-  Function f;
+  TestFunction f;
   Exact exact;
 };
 
@@ -131,7 +114,7 @@ TEST(SobolIndices, RecoverClosedFormsWithinTheirIntervals) {
     SCOPED_TRACE(c.name);
     const SaltelliDesign design(4096, c.factors, true, 2024);
     const SobolEstimates estimates =
-        estimateSobol(design, outputs(design, c.f), bootstrap());
+        estimateSobol(design, outputs(design, c.f), defaultBootstrap());
     EXPECT_EQ(estimates.keptRows, 4096u);
     EXPECT_EQ(estimates.droppedRows, 0u);
     expectWithin(estimates.first, estimates.firstConf, c.exact.first, "S1");
@@ -157,7 +140,7 @@ TEST(SobolIndices, UndefinedRunsDropTheirRows) {
                                    {design.blockAB(2), 7},
                                    {design.blockAB(0), n - 1}};
   for (const Hole& hole : holes) values[hole.block * n + hole.row] = nan;
-  const SobolEstimates estimates = estimateSobol(design, values, bootstrap());
+  const SobolEstimates estimates = estimateSobol(design, values, defaultBootstrap());
   EXPECT_EQ(estimates.undefinedRuns, 4u);
   EXPECT_EQ(estimates.droppedRows, 3u);
   EXPECT_EQ(estimates.keptRows, n - 3);
@@ -190,7 +173,7 @@ TEST(SobolIndices, UnestimableIndicesAreNotANumber) {
     for (std::size_t run = 0; run < values.size(); ++run) {
       values[run] = c.value(run);
     }
-    const SobolEstimates estimates = estimateSobol(design, values, bootstrap());
+    const SobolEstimates estimates = estimateSobol(design, values, defaultBootstrap());
     for (const std::vector<double>* indices :
          {&estimates.first, &estimates.total, &estimates.second}) {
       for (double index : *indices) EXPECT_TRUE(std::isnan(index)) << c.name;
