@@ -35,7 +35,8 @@ done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target tamru_bench power_repeats scores_bench \
-  calibration_bench batch_bench dated_forcing_bench tamru-fit pytamru \
+  calibration_bench batch_bench sensitivity_bench dated_forcing_bench \
+  tamru-fit pytamru \
   pytamru_files >/dev/null
 
 # The forcing comes from the example catchment's generator, so it is the
@@ -62,6 +63,8 @@ run "the model's powers" "$build/bench/power_repeats" "$(forcing 1000000)" \
 run "scores: cost per step" "$build/bench/scores_bench"
 run "many parameter sets side by side" "$build/bench/batch_bench" \
   "$parameters" "$(forcing 17520)"
+run "sensitivity: cost per run beside the ensemble's" \
+  "$build/bench/sensitivity_bench" "$(forcing 17520)"
 run "dated forcing: CSV against data.txt" "$build/bench/dated_forcing_bench" \
   "$(forcing 87600)" "$build/bench/forcing-87600.csv"
 run "calibration" "$build/bench/calibration_bench" \

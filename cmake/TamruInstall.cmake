@@ -16,7 +16,7 @@ install(TARGETS ${tamru_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # without tamru-fit stop at the formats.
 set(tamru_libraries)
 foreach(library lanes model formats hourly_time dated_files tables scores
-                searches jobs)
+                searches analyses jobs)
   if(TARGET tamru_${library})
     set_target_properties(tamru_${library} PROPERTIES EXPORT_NAME ${library})
     list(APPEND tamru_libraries tamru_${library})

@@ -100,14 +100,10 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
     return usageError(*clash);
   }
   try {
-    request.bounds = boundsAt(setup.files.bounds);
-    setup.inputs = readFitInputs(setup.files, options.input, problems);
-    if (problems.found()) {
-      std::fprintf(stderr,
-                   "%s: the forcing file has problems; nothing is "
-                   "calibrated\n",
-                   programName);
-      return exitInputProblem;
+    if (const auto status =
+            readBoxInputs(setup.files, options.input, problems, "calibrated",
+                          request.bounds, setup.inputs)) {
+      return status;
     }
     const Forcing& forcing = setup.inputs.forcing;
     request.calibration = periodOf(options.period, forcing);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/analyses/sensitivity_methods.h"
 #include "core/searches/methods.h"
 #include "core/tables/objectives.h"
 
@@ -73,7 +74,27 @@ struct SimulateOptions {
   std::string saveState;     // empty: the state after the run is not saved
 };
 
+// What `sensitivity` analyses and where its tables go.
+struct SensitivityOptions {
+  InputOptions input;
+  PeriodOptions period;
+  std::string method = sensitivityMethodRow(defaultSensitivityMethod).key;
+  std::string scores = objectiveName(defaultObjective);  // "nse,kge"
+  std::string windows;  // empty: the period whole
+  std::uint64_t samples = defaultSobolSamples;
+  bool secondOrder = false;
+  std::uint64_t trajectories = defaultMorrisTrajectories;
+  std::uint64_t levels = defaultMorrisLevels;
+  std::uint64_t seed = 1;
+  std::optional<std::uint64_t> threads;  // none: every core
+  std::string table;   // CSV of the indices; empty: none
+  std::string pairs;   // CSV of the second-order indices; empty: none
+  std::string output;  // NetCDF of every index; empty: none
+  bool quiet = false;
+};
+
 int runScore(const ScoreOptions& options);
+int runSensitivity(const SensitivityOptions& options);
 int runCalibrate(const CalibrateOptions& options);
 int runSimulate(const SimulateOptions& options);
 

@@ -38,6 +38,18 @@ FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
   return inputs;
 }
 
+std::optional<int> readBoxInputs(const FolderFiles& files,
+                                 const InputOptions& options,
+                                 Problems& problems, const char* done,
+                                 Bounds& bounds, FitInputs& inputs) {
+  bounds = boundsAt(files.bounds);
+  inputs = readFitInputs(files, options, problems);
+  if (!problems.found()) return std::nullopt;
+  std::fprintf(stderr, "%s: the forcing file has problems; nothing is %s\n",
+               programName, done);
+  return exitInputProblem;
+}
+
 Period periodOf(const PeriodOptions& options, const Forcing& forcing) {
   return periodFromText(options.warmup, options.range, forcing.steps(),
                         forcing.start, forcing.zoning);

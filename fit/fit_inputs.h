@@ -2,10 +2,12 @@
 // What both subcommands read from a catchment's folder: the forcing with
 // its observations, and the catchment.
 
+#include <optional>
 #include <string>
 
 #include "formats/forcing_file.h"
 #include "formats/problems.h"
+#include "core/searches/bounds.h"
 #include "core/searches/calibration.h"
 #include "core/jobs/catchment_folder.h"
 #include "fit/commands.h"
@@ -33,6 +35,15 @@ FolderFiles inputFiles(const InputOptions& options);
 // CatchmentError, and ForcingFormatError for unreadable forcing options.
 FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
                         Problems& problems);
+
+// The bounds file and readFitInputs' forcing and catchment, for a search
+// or an analysis over the bounds' box. When the forcing file has problems,
+// says that nothing is `done` ("calibrated") and returns exitInputProblem.
+// Throws what boundsAt and readFitInputs throw.
+std::optional<int> readBoxInputs(const FolderFiles& files,
+                                 const InputOptions& options,
+                                 Problems& problems, const char* done,
+                                 Bounds& bounds, FitInputs& inputs);
 
 // The period chosen by options on the forcing; throws PeriodError.
 Period periodOf(const PeriodOptions& options, const Forcing& forcing);

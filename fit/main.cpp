@@ -105,6 +105,19 @@ CLI::App* addScoreCommand(CLI::App& app, tamru::fit::ScoreOptions& score) {
   return command;
 }
 
+// --seed, read by the library, and -j: the threads that run the model.
+void addSeedAndThreads(CLI::App& command, std::uint64_t& seed,
+                       std::optional<std::uint64_t>& threads,
+                       const std::string& seedHelp) {
+  command.add_option("--seed", seed, seedHelp)
+      ->check(readByTheLibrary(tamru::fit::seedFromText, "seed"))
+      ->capture_default_str();
+  command
+      .add_option("-j,--threads", threads,
+                  "threads that run the model; default: every core")
+      ->check(readByTheLibrary(countOfKey, "threads"));
+}
+
 // What the search is: objective, method, bounds, budget, seed, threads.
 void addSearchOptions(CLI::App& command,
                       tamru::fit::CalibrateOptions& calibrate) {
@@ -124,16 +137,9 @@ void addSearchOptions(CLI::App& command,
   command.add_option("--budget", calibrate.budget, "evaluations at most")
       ->check(readByTheLibrary(countOfKey, "budget"))
       ->capture_default_str();
-  command
-      .add_option("--seed", calibrate.seed,
-                  "seed of the search; the same seed gives the same result "
-                  "whatever the threads")
-      ->check(readByTheLibrary(tamru::fit::seedFromText, "seed"))
-      ->capture_default_str();
-  command
-      .add_option("-j,--threads", calibrate.threads,
-                  "threads that run the model; default: every core")
-      ->check(readByTheLibrary(countOfKey, "threads"));
+  addSeedAndThreads(command, calibrate.seed, calibrate.threads,
+                    "seed of the search; the same seed gives the same result "
+                    "whatever the threads");
 }
 
 // Where the results go, and the checkpoint to save and resume from.
@@ -186,20 +192,95 @@ CLI::App* addSimulateCommand(CLI::App& app,
   return command;
 }
 
+// What the analysis is: method and its counts, scores, windows, seed,
+// threads, bounds.
+void addAnalysisOptions(CLI::App& command,
+                        tamru::fit::SensitivityOptions& sensitivity) {
+  using namespace tamru::fit;
+  command
+      .add_option("-m,--method", sensitivity.method,
+                  sensitivityMethodKeysText())
+      ->capture_default_str();
+  command
+      .add_option("-o,--scores", sensitivity.scores,
+                  "the scores analysed, comma-separated keys of the score "
+                  "table (tamru-fit score --all lists them), e.g. nse,kge")
+      ->capture_default_str();
+  command
+      .add_option("--samples", sensitivity.samples,
+                  "sobol: the base samples N, a power of two; N (k + 2) "
+                  "runs for k free parameters")
+      ->check(readByTheLibrary(countOfKey, "samples"))
+      ->capture_default_str();
+  command.add_flag("--second-order", sensitivity.secondOrder,
+                   "sobol: the second-order indices of every pair too; "
+                   "N (2k + 2) runs");
+  command
+      .add_option("--trajectories", sensitivity.trajectories,
+                  "morris: the trajectories r; r (k + 1) runs")
+      ->check(readByTheLibrary(countOfKey, "samples"))
+      ->capture_default_str();
+  command
+      .add_option("--levels", sensitivity.levels,
+                  "morris: the levels p of the grid, an even number")
+      ->check(wholeNumber)
+      ->capture_default_str();
+  command.add_option("--windows", sensitivity.windows,
+                     std::string("indices for each window of the period: ") +
+                         windowForms);
+  command.add_option(
+      "-b,--bounds", sensitivity.input.bounds,
+      "bounds file: the box the parameters are drawn from, one line per "
+      "parameter, NAME LOWER UPPER or NAME VALUE (fixed, not analysed); "
+      "default: bounds.txt in the folder if there is one, else the default "
+      "bounds");
+  addSeedAndThreads(command, sensitivity.seed, sensitivity.threads,
+                    "seed of the design and the bootstrap; the same seed "
+                    "gives the same table whatever the threads");
+}
+
+CLI::App* addSensitivityCommand(CLI::App& app,
+                                tamru::fit::SensitivityOptions& sensitivity) {
+  CLI::App* command = app.add_subcommand(
+      "sensitivity",
+      "which parameters matter: Sobol' indices or Morris elementary effects "
+      "of scores over the bounds' box");
+  addInputOptions(*command, sensitivity.input);
+  addPeriodOptions(*command, sensitivity.period, "analysed");
+  addAnalysisOptions(*command, sensitivity);
+  command->add_option("--table", sensitivity.table,
+                      "write the indices as CSV (score, window, parameter, "
+                      "then the method's columns)");
+  command->add_option("--pairs", sensitivity.pairs,
+                      "with --second-order: write the pairs' indices as CSV "
+                      "(score, window, parameter, other, S2, S2_conf)");
+  command->add_option("--output", sensitivity.output,
+                      "write every index, the pairs' and the counts of "
+                      "undefined runs as NetCDF, with units and long names "
+                      "from the tables");
+  command->add_flag("-q,--quiet", sensitivity.quiet,
+                    "no progress on standard error");
+  return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tamru::fit;
   CLI::App app{
       "tamru-fit: scores of the tamru model against the observed discharge "
-      "in data.txt, and automatic calibration of its 14 parameters"};
+      "in data.txt, automatic calibration of its parameters, and which of "
+      "them matter"};
   app.require_subcommand(1);
   ScoreOptions score;
   CalibrateOptions calibrate;
   SimulateOptions simulate;
+  SensitivityOptions sensitivity;
   const CLI::App* scoreCommand = addScoreCommand(app, score);
   addCalibrateCommand(app, calibrate);
   const CLI::App* simulateCommand = addSimulateCommand(app, simulate);
+  const CLI::App* sensitivityCommand =
+      addSensitivityCommand(app, sensitivity);
   identifyProgram(app);
   try {
     app.parse(argc, argv);
@@ -214,6 +295,9 @@ int main(int argc, char** argv) {
     }
     if (*simulateCommand) {
       return runSimulate(simulate);
+    }
+    if (*sensitivityCommand) {
+      return runSensitivity(sensitivity);
     }
     return runCalibrate(calibrate);
   } catch (const std::bad_alloc&) {

@@ -20,25 +20,30 @@ double secondsSince(Clock::time_point start) {
 
 }  // namespace
 
-Progress::Progress(std::FILE* out, std::uint64_t budget, bool quiet)
+Progress::Progress(std::FILE* out, std::uint64_t budget, bool quiet,
+                   const char* what)
     : out_(out),
       budget_(budget),
       quiet_(quiet),
+      what_(what),
       terminal_(isatty(fileno(out)) == 1),
       start_(Clock::now()),
       lastShown_(start_) {}
 
-std::string Progress::line(std::uint64_t evaluations, double best) const {
+std::string Progress::line(std::uint64_t evaluations,
+                           std::optional<double> best) const {
   const double seconds = secondsSince(start_);
   const double share = budget_ == 0
                            ? 1.0
                            : std::min(1.0, static_cast<double>(evaluations) /
                                                static_cast<double>(budget_));
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "%llu/%llu evaluations, best %.6g, %.0f s, %.0f runs/s",
+  char bestText[40] = "";
+  if (best) std::snprintf(bestText, sizeof bestText, ", best %.6g", *best);
+  char text[200];
+  std::snprintf(text, sizeof text, "%llu/%llu %s%s, %.0f s, %.0f runs/s",
                 static_cast<unsigned long long>(evaluations),
-                static_cast<unsigned long long>(budget_), best, seconds,
+                static_cast<unsigned long long>(budget_), what_, bestText,
+                seconds,
                 seconds > 0 ? static_cast<double>(evaluations) / seconds : 0.0);
   if (!terminal_) {
     return text;
@@ -48,7 +53,7 @@ std::string Progress::line(std::uint64_t evaluations, double best) const {
          "] " + std::to_string(static_cast<int>(share * 100)) + "% " + text;
 }
 
-void Progress::update(std::uint64_t evaluations, double best) {
+void Progress::update(std::uint64_t evaluations, std::optional<double> best) {
   if (quiet_) {
     return;
   }

@@ -1,8 +1,9 @@
-// The program's side of the NetCDF plugin: readNetcdfForcing and
-// seriesNetcdf load it on their first call.
+// The program's side of the NetCDF plugin: readNetcdfForcing,
+// seriesNetcdf and labelledNetcdf load it on their first call.
 
 #include "formats/netcdf_plugin.h"
 
+#include "formats/netcdf_bytes.h"
 #include "formats/netcdf_forcing.h"
 #include "formats/plugin_library.h"
 
@@ -39,6 +40,16 @@ std::string seriesNetcdf(const std::vector<NamedSeries>& series,
     throw SeriesFileError(missing.what());
   }
   return functions->seriesFile(series, steps, start);
+}
+
+std::string labelledNetcdf(const LabelledTable& table) {
+  const netcdf::Functions* functions = nullptr;
+  try {
+    functions = &netcdfFunctions("writing NetCDF");
+  } catch (const PluginMissing& missing) {
+    throw NetcdfWriteError(missing.what());
+  }
+  return functions->labelledFile(table);
 }
 
 }  // namespace tamru

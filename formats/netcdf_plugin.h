@@ -1,6 +1,6 @@
 #pragma once
 // The NetCDF plugin (see formats/plugin_library.h): the reading and writing
-// behind readNetcdfForcing and seriesNetcdf, the only code that links the
+// behind readNetcdfForcing, seriesNetcdf and labelledNetcdf, the only code that links the
 // NetCDF libraries.
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 
 #include "formats/dated_forcing.h"
 #include "formats/forcing_file.h"
+#include "formats/labelled_netcdf.h"
 #include "formats/series_file.h"
 
 namespace tamru {
@@ -27,12 +28,14 @@ namespace netcdf {
 Forcing readForcing(const std::string& path, const ForcingColumns& columns);
 std::string seriesFile(const std::vector<NamedSeries>& series,
                        std::size_t steps, std::optional<TimePoint> start);
+std::string labelledFile(const LabelledTable& table);
 
 struct Functions {
   Forcing (*readForcing)(const std::string& path,
                          const ForcingColumns& columns);
   std::string (*seriesFile)(const std::vector<NamedSeries>& series,
                             std::size_t steps, std::optional<TimePoint> start);
+  std::string (*labelledFile)(const LabelledTable& table);
 };
 
 constexpr const char* pluginFile = "libtamru_netcdf.so";

@@ -5,6 +5,7 @@
 extern "C" __attribute__((visibility("default"))) const void*
 tamruNetcdfFunctions() {
   static const tamru::netcdf::Functions functions{
-      tamru::netcdf::readForcing, tamru::netcdf::seriesFile};
+      tamru::netcdf::readForcing, tamru::netcdf::seriesFile,
+      tamru::netcdf::labelledFile};
   return &functions;
 }

@@ -2,42 +2,17 @@
 
 #include <date/date.h>
 #include <ncDim.h>
-#include <ncException.h>
 #include <ncFile.h>
 #include <ncVar.h>
-#include <netcdf.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "formats/hourly_time.h"
+#include "formats/netcdf_bytes.h"
 #include "formats/netcdf_plugin.h"
 
 namespace tamru {
 
 namespace {
-
-// A file name of its own in the temporary folder, removed when done.
-class TemporaryFile {
- public:
-  TemporaryFile() {
-    path_ = (std::filesystem::temp_directory_path() / "tamru-series-XXXXXX")
-                .string();
-    const int descriptor = mkstemp(path_.data());
-    if (descriptor < 0) {
-      throw SeriesFileError("cannot create a temporary file for NetCDF");
-    }
-    close(descriptor);
-  }
-  ~TemporaryFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void writeNetcdf(const std::string& path,
                  const std::vector<NamedSeries>& series, std::size_t steps,
@@ -77,17 +52,13 @@ void writeNetcdf(const std::string& path,
 std::string netcdf::seriesFile(const std::vector<NamedSeries>& series,
                                std::size_t steps,
                                std::optional<TimePoint> start) {
-  const TemporaryFile temporary;
   try {
-    writeNetcdf(temporary.path(), series, steps, start);
-  } catch (const netCDF::exceptions::NcException& error) {
-    throw SeriesFileError(std::string("cannot write NetCDF: ") +
-                          nc_strerror(error.errorCode()));
+    return netcdfBytes([&](const std::string& path) {
+      writeNetcdf(path, series, steps, start);
+    });
+  } catch (const NetcdfWriteError& error) {
+    throw SeriesFileError(error.what());
   }
-  std::ifstream in(temporary.path(), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 }  // namespace tamru

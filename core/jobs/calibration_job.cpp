@@ -82,16 +82,21 @@ Provenance provenanceOf(const CalibrationRequest& request,
 
 }  // namespace
 
+void startWorkers(std::optional<WorkerPool>& pool,
+                  std::optional<std::uint64_t> threads) {
+  try {
+    pool.emplace(threads.value_or(0));
+  } catch (const std::system_error& error) {
+    throw ThreadStartError(error, threads.value_or(0));
+  }
+}
+
 CalibrationResult calibrate(const CalibrationRequest& request,
                             const Observer& observer,
                             const Checkpoint* resume) {
   checkRequest(request);
   std::optional<WorkerPool> pool;
-  try {
-    pool.emplace(request.threads.value_or(0));
-  } catch (const std::system_error& error) {
-    throw ThreadStartError(error, request.threads.value_or(0));
-  }
+  startWorkers(pool, request.threads);
   CalibrationProblem problem(request.record, request.catchment, request.bounds,
                              request.calibration, request.objective, *pool);
   checkCalibrationProblem(problem);

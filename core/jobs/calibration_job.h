@@ -74,6 +74,11 @@ struct ThreadStartError : std::system_error {
   std::uint64_t threads;  // asked for; 0: one per core
 };
 
+// Starts `threads` workers (none: one per core) into pool; throws
+// ThreadStartError when they cannot be started.
+void startWorkers(std::optional<WorkerPool>& pool,
+                  std::optional<std::uint64_t> threads);
+
 // Checks the request (budget, threads, forcing depths, catchment, bounds,
 // periods, and that the observations leave something to optimise), then
 // searches. Throws RequestError naming a problem of the request, or

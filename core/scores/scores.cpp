@@ -471,6 +471,8 @@ Scorer::Scorer(const double* observed, std::size_t n, Period period)
   plain_ = describe(std::move(present));
   epsilon_ = plain_.mean / 100;
   logFlows_ = transformedObserved<Flows::log>(plain_, epsilon_);
+  squareRootFlows_ = transformedObserved<Flows::squareRoot>(plain_, epsilon_);
+  inverseFlows_ = transformedObserved<Flows::inverse>(plain_, epsilon_);
 }
 
 template <class Work>
@@ -492,6 +494,11 @@ double Scorer::objectiveValue(Objective objective,
 }
 
 ScoreReport Scorer::scores(const double* simulated) const {
+  return scoresOf(simulated, {true, true, true, true});
+}
+
+ScoreReport Scorer::scoresOf(const double* simulated,
+                             const std::array<bool, flowsCount>& flows) const {
   ScoreReport report;
   report.periodSteps = periodSteps();
   report.presentObservations = presentObservations();
@@ -505,17 +512,50 @@ ScoreReport Scorer::scores(const double* simulated) const {
               [why](const ScoreRow&) { return undefinedScore(why); });
     return report;
   }
+  const auto wanted = [&flows](Flows f) {
+    return flows[static_cast<std::size_t>(f)];
+  };
   withSimulated(simulated, [&](auto s) {
-    scoreFlows<Flows::plain>(report, plain_, s, epsilon_);
-    scoreFlows<Flows::squareRoot>(
-        report, transformedObserved<Flows::squareRoot>(plain_, epsilon_), s,
-        epsilon_);
-    scoreFlows<Flows::log>(report, logFlows_, s, epsilon_);
-    scoreFlows<Flows::inverse>(
-        report, transformedObserved<Flows::inverse>(plain_, epsilon_), s,
-        epsilon_);
+    if (wanted(Flows::plain)) {
+      scoreFlows<Flows::plain>(report, plain_, s, epsilon_);
+    }
+    if (wanted(Flows::squareRoot)) {
+      scoreFlows<Flows::squareRoot>(report, squareRootFlows_, s, epsilon_);
+    }
+    if (wanted(Flows::log)) {
+      scoreFlows<Flows::log>(report, logFlows_, s, epsilon_);
+    }
+    if (wanted(Flows::inverse)) {
+      scoreFlows<Flows::inverse>(report, inverseFlows_, s, epsilon_);
+    }
   });
   return report;
+}
+
+void Scorer::values(const double* simulated,
+                    const std::vector<std::size_t>& rows, double* out) const {
+  std::array<bool, flowsCount> flows{};
+  std::vector<std::optional<Objective>> objectives;
+  for (std::size_t row : rows) {
+    objectives.push_back(objectiveOf(scoreTable()[row]));
+    if (!objectives.back()) {
+      flows[static_cast<std::size_t>(scoreTable()[row].flows)] = true;
+    }
+  }
+  std::optional<ScoreReport> report;
+  if (flows != std::array<bool, flowsCount>{}) {
+    report = scoresOf(simulated, flows);
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!objectives[i]) {
+      out[i] = report->scores[rows[i]].value;
+      continue;
+    }
+    const double minimised = objectiveValue(*objectives[i], simulated);
+    out[i] = minimised == infinity
+                 ? notANumber
+                 : scoreFromObjective(*objectives[i], minimised);
+  }
 }
 
 }  // namespace fit

@@ -181,6 +181,14 @@ class Scorer {
   // reports: tens of ns a step, not meant for the search loop.
   ScoreReport scores(const double* simulated) const;
 
+  // The values of the scores at rows (positions in scoreTable()) of
+  // simulated, NaN where undefined, to the bit what scores() gives: a
+  // score that an objective optimises by that objective's passes, any
+  // other with the scores of its flows only. For the many runs of an
+  // analysis.
+  void values(const double* simulated, const std::vector<std::size_t>& rows,
+              double* out) const;
+
   Period period() const { return period_; }
   std::size_t periodSteps() const { return period_.last - period_.first + 1; }
   std::size_t presentObservations() const { return plain_.values.size(); }
@@ -189,6 +197,11 @@ class Scorer {
  private:
   template <class Work>
   auto withSimulated(const double* simulated, Work work) const;
+  // The report's scores of the flows marked, by Flows; the others are left
+  // undefined.
+  static constexpr std::size_t flowsCount = 4;
+  ScoreReport scoresOf(const double* simulated,
+                       const std::array<bool, flowsCount>& flows) const;
 
   Period period_;
   // Steps whose observation is present, ascending; left empty when every
@@ -198,6 +211,8 @@ class Scorer {
   double epsilon_ = 0;
   detail::ObservedSeries plain_;
   detail::ObservedSeries logFlows_;  // for the NSE log objective
+  detail::ObservedSeries squareRootFlows_;
+  detail::ObservedSeries inverseFlows_;
 };
 
 }  // namespace fit

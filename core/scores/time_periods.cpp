@@ -1,5 +1,8 @@
 #include "core/scores/time_periods.h"
 
+#include <date/date.h>
+
+#include <algorithm>
 #include <cstdint>
 
 #include "formats/hourly_time.h"
@@ -244,6 +247,38 @@ void checkPeriodTexts(const std::string& warmup, const std::string& period,
   }
 }
 
+std::optional<IsoDuration> readIsoDuration(const std::string& text) {
+  if (text.size() < 2 || text[0] != 'P') {
+    return std::nullopt;
+  }
+  const std::size_t t = text.find('T');
+  const std::string dates = text.substr(1, t == std::string::npos ? t : t - 1);
+  const std::string time =
+      t == std::string::npos ? std::string() : text.substr(t + 1);
+  // Years and months have no fixed length: read apart from the rest, the
+  // designators up to the last Y or M (none: npos + 1, the empty head).
+  const std::size_t calendarEnd = dates.find_last_of("YM") + 1;
+  const auto months =
+      durationHours(dates.substr(0, calendarEnd), {{'Y', 12}, {'M', 1}});
+  const auto years = durationHours(dates.substr(0, calendarEnd), {{'Y', 1}});
+  const auto dateHours = durationHours(
+      dates.substr(calendarEnd), {{'W', hoursPerWeek}, {'D', hoursPerDay}});
+  const auto timeHours = durationHours(time, {{'H', 1}});
+  if (!months || !dateHours || !timeHours ||
+      (t != std::string::npos && time.empty())) {
+    return std::nullopt;
+  }
+  IsoDuration duration;
+  // A text of years alone reads as years; with months, all in months.
+  if (years) {
+    duration.years = *years;
+  } else {
+    duration.months = *months;
+  }
+  duration.hours = *dateHours + *timeHours;
+  return duration;
+}
+
 std::optional<std::size_t> readWarmup(const std::string& text,
                                       const std::string& name) {
   if (text.empty()) {
@@ -252,28 +287,16 @@ std::optional<std::size_t> readWarmup(const std::string& text,
   if (const auto count = readCount(text)) {
     return count;
   }
-  std::optional<std::int64_t> hours;
-  if (text.size() > 1 && text[0] == 'P') {
-    const std::size_t t = text.find('T');
-    const std::string dates = text.substr(1, t == std::string::npos ? t : t - 1);
-    const std::string time =
-        t == std::string::npos ? std::string() : text.substr(t + 1);
-    const auto dateHours = durationHours(
-        dates, {{'Y', static_cast<std::int64_t>(hoursPerYear)},
-                {'W', hoursPerWeek},
-                {'D', hoursPerDay}});
-    const auto timeHours = durationHours(time, {{'H', 1}});
-    if (dateHours && timeHours && (t == std::string::npos || !time.empty())) {
-      hours = *dateHours + *timeHours;
-    }
-  }
-  if (!hours) {
+  const std::optional<IsoDuration> duration = readIsoDuration(text);
+  if (!duration || duration->months != 0) {
     throw PeriodError(name + " needs a number of steps or an ISO 8601 "
                       "duration in years, weeks, days and hours (P1Y = 365 "
                       "days, P365D, PT12H), not \"" +
                       text + "\"");
   }
-  return static_cast<std::size_t>(*hours);
+  return static_cast<std::size_t>(
+      duration->years * static_cast<std::int64_t>(hoursPerYear) +
+      duration->hours);
 }
 
 Period periodFromText(const std::string& warmup, const std::string& range,
@@ -339,6 +362,84 @@ const char* const validationForms =
 const char* const defaultWarmupText =
     "8760 steps (a year of hours), or half the series when it is shorter "
     "than two years";
+
+const char* const windowForms =
+    "a number of steps, or an ISO 8601 duration such as P1M, P1Y, P7D or "
+    "PT6H: the period cut into windows of that length from its first step, "
+    "the last one shorter if it must be; years and months are calendar ones "
+    "and need a dated forcing";
+
+namespace {
+
+// The time `count` lengths after `from`: calendar years and months first
+// (a day beyond the month's last is its last), then hours.
+TimePoint after(TimePoint from, const IsoDuration& length, std::int64_t count) {
+  const auto day = date::floor<date::days>(from);
+  date::year_month_day ymd(day);
+  ymd += date::months(count * (12 * length.years + length.months));
+  if (!ymd.ok()) ymd = ymd.year() / ymd.month() / date::last;
+  return date::sys_days(ymd) + (from - day) +
+         std::chrono::hours(count * length.hours);
+}
+
+// The 0-based step of the first step at or after `time`.
+std::size_t stepAtOrAfter(TimePoint start, TimePoint time) {
+  if (time <= start) return 0;
+  const auto seconds = (time - start).count();
+  return static_cast<std::size_t>((seconds + stepLength.count() - 1) /
+                                  stepLength.count());
+}
+
+[[noreturn]] void refuseWindows(const std::string& text) {
+  throw PeriodError(std::string("--windows needs ") + windowForms +
+                    ", not \"" + text + "\"");
+}
+
+}  // namespace
+
+std::vector<Period> windowsFromText(const std::string& text, Period period,
+                                    std::optional<TimePoint> start) {
+  if (text.empty()) return {period};
+  std::optional<IsoDuration> length;
+  if (const auto steps = readCount(text)) {
+    length = IsoDuration{0, 0, static_cast<std::int64_t>(*steps)};
+  } else {
+    length = readIsoDuration(text);
+  }
+  if (!length || (length->years == 0 && length->months == 0 &&
+                  length->hours == 0)) {
+    refuseWindows(text);
+  }
+  const bool calendar = length->years != 0 || length->months != 0;
+  if (calendar && !start) {
+    throw PeriodError("the windows " + text +
+                      " are calendar years or months, but the forcing has "
+                      "no dates: give them as a number of steps");
+  }
+  std::vector<Period> windows;
+  const TimePoint origin =
+      calendar ? timeOfStep(*start, period.first + 1) : TimePoint{};
+  for (std::int64_t w = 0;; ++w) {
+    const std::size_t first =
+        calendar ? stepAtOrAfter(*start, after(origin, *length, w))
+                 : period.first + static_cast<std::size_t>(w * length->hours);
+    if (first > period.last) break;
+    const std::size_t next =
+        calendar ? stepAtOrAfter(*start, after(origin, *length, w + 1))
+                 : first + static_cast<std::size_t>(length->hours);
+    windows.push_back({first, std::min(next - 1, period.last)});
+  }
+  return windows;
+}
+
+std::string windowText(const Period& window, std::optional<TimePoint> start) {
+  if (!start) {
+    return std::to_string(window.first + 1) + ":" +
+           std::to_string(window.last + 1);
+  }
+  return formatTime(timeOfStep(*start, window.first + 1)) + "/" +
+         formatTime(timeOfStep(*start, window.last + 1));
+}
 
 std::string describeTimes(const Period& period,
                           std::optional<TimePoint> start) {

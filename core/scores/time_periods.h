@@ -2,8 +2,10 @@
 // Periods and warm-ups as people write them: step numbers counted from 1,
 // or ISO 8601 dates and durations on a dated series.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/time_point.h"
 #include "core/scores/periods.h"
@@ -38,6 +40,17 @@ StepRange readStepRange(const std::string& text, std::size_t steps,
 // what a door checks of its options before any series is read.
 void checkPeriodTexts(const std::string& warmup, const std::string& period,
                       const std::string& validation);
+
+// An ISO 8601 duration "PnYnMnWnDTnH" (each part optional, in that order,
+// at least one): its calendar years and months (a text of years alone
+// keeps them as years; with months, all are months), and its weeks, days
+// and hours as hours. Nothing for any other text.
+struct IsoDuration {
+  std::int64_t years = 0;
+  std::int64_t months = 0;
+  std::int64_t hours = 0;
+};
+std::optional<IsoDuration> readIsoDuration(const std::string& text);
 
 // A warm-up of a number of steps, or an ISO 8601 duration of years, weeks,
 // days and hours ("P1Y", "P365D", "P2W", "PT12H", "P1DT6H"). A year is 365
@@ -84,6 +97,20 @@ CalibrationPeriods splitSampleFromText(
     const std::string& warmup, const std::string& calibration,
     const std::string& validation, std::size_t steps,
     std::optional<TimePoint> start, TimeZoning zoning = TimeZoning::local);
+
+// A period cut into windows (see windowForms): consecutive runs of steps
+// from its first step, each of the length the text gives, the last cut at
+// the period's end; on a dated forcing each window starts at the first
+// step at or after its time (calendar years and months counted on the
+// forcing's clock). Empty text: the period as one window. Throws
+// PeriodError for another text, or calendar windows on undated forcing.
+extern const char* const windowForms;
+std::vector<Period> windowsFromText(const std::string& text, Period period,
+                                    std::optional<TimePoint> start);
+
+// A window as tables show it: "2021-01-01T00:00/2021-01-31T23:00" on a
+// dated forcing (its first and last step's times), "1:744" otherwise.
+std::string windowText(const Period& window, std::optional<TimePoint> start);
 
 // A period's times, "2022-01-01T00:00 to 2022-12-31T23:00"; empty without
 // a start.

@@ -78,6 +78,15 @@ std::string objectiveChoices() {
   });
 }
 
+std::optional<Objective> objectiveOf(const ScoreRow& row) {
+  for (const ObjectiveRow& objective : objectiveTable()) {
+    if (objective.statistic == row.statistic && objective.flows == row.flows) {
+      return objective.objective;
+    }
+  }
+  return std::nullopt;
+}
+
 double scoreFromObjective(Objective objective, double minimised) {
   return objectiveRow(objective).reading == Reading::itself ? minimised
                                                             : 1 - minimised;

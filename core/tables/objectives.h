@@ -46,6 +46,9 @@ const ObjectiveRow& objectiveRow(Objective objective);
 // The row of the score that objective optimises.
 const ScoreRow& objectiveScore(Objective objective);
 
+// The objective that optimises the score of row; nothing when none does.
+std::optional<Objective> objectiveOf(const ScoreRow& row);
+
 // Its score's key: "nse", "kge", "kge_prime", "nse_log", "rmse".
 const char* objectiveName(Objective objective);
 // The objective of a key, or of its other spelling, with '-' and '_' taken

@@ -1,6 +1,8 @@
 #include "core/tables/score_table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <iterator>
 
 namespace tamru {
@@ -68,6 +70,29 @@ std::optional<std::size_t> findScore(const std::string& key) {
     if (key == table[k].key) return k;
   }
   return std::nullopt;
+}
+
+std::vector<std::size_t> scoresNamed(const std::string& keys) {
+  std::vector<std::size_t> chosen;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = keys.find(',', at);
+    const std::string key = keys.substr(at, comma - at);
+    const std::optional<std::size_t> k = findScore(key);
+    if (!k) {
+      std::string known;
+      for (const ScoreRow& row : table) {
+        known += std::string(known.empty() ? "" : ", ") + row.key;
+      }
+      throw std::invalid_argument("unknown score \"" + key + "\": " + known);
+    }
+    if (std::find(chosen.begin(), chosen.end(), *k) != chosen.end()) {
+      throw std::invalid_argument("the score " + key + " is given twice");
+    }
+    chosen.push_back(*k);
+    if (comma == std::string::npos) return chosen;
+    at = comma + 1;
+  }
 }
 
 bool isDimensionless(const ScoreRow& row) {

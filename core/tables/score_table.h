@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tamru {
 namespace fit {
@@ -46,6 +47,11 @@ std::optional<std::size_t> scoreIndex(Statistic statistic, Flows flows);
 
 // The position of the score of that key; nothing for any other text.
 std::optional<std::size_t> findScore(const std::string& key);
+
+// The positions of a comma-separated list of keys ("nse,kge"), in the
+// list's order, each once; std::invalid_argument naming an unknown key
+// with every key, a key given twice, or an empty list.
+std::vector<std::size_t> scoresNamed(const std::string& keys);
 
 // True for a score without a unit of discharge: a ratio or a percentage.
 bool isDimensionless(const ScoreRow& row);

@@ -139,5 +139,6 @@ void registerScores(py::module_& m);
 void registerCalibration(py::module_& m);
 void registerChecks(py::module_& m);
 void registerStates(py::module_& m);
+void registerSensitivity(py::module_& m);
 
 }  // namespace tamru_python

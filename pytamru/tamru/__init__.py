@@ -51,6 +51,8 @@ from .parameters import (FILE_NAMES, PARAMETER_NAMES, InputFileError,
 from .safe_write import SameFileError, UnwritableOutputError
 from .periods import choose_period
 from .scores import ScoreReport, scores, water_balance
+from .sensitivity import (DEFAULT_SENSITIVITY_METHOD, SENSITIVITY_METHODS,
+                          sensitivity)
 from .simulate import Catchment, CatchmentError, Simulation, simulate
 from .states import STATE_TABLE, State, StateFileError
 
@@ -64,9 +66,12 @@ __all__ = [
     "ScoreReport", "choose_period", "scores", "water_balance", "Catchment", "CatchmentError", "Simulation",
     "simulate", "STATE_TABLE", "State", "StateFileError",
     "plot_hydrograph", "plot_trace",
+    "DEFAULT_SENSITIVITY_METHOD", "SENSITIVITY_METHODS", "sensitivity",
+    "plot_sensitivity", "plot_morris_plane", "plot_sensitivity_windows",
 ]
 
-_PLOTS = ("plot_hydrograph", "plot_trace")
+_PLOTS = ("plot_hydrograph", "plot_trace", "plot_sensitivity",
+          "plot_morris_plane", "plot_sensitivity_windows")
 
 
 def __getattr__(name):

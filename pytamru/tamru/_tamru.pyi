@@ -20,16 +20,24 @@ class PeriodError(ValueError): ...
 class RequestError(ValueError): ...
 class StateFileError(ValueError): ...
 
+bootstrap_resamples: int
+confidence_level: float
 default_budget: int
+default_levels: int
 default_method: str
 default_objective: str
+default_samples: int
+default_sensitivity_method: str
+default_trajectories: int
 default_warmup_text: str
 folder_file_names: dict[str, str]
 forcing_columns_description: str
 forcing_start_description: str
 period_forms: str
+second_order_columns: list[dict[str, str]]
 validation_forms: str
 warmup_forms: str
+window_forms: str
 
 def _run_model_seconds(parameters: list[float], precipitation: Series,
                        evaporation: Series, repeats: int = 5) -> float: ...
@@ -94,6 +102,14 @@ def run_models(parameter_sets: Series, precipitation: Series,
 def score_report(observed: Series, simulated: Series, first: int, last: int,
                  start: Optional[str] = None) -> dict[str, Any]: ...
 def score_table() -> list[dict[str, Any]]: ...
+def sensitivity(precipitation: Series, evaporation: Series, observed: Series,
+                bounds: Ranges, first: int, last: int, windows: str,
+                scores: str, method: str, samples: int, second_order: bool,
+                trajectories: int, levels: int, seed: int, threads: int,
+                catchment: CatchmentValue, start: Optional[str],
+                progress: Optional[Callable[[int, int], Any]]
+                ) -> dict[str, Any]: ...
+def sensitivity_method_table() -> list[dict[str, Any]]: ...
 def series_table() -> list[dict[str, Any]]: ...
 def state_contents(text: str) -> dict[str, Any]: ...
 def state_table() -> list[dict[str, Any]]: ...

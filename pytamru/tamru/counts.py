@@ -17,7 +17,7 @@ import numbers
 from . import _tamru
 
 
-def _whole_number(what, value):
+def whole_number(what, value):
     """value as an int; TypeError when it is no whole number."""
     if not isinstance(value, numbers.Integral) or isinstance(value, bool):
         raise TypeError("%s must be a whole number, not %r" % (what, value))
@@ -28,7 +28,7 @@ def count(kind, value):
     """value as an int when it is a whole number within the library's
     limit of the count kind ("threads", "workers", "budget", "samples",
     "batch size", "seeds"); TypeError when it is no whole number."""
-    whole = _whole_number(_tamru.count_name(kind), value)
+    whole = whole_number(_tamru.count_name(kind), value)
     return int(_tamru.checked_count(kind, whole))
 
 
@@ -60,7 +60,7 @@ def seed(value, what="seed"):
     Traceback (most recent call last):
     TypeError: seed must be a whole number, not None
     """
-    return int(_tamru.checked_seed(_whole_number(what, value), what))
+    return int(_tamru.checked_seed(whole_number(what, value), what))
 
 
 def seeds(value):

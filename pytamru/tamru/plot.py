@@ -1,5 +1,5 @@
-"""Figures: the hydrograph of a simulation against the observations, and
-the convergence of a calibration.
+"""Figures: the hydrograph of a simulation against the observations, the
+convergence of a calibration, and which parameters matter.
 
 >>> report = tamru.scores(forcing.observed, q)
 >>> fig = tamru.plot_hydrograph(None, forcing.observed, q,
@@ -232,3 +232,127 @@ def plot_trace(trace, ax=None, path=None, title=None, objective=None):
         ax.set_ylim(low - pad, high + pad)
     ax.legend(loc="best", fontsize="small")
     return _finish(ax, title, path)
+
+
+# --- Sensitivity: which parameters matter ---
+
+
+def _method_of(table):
+    """The method whose index columns the table has, and those columns
+    (key, long_name, unit), from the library's table."""
+    from .sensitivity import METHOD_TABLE
+
+    for row in METHOD_TABLE:
+        if row["columns"][0]["key"] in table.columns:
+            return row["key"], row["columns"]
+    raise ValueError("the table has no sensitivity method's columns: "
+                     f"{list(table.columns)}")
+
+
+def _one_score_and_window(table, score, window):
+    """The rows of one score and one window (by default the first)."""
+    score = table["score"].iloc[0] if score is None else score
+    window = table["window"].iloc[0] if window is None else window
+    rows = table[(table["score"] == score) & (table["window"] == window)]
+    if rows.empty:
+        raise ValueError(f"the table has no rows of score {score!r} over "
+                         f"window {window!r}")
+    return rows, score, window
+
+
+def _index_label(column, score):
+    """An index's axis label: its long name, with the score's unit where
+    the index has it."""
+    unit = score_row(score)["unit"] if column["unit"] == "score" else \
+        column["unit"]
+    return _labelled(column["long_name"], unit)
+
+
+def plot_sensitivity(table, score=None, window=None, ax=None, path=None,
+                     title=None):
+    """Bars of every parameter's indices with their confidence intervals:
+    first-order and total Sobol' indices side by side, or Morris's mean
+    absolute effect mu*, for one score over one window (the table's first
+    by default).
+
+    table: what tamru.sensitivity returns, or tamru-fit's --table CSV read
+    by pandas. Returns the figure.
+
+    >>> table = tamru.sensitivity(forcing, samples=64, progress=False)
+    >>> fig = tamru.plot_sensitivity(table, path="sensitivity.png")
+    """
+    method, columns = _method_of(table)
+    rows, score, window = _one_score_and_window(table, score, window)
+    # The indices drawn, each with the column of its interval: S1 and ST
+    # (columns 1 and 3 their intervals), or mu* (column 4 its interval).
+    shown = ([(columns[0], columns[1]), (columns[2], columns[3])]
+             if method == "sobol" else [(columns[1], columns[3])])
+    ax = _axes(ax, (8, 4.5))
+    places = numpy.arange(len(rows))
+    width = 0.8 / len(shown)
+    for k, (column, interval) in enumerate(shown):
+        ax.bar(places + (k - (len(shown) - 1) / 2) * width,
+               rows[column["key"]], width, yerr=rows[interval["key"]],
+               capsize=2, label=column["key"])
+    ax.set_xticks(places, rows["parameter"], rotation=60, ha="right",
+                  fontsize="small")
+    # Both Sobol' indices are fractions of the variance on one axis.
+    ax.set_ylabel("Sobol' index (S1, ST)" if method == "sobol"
+                  else _index_label(shown[0][0], score))
+    ax.legend(loc="best", fontsize="small")
+    return _finish(ax, title or f"{score_row(score)['label']} over {window}",
+                   path)
+
+
+def plot_morris_plane(table, score=None, window=None, ax=None, path=None,
+                      title=None):
+    """The mu*-sigma plane of a Morris screening: each parameter a point
+    at its mean absolute effect and the spread of its effects, named. A
+    parameter far right matters; one high up interacts or acts unevenly.
+
+    >>> table = tamru.sensitivity(forcing, method="morris", progress=False)
+    >>> fig = tamru.plot_morris_plane(table, path="morris.png")
+    """
+    method, columns = _method_of(table)
+    if method != "morris":
+        raise ValueError("the mu*-sigma plane is a Morris screening's")
+    rows, score, window = _one_score_and_window(table, score, window)
+    ax = _axes(ax, (6, 5))
+    ax.plot(rows["mu_star"], rows["sigma"], "o", color=SIMULATED_COLOR)
+    for row in rows.itertuples():
+        ax.annotate(row.parameter, (row.mu_star, row.sigma),
+                    fontsize="x-small", xytext=(3, 3),
+                    textcoords="offset points")
+    ax.set_xlabel(_index_label(columns[1], score))
+    ax.set_ylabel(_index_label(columns[2], score))
+    return _finish(ax, title or f"{score_row(score)['label']} over {window}",
+                   path)
+
+
+def plot_sensitivity_windows(table, column=None, score=None, ax=None,
+                             path=None, title=None):
+    """A heatmap of one index (the total Sobol' index or mu* by default)
+    of every parameter over every window of one score, the windows in
+    their order.
+
+    >>> table = tamru.sensitivity(forcing, method="morris", windows=168,
+    ...                           progress=False)
+    >>> fig = tamru.plot_sensitivity_windows(table, path="windows.png")
+    """
+    method, columns = _method_of(table)
+    column = column or ("ST" if method == "sobol" else "mu_star")
+    score = table["score"].iloc[0] if score is None else score
+    rows = table[table["score"] == score]
+    windows = list(dict.fromkeys(rows["window"]))
+    parameters = list(dict.fromkeys(rows["parameter"]))
+    grid = rows.pivot(index="parameter", columns="window", values=column)
+    grid = grid.loc[parameters, windows]
+    ax = _axes(ax, (max(6, 0.6 * len(windows) + 4), 5))
+    image = ax.imshow(grid.to_numpy(dtype=float), aspect="auto",
+                      cmap="viridis", interpolation="nearest")
+    ax.set_yticks(range(len(parameters)), parameters, fontsize="small")
+    ax.set_xticks(range(len(windows)), windows, rotation=60, ha="right",
+                  fontsize="x-small")
+    described = next(c for c in columns if c["key"] == column)
+    ax.figure.colorbar(image, ax=ax, label=_index_label(described, score))
+    return _finish(ax, title or score_row(score)["label"], path)

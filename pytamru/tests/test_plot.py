@@ -117,3 +117,41 @@ def test_trace_axis_is_labelled_from_the_objective_table(objective, label):
     trace = {"evaluation": [1, 2], "value": [0.5, 0.7], "best": [0.5, 0.7]}
     fig = tamru.plot_trace(trace, objective=objective)
     assert fig.axes[0].get_ylabel() == label
+
+
+# Sensitivity figures: a bar (with its interval) per parameter and index,
+# a point per parameter on the mu*-sigma plane, a cell per parameter and
+# window; tamru-fit's CSV table read by pandas draws as the DataFrame does.
+@pytest.fixture(scope="module")
+def morris_table(example_forcing):
+    return tamru.sensitivity(example_forcing, method="morris",
+                             trajectories=4, windows=168, progress=False)
+
+
+def test_sensitivity_bars_have_their_intervals(tmp_path, example_forcing):
+    table = tamru.sensitivity(example_forcing, samples=16, progress=False)
+    path = tmp_path / "bars.png"
+    fig = tamru.plot_sensitivity(table, path=path)
+    ax = fig.axes[0]
+    assert len(ax.patches) == 2 * len(table)
+    assert len(ax.containers) == 4  # two bar sets, two error bar sets
+    assert ax.get_ylabel() == "Sobol' index (S1, ST)"
+    png_size(path)
+
+
+def test_morris_plane_and_windows(tmp_path, morris_table):
+    parameters = morris_table["parameter"].nunique()
+    windows = morris_table["window"].nunique()
+    plane = tamru.plot_morris_plane(morris_table, window="673:840")
+    assert len(plane.axes[0].texts) == parameters
+    heat = tamru.plot_sensitivity_windows(morris_table,
+                                          path=tmp_path / "heat.png")
+    assert heat.axes[0].images[0].get_array().shape == (parameters, windows)
+    assert "(1)" not in heat.axes[1].get_ylabel()
+    csv = tmp_path / "t.csv"
+    csv.write_text(morris_table.to_csv(index=False))
+    again = tamru.plot_sensitivity(pandas.read_csv(csv), score="kge")
+    assert len(again.axes[0].patches) == parameters
+    assert again.axes[0].get_ylabel() == "mean absolute elementary effect"
+    with pytest.raises(ValueError):
+        tamru.plot_morris_plane(morris_table, window="no such window")

@@ -469,6 +469,38 @@ TEST_P(UndefinedScores, GiveAnInfiniteObjective) {
   }
 }
 
+// Scorer::values gives each score's bits as the report has them, NaN for
+// an undefined one: asked one score at a time, and all at once in reverse
+// order.
+void expectValuesAreTheReports(const Scorer& scorer, const double* simulated) {
+  const ScoreReport report = scorer.scores(simulated);
+  std::vector<std::size_t> all;
+  for (std::size_t row = scoreCount; row-- > 0;) all.push_back(row);
+  std::vector<double> together(all.size());
+  scorer.values(simulated, all, together.data());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::size_t row = all[i];
+    SCOPED_TRACE(scoreTable()[row].key);
+    double alone = 0;
+    scorer.values(simulated, {row}, &alone);
+    const Score& score = report.scores[row];
+    for (double value : {alone, together[i]}) {
+      if (score.defined) {
+        EXPECT_CLOSE(value, score.value, 0);
+      } else {
+        EXPECT_TRUE(std::isnan(value)) << value;
+      }
+    }
+  }
+}
+
+TEST_P(UndefinedScores, AreNotANumberAmongValues) {
+  const UndefinedCase& c = GetParam();
+  const Scorer scorer(c.observed.data(), c.observed.size(),
+                      {0, c.observed.size() - 1});
+  expectValuesAreTheReports(scorer, c.simulated.data());
+}
+
 // Constant observations leave beta, PBIAS and RMSE defined, and beta of the
 // transformed flows too.
 std::vector<Undefined> undefinedByConstantObservations() {
@@ -624,6 +656,11 @@ TEST_P(NotFiniteSimulation, GivesAnInfiniteObjective) {
   }
 }
 
+TEST_P(NotFiniteSimulation, IsNotANumberAmongValues) {
+  const Scorer scorer(periodObserved.data(), periodObserved.size(), middle);
+  expectValuesAreTheReports(scorer, GetParam().simulated.data());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, NotFiniteSimulation,
     ::testing::Values(
@@ -717,6 +754,13 @@ TEST_P(ObjectiveAgreement, ReportMatchesTheDefinitions) {
   EXPECT_CLOSE(report.score(Statistic::nse, Flows::log).value, logFlows.nse,
                1e-12);
   EXPECT_CLOSE(report.score(Statistic::r, Flows::log).value, logFlows.r, 1e-12);
+}
+
+TEST_P(ObjectiveAgreement, ValuesAreTheReportsBits) {
+  std::vector<double> observed, simulated;
+  stormSeries(GetParam().gaps, observed, simulated);
+  const Scorer scorer(observed.data(), observed.size(), {24, 499});
+  expectValuesAreTheReports(scorer, simulated.data());
 }
 
 // Scoring twice gives the same bits.

@@ -173,11 +173,83 @@ INSTANTIATE_TEST_SUITE_P(
                       WarmupCase{{"Everything"}, "P1Y1W1DT1H", 8760 + 168 + 25},
                       WarmupCase{{"Month"}, "P1M", std::nullopt},
                       WarmupCase{{"OutOfOrder"}, "P1D1Y", std::nullopt},
+                      WarmupCase{{"YearAndMonth"}, "P1Y2M", std::nullopt},
+                      WarmupCase{{"MonthThenYear"}, "P1M1Y", std::nullopt},
                       WarmupCase{{"EmptyTime"}, "P1DT", std::nullopt},
                       WarmupCase{{"Minutes"}, "PT30M", std::nullopt},
                       WarmupCase{{"Bare"}, "P", std::nullopt},
                       WarmupCase{{"Negative"}, "-5", std::nullopt}),
     CaseName());
+
+// --- Windows of a period: steps, or a duration from the period's first
+// step; on dated series from 2021-01-01T00:00 calendar months and years ---
+
+struct WindowCase : NamedCase {
+  const char* text;
+  Period period;  // 0-based
+  bool dated;
+  std::vector<Period> windows;  // empty: refused
+  const char* start = "2021-01-01T00:00";
+};
+
+class Windows : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(Windows, CutThePeriod) {
+  const WindowCase& c = GetParam();
+  const std::optional<TimePoint> start =
+      c.dated ? parseTime(c.start) : std::nullopt;
+  if (c.windows.empty()) {
+    EXPECT_THROW(windowsFromText(c.text, c.period, start), PeriodError);
+    return;
+  }
+  const std::vector<Period> windows = windowsFromText(c.text, c.period, start);
+  ASSERT_EQ(windows.size(), c.windows.size());
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    EXPECT_EQ(windows[w].first, c.windows[w].first) << "window " << w + 1;
+    EXPECT_EQ(windows[w].last, c.windows[w].last) << "window " << w + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, Windows,
+    ::testing::Values(
+        WindowCase{{"NoneIsThePeriod"}, "", {10, 99}, false, {{10, 99}}},
+        WindowCase{{"StepsLastShorter"}, "40", {10, 99}, false,
+                   {{10, 49}, {50, 89}, {90, 99}}},
+        WindowCase{{"StepsExactly"}, "45", {10, 99}, false,
+                   {{10, 54}, {55, 99}}},
+        WindowCase{{"OneStepEach"}, "1", {0, 2}, false, {{0, 0}, {1, 1}, {2, 2}}},
+        WindowCase{{"LongerThanThePeriod"}, "1000", {10, 99}, false,
+                   {{10, 99}}},
+        WindowCase{{"HoursUndated"}, "PT30H", {0, 59}, false,
+                   {{0, 29}, {30, 59}}},
+        WindowCase{{"DaysUndated"}, "P1D", {0, 49}, false,
+                   {{0, 23}, {24, 47}, {48, 49}}},
+        WindowCase{{"MonthsUndated"}, "P1M", {0, 99}, false, {}},
+        WindowCase{{"ZeroSteps"}, "0", {0, 99}, false, {}},
+        WindowCase{{"ZeroDuration"}, "P0D", {0, 99}, true, {}},
+        WindowCase{{"NoDuration"}, "monthly", {0, 99}, true, {}},
+        // January 744 hours, February 672, March 744: the quarter of 2021.
+        WindowCase{{"CalendarMonths"}, "P1M", {0, 2159}, true,
+                   {{0, 743}, {744, 1415}, {1416, 2159}}},
+        WindowCase{{"MonthsFromMidMonth"}, "P1M", {360, 1799}, true,
+                   {{360, 1103}, {1104, 1775}, {1776, 1799}}},
+        // From January 31st a month on is February's last day, two months
+        // on March 31st.
+        WindowCase{{"MonthEndClamped"}, "P1M", {720, 2159}, true,
+                   {{720, 1391}, {1392, 2135}, {2136, 2159}}},
+        WindowCase{{"CalendarYears"}, "P1Y", {0, 17519}, true,
+                   {{0, 8759}, {8760, 17519}}},
+        WindowCase{{"YearsInLeapYear"}, "P1Y", {0, 8783}, true,
+                   {{0, 8783}}, "2024-01-01T00:00"}),
+    CaseName());
+
+TEST(TimePeriods, WindowsAreShownByDatesOrSteps) {
+  const Period window{744, 1415};
+  EXPECT_EQ(windowText(window, std::nullopt), "745:1416");
+  EXPECT_EQ(windowText(window, parseTime("2021-01-01T00:00")),
+            "2021-02-01T00:00/2021-02-28T23:00");
+}
 
 TEST(TimePeriods, WarmupInDaysEqualsTheSameSteps) {
   const auto start = parseTime("2021-01-01T00:00");

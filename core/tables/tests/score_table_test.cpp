@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,41 @@ TEST(ScoreTable, EveryScoreIsFoundByItsStatisticAndFlowsAndByItsKey) {
   EXPECT_FALSE(findScore("kge_log").has_value());
   EXPECT_FALSE(scoreIndex(Statistic::kge, Flows::log).has_value());
   EXPECT_FALSE(scoreIndex(Statistic::rmse, Flows::inverse).has_value());
+}
+
+// A list of keys is read in its order; a key unknown, given twice or
+// empty is refused with what is wrong.
+TEST(ScoreTable, ListsOfKeys) {
+  struct Case {
+    const char* text;
+    std::vector<std::size_t> rows;  // empty: refused
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"nse", {0}, ""},
+      {"kge,nse", {1, 0}, ""},
+      {"nse_log,rmse,gamma_inverse", {16, 8, 25}, ""},
+      {"nse,nse", {}, "the score nse is given twice"},
+      {"nse,,kge", {}, "unknown score \"\": nse, kge, "},
+      {"", {}, "unknown score \"\": nse, kge, "},
+      {"nse,", {}, "unknown score \"\": nse, kge, "},
+      {"NSE", {}, "unknown score \"NSE\": nse, kge, "},
+      {"nse kge", {}, "unknown score \"nse kge\": nse, kge, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (!c.rows.empty()) {
+      EXPECT_EQ(scoresNamed(c.text), c.rows);
+      continue;
+    }
+    try {
+      scoresNamed(c.text);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
+          << error.what();
+    }
+  }
 }
 
 // The short report: NSE, KGE with its parts, KGE', PBIAS, RMSE and NSE of

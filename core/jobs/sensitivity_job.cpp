@@ -1,0 +1,301 @@
+#include "core/jobs/sensitivity_job.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <string>
+
+#include "core/analyses/keyed_random.h"
+#include "core/analyses/morris_design.h"
+#include "core/analyses/morris_effects.h"
+#include "core/analyses/saltelli_design.h"
+#include "core/analyses/sobol_indices.h"
+#include "core/analyses/sobol_sequence.h"
+#include "core/jobs/calibration_job.h"
+#include "core/jobs/request_checks.h"
+#include "core/scores/scores.h"
+#include "core/searches/worker_pool.h"
+#include "model/model_batch.h"
+
+namespace tamru {
+namespace fit {
+
+namespace {
+
+// Runs handed to the threads between two reports of progress.
+constexpr std::size_t runsPerSlice = 4096;
+// The most levels of a Morris grid: beyond it, a slip of the keyboard.
+constexpr std::uint64_t maxMorrisLevels = 1000;
+
+std::vector<std::size_t> freeParameters(const Bounds& bounds) {
+  std::vector<std::size_t> free;
+  for (std::size_t k = 0; k < bounds.size(); ++k) {
+    if (!bounds[k].fixed()) free.push_back(k);
+  }
+  return free;
+}
+
+// The nearest powers of two about n, for the refusal of another count.
+std::string powersAbout(std::uint64_t n) {
+  std::uint64_t below = 1;
+  while (below <= n / 2) below *= 2;
+  return std::to_string(below) + " or " + std::to_string(below * 2);
+}
+
+void checkSamples(std::uint64_t samples) {
+  checkCount(countLimit("samples"), samples);
+  if (samples < 2 || !isPowerOfTwo(samples)) {
+    throw RequestError("--samples " + std::to_string(samples) +
+                       ": must be a power of two, such as " +
+                       (samples < 2 ? std::string("2 or 4")
+                                    : powersAbout(samples)));
+  }
+}
+
+void checkMorrisCounts(std::uint64_t trajectories, std::uint64_t levels) {
+  checkCount(countLimit("samples"), trajectories);
+  if (trajectories < 2) {
+    throw RequestError("--trajectories " + std::to_string(trajectories) +
+                       ": at least 2, so that the effects have a spread");
+  }
+  if (levels < 2 || levels % 2 != 0 || levels > maxMorrisLevels) {
+    throw RequestError("--levels " + std::to_string(levels) +
+                       ": must be an even number from 2 to " +
+                       std::to_string(maxMorrisLevels) +
+                       ", so that a step of p / (2 (p - 1)) lands on the "
+                       "grid");
+  }
+}
+
+void checkWindows(const SensitivityRequest& request) {
+  for (const Period& window : request.windows) {
+    checkPeriod(window, request.record.steps, "a window");
+    if (window.first < request.period.first ||
+        window.last > request.period.last) {
+      throw RequestError("a window (steps " +
+                         std::to_string(window.first + 1) + " to " +
+                         std::to_string(window.last + 1) +
+                         ") lies outside the period");
+    }
+  }
+}
+
+void checkRequest(const SensitivityRequest& request) {
+  if (request.threads) checkThreadCount(*request.threads);
+  checkForcing(request.record, request.start);
+  checkCatchment(request.catchment);
+  checkBounds(request.bounds);
+  checkPeriod(request.period, request.record.steps, "the period");
+  checkWindows(request);
+  if (request.scores.empty()) {
+    throw RequestError("no score to analyse");
+  }
+  for (std::size_t score : request.scores) {
+    if (score >= scoreCount) throw RequestError("no such score");
+  }
+  const std::size_t free = freeParameters(request.bounds).size();
+  if (free == 0) {
+    throw RequestError("every parameter is fixed by the bounds: nothing to "
+                       "analyse");
+  }
+  if (request.method == SensitivityMethod::sobol) {
+    checkSamples(request.samples);
+    if (2 * free > maxSobolDimensions) {
+      throw RequestError(std::to_string(free) +
+                         " free parameters: Sobol' indices take at most " +
+                         std::to_string(maxSobolDimensions / 2));
+    }
+  } else {
+    checkMorrisCounts(request.trajectories, request.levels);
+  }
+  const std::uint64_t runs = sensitivityRuns(request);
+  if (runs > maxBudget) {
+    throw RequestError(std::to_string(runs) + " runs: at most " +
+                       std::to_string(maxBudget) + " in one analysis");
+  }
+}
+
+// The score of every run for every score and window: outputs[s * W + w]
+// holds score s over window w of each run, NaN where undefined.
+class DesignRunner {
+ public:
+  DesignRunner(const SensitivityRequest& request,
+               const std::vector<Period>& windows, WorkerPool& pool)
+      : request_(request),
+        pool_(pool),
+        steps_(request.period.last + 1),
+        factors_(freeParameters(request.bounds).size()),
+        discharge_(pool.threads()) {
+    for (const Period& window : windows) {
+      scorers_.emplace_back(request.record.observed, request.record.steps,
+                            window);
+    }
+  }
+
+  template <class Design>
+  std::vector<std::vector<double>> run(const Design& design,
+                                       const RunsObserver& observer) {
+    const std::size_t runs = design.runs();
+    std::vector<std::vector<double>> outputs(
+        request_.scores.size() * scorers_.size(), std::vector<double>(runs));
+    for (std::size_t first = 0; first < runs; first += runsPerSlice) {
+      const std::size_t count = std::min(runsPerSlice, runs - first);
+      const std::vector<Chunk> chunks = chunksFor(count, pool_.threads());
+      pool_.run(chunks.size(), [&](std::size_t item, std::size_t worker) {
+        runChunk(design, first + chunks[item].first, chunks[item].size,
+                 worker, outputs);
+      });
+      if (observer) observer(first + count, runs);
+    }
+    return outputs;
+  }
+
+ private:
+  template <class Design>
+  void runChunk(const Design& design, std::size_t first, std::size_t size,
+                std::size_t worker,
+                std::vector<std::vector<double>>& outputs) {
+    std::vector<Parameters> sets;
+    std::vector<double> unit(factors_);
+    for (std::size_t run = first; run < first + size; ++run) {
+      design.point(run, unit.data());
+      sets.push_back(parametersAtPoint(request_.bounds, unit.data()));
+    }
+    std::vector<double>& discharge = discharge_[worker];
+    discharge.resize(size * steps_);
+    std::vector<double*> rows;
+    for (std::size_t k = 0; k < size; ++k) {
+      rows.push_back(discharge.data() + k * steps_);
+    }
+    runModels(sets.data(), sets.size(), request_.record.P, request_.record.E0,
+              steps_, rows.data(), request_.catchment);
+    const std::size_t windows = scorers_.size();
+    std::vector<double> values(request_.scores.size());
+    for (std::size_t k = 0; k < size; ++k) {
+      for (std::size_t w = 0; w < windows; ++w) {
+        scorers_[w].values(rows[k], request_.scores, values.data());
+        for (std::size_t s = 0; s < values.size(); ++s) {
+          outputs[s * windows + w][first + k] = values[s];
+        }
+      }
+    }
+  }
+
+  const SensitivityRequest& request_;
+  WorkerPool& pool_;
+  std::size_t steps_;
+  std::size_t factors_;
+  std::vector<Scorer> scorers_;
+  std::vector<std::vector<double>> discharge_;
+};
+
+BootstrapSettings bootstrapOf(const SensitivityRequest& request) {
+  return {bootstrapResamples, confidenceQuantile,
+          partKey(request.seed, bootstrapPart)};
+}
+
+void addSobol(const SaltelliDesign& design, const std::vector<double>& values,
+              const SensitivityRequest& request, std::size_t score,
+              std::size_t window, SensitivityResult& result) {
+  const SobolEstimates e = estimateSobol(design, values, bootstrapOf(request));
+  result.counts.push_back({score, window, e.undefinedRuns, e.keptRows,
+                           e.droppedRows});
+  const std::vector<std::size_t>& free = result.analysed;
+  for (std::size_t i = 0; i < free.size(); ++i) {
+    result.indices.push_back({score, window, free[i],
+                              {e.first[i], e.firstConf[i], e.total[i],
+                               e.totalConf[i]}});
+  }
+  std::size_t pair = 0;
+  for (std::size_t i = 0; i < free.size() && design.secondOrder(); ++i) {
+    for (std::size_t j = i + 1; j < free.size(); ++j, ++pair) {
+      result.pairs.push_back({score, window, free[i], free[j],
+                              {e.second[pair], e.secondConf[pair]}});
+    }
+  }
+}
+
+void addMorris(const MorrisDesign& design, const std::vector<double>& values,
+               const SensitivityRequest& request, std::size_t score,
+               std::size_t window, SensitivityResult& result) {
+  const MorrisEstimates e =
+      estimateMorris(design, values, bootstrapOf(request));
+  result.counts.push_back({score, window, e.undefinedRuns,
+                           e.keptTrajectories, e.droppedTrajectories});
+  const std::vector<std::size_t>& free = result.analysed;
+  for (std::size_t i = 0; i < free.size(); ++i) {
+    result.indices.push_back(
+        {score, window, free[i],
+         {e.mu[i], e.muStar[i], e.sigma[i], e.muStarConf[i]}});
+  }
+}
+
+// Runs the design and estimates every score over every window with add.
+template <class Design, class Add>
+void analyse(const Design& design, const SensitivityRequest& request,
+             WorkerPool& pool, const RunsObserver& observer, Add add,
+             SensitivityResult& result) {
+  DesignRunner runner(request, result.windows, pool);
+  const auto clock = std::chrono::steady_clock::now();
+  const std::vector<std::vector<double>> outputs = runner.run(design, observer);
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - clock)
+          .count();
+  result.runs = design.runs();
+  const std::size_t windows = result.windows.size();
+  for (std::size_t s = 0; s < request.scores.size(); ++s) {
+    for (std::size_t w = 0; w < windows; ++w) {
+      add(design, outputs[s * windows + w], request, request.scores[s], w,
+          result);
+    }
+  }
+}
+
+}  // namespace
+
+Parameters parametersAtPoint(const Bounds& bounds, const double* unit) {
+  Parameters par{};
+  std::size_t f = 0;
+  for (std::size_t k = 0; k < parameterCount; ++k) {
+    const Range& range = bounds[k];
+    par[k] = range.fixed()
+                 ? range.lower
+                 : std::min(range.lower + unit[f++] * (range.upper - range.lower),
+                            range.upper);
+  }
+  return par;
+}
+
+std::uint64_t sensitivityRuns(const SensitivityRequest& request) {
+  const std::uint64_t k = freeParameters(request.bounds).size();
+  if (request.method == SensitivityMethod::morris) {
+    return request.trajectories * (k + 1);
+  }
+  return request.samples * ((request.secondOrder ? 2 * k : k) + 2);
+}
+
+SensitivityResult analyseSensitivity(const SensitivityRequest& request,
+                                     const RunsObserver& observer) {
+  checkRequest(request);
+  std::optional<WorkerPool> pool;
+  startWorkers(pool, request.threads);
+  SensitivityResult result;
+  result.analysed = freeParameters(request.bounds);
+  result.windows = request.windows.empty() ? std::vector<Period>{request.period}
+                                           : request.windows;
+  result.threads = pool->threads();
+  const std::size_t k = result.analysed.size();
+  if (request.method == SensitivityMethod::sobol) {
+    const SaltelliDesign design(request.samples, k, request.secondOrder,
+                                request.seed);
+    analyse(design, request, *pool, observer, addSobol, result);
+  } else {
+    const MorrisDesign design(request.trajectories, k, request.levels,
+                              request.seed);
+    analyse(design, request, *pool, observer, addMorris, result);
+  }
+  return result;
+}
+
+}  // namespace fit
+}  // namespace tamru

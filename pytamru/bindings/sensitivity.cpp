@@ -1,0 +1,204 @@
+// Which parameters matter: the sensitivity methods' table and the
+// analysis itself with its progress hook, results as columns.
+
+#include "pytamru/bindings/conversions.h"
+
+#include <cstdint>
+
+#include "core/analyses/sensitivity_methods.h"
+#include "core/jobs/sensitivity_job.h"
+#include "core/jobs/sensitivity_table.h"
+#include "core/scores/time_periods.h"
+#include "core/tables/parameter_table.h"
+#include "core/tables/score_table.h"
+
+namespace tamru_python {
+
+using namespace py::literals;
+
+namespace {
+
+using Steps = std::pair<std::size_t, std::size_t>;
+
+py::list columnsOf(const tamru::fit::IndexColumn* first, std::size_t count) {
+  py::list columns;
+  for (const tamru::fit::IndexColumn* column = first; column != first + count;
+       ++column) {
+    columns.append(py::dict("key"_a = column->key,
+                            "long_name"_a = column->longName,
+                            "unit"_a = column->unit));
+  }
+  return columns;
+}
+
+py::list methodTable() {
+  py::list rows;
+  for (const tamru::fit::SensitivityMethodRow& row :
+       tamru::fit::sensitivityMethodTable()) {
+    rows.append(py::dict(
+        "key"_a = row.key, "name"_a = row.name,
+        "description"_a = row.description,
+        "columns"_a = columnsOf(row.columns.data(), row.columns.size()),
+        "default"_a = row.method == tamru::fit::defaultSensitivityMethod));
+  }
+  return rows;
+}
+
+// The indices as columns: score, window (as tables show it), parameter
+// (file names), and one array a column of the method.
+py::dict indicesOf(const tamru::fit::SensitivityResult& result,
+                   std::optional<tamru::TimePoint> start) {
+  py::list scores, windows, parameters;
+  std::array<std::vector<double>, 4> values;
+  for (const tamru::fit::ParameterIndices& row : result.indices) {
+    scores.append(tamru::fit::scoreTable()[row.score].key);
+    windows.append(tamru::fit::windowText(result.windows[row.window], start));
+    parameters.append(tamru::fit::parameterTable()[row.parameter].fileName);
+    for (std::size_t c = 0; c < values.size(); ++c) {
+      values[c].push_back(row.values[c]);
+    }
+  }
+  py::list columns;
+  for (std::vector<double>& column : values) {
+    columns.append(arrayOf(std::move(column)));
+  }
+  return py::dict("score"_a = scores, "window"_a = windows,
+                  "parameter"_a = parameters, "values"_a = columns);
+}
+
+py::dict pairsOf(const tamru::fit::SensitivityResult& result,
+                 std::optional<tamru::TimePoint> start) {
+  py::list scores, windows, parameters, others;
+  std::vector<double> value, conf;
+  for (const tamru::fit::PairIndices& row : result.pairs) {
+    scores.append(tamru::fit::scoreTable()[row.score].key);
+    windows.append(tamru::fit::windowText(result.windows[row.window], start));
+    parameters.append(tamru::fit::parameterTable()[row.parameter].fileName);
+    others.append(tamru::fit::parameterTable()[row.other].fileName);
+    value.push_back(row.values[0]);
+    conf.push_back(row.values[1]);
+  }
+  return py::dict("score"_a = scores, "window"_a = windows,
+                  "parameter"_a = parameters, "other"_a = others,
+                  "values"_a = py::make_tuple(arrayOf(std::move(value)),
+                                              arrayOf(std::move(conf))));
+}
+
+py::list countsOf(const tamru::fit::SensitivityResult& result,
+                  std::optional<tamru::TimePoint> start) {
+  py::list rows;
+  for (const tamru::fit::SampleCounts& counts : result.counts) {
+    rows.append(py::dict(
+        "score"_a = tamru::fit::scoreTable()[counts.score].key,
+        "window"_a =
+            tamru::fit::windowText(result.windows[counts.window], start),
+        "undefined_runs"_a = counts.undefinedRuns,
+        "kept_samples"_a = counts.keptSamples,
+        "dropped_samples"_a = counts.droppedSamples));
+  }
+  return rows;
+}
+
+// The hook's calls after each slice of runs, with the interpreter's lock;
+// a hook that raises, or a pending Ctrl-C, is raised again after the runs.
+class RunsHook {
+ public:
+  explicit RunsHook(py::object hook) : hook_(std::move(hook)) {}
+
+  tamru::fit::RunsObserver observer() {
+    return [this](std::uint64_t done, std::uint64_t total) {
+      if (failure_) return;
+      py::gil_scoped_acquire gil;
+      try {
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        if (!hook_.is_none()) hook_(done, total);
+      } catch (py::error_already_set& error) {
+        failure_ = std::move(error);
+      }
+    };
+  }
+
+  void raiseFailure() {
+    if (failure_) throw *failure_;
+  }
+
+ private:
+  py::object hook_;
+  std::optional<py::error_already_set> failure_;
+};
+
+py::dict sensitivity(const Series& P, const Series& E0, const Series& observed,
+                     const std::vector<Range>& ranges, std::size_t first,
+                     std::size_t last, const std::string& windows,
+                     const std::string& scores, const std::string& method,
+                     std::uint64_t samples, bool secondOrder,
+                     std::uint64_t trajectories, std::uint64_t levels,
+                     std::uint64_t seed, std::size_t threads,
+                     const CatchmentValue& catchmentValue,
+                     const std::optional<std::string>& start, py::object hook) {
+  tamru::fit::SensitivityRequest request;
+  request.record = recordOf(P, E0, &observed);
+  request.catchment = catchmentOf(catchmentValue);
+  request.bounds = checkedBounds(ranges);
+  request.start = startPointOf(start);
+  request.period = {first, last};
+  request.windows =
+      tamru::fit::windowsFromText(windows, request.period, request.start);
+  request.scores = tamru::fit::scoresNamed(scores);
+  request.method = tamru::fit::sensitivityMethodNamed(method);
+  request.samples = samples;
+  request.secondOrder = secondOrder;
+  request.trajectories = trajectories;
+  request.levels = levels;
+  request.seed = seed;
+  if (threads != 0) request.threads = threads;  // 0: every core
+  RunsHook runsHook(std::move(hook));
+  tamru::fit::SensitivityResult result;
+  {
+    py::gil_scoped_release release;
+    result = tamru::fit::analyseSensitivity(request, runsHook.observer());
+  }
+  runsHook.raiseFailure();
+  return py::dict(
+      "indices"_a = indicesOf(result, request.start),
+      "pairs"_a = pairsOf(result, request.start),
+      "counts"_a = countsOf(result, request.start), "runs"_a = result.runs,
+      "threads"_a = result.threads, "seconds"_a = result.seconds,
+      "csv"_a = tamru::fit::sensitivityCsv(result, request.method,
+                                           request.start),
+      "pairs_csv"_a = tamru::fit::secondOrderCsv(result, request.start),
+      "undefined_text"_a =
+          tamru::fit::undefinedRunsText(result, request.start));
+}
+
+}  // namespace
+
+void registerSensitivity(py::module_& m) {
+  m.def("sensitivity_method_table", &methodTable,
+        "The sensitivity methods as rows: key, name, description, columns "
+        "(key, long_name, unit; unit \"score\": the analysed score's), "
+        "default.");
+  m.attr("second_order_columns") =
+      columnsOf(tamru::fit::secondOrderColumns.data(),
+                tamru::fit::secondOrderColumns.size());
+  m.attr("default_sensitivity_method") =
+      tamru::fit::sensitivityMethodRow(tamru::fit::defaultSensitivityMethod)
+          .key;
+  m.attr("default_samples") = tamru::fit::defaultSobolSamples;
+  m.attr("default_trajectories") = tamru::fit::defaultMorrisTrajectories;
+  m.attr("default_levels") = tamru::fit::defaultMorrisLevels;
+  m.attr("bootstrap_resamples") = tamru::fit::bootstrapResamples;
+  m.attr("confidence_level") = tamru::fit::confidenceLevel;
+  m.attr("window_forms") = tamru::fit::windowForms;
+  m.def("sensitivity", &sensitivity, "precipitation"_a, "evaporation"_a,
+        "observed"_a, "bounds"_a, "first"_a, "last"_a, "windows"_a,
+        "scores"_a, "method"_a, "samples"_a, "second_order"_a,
+        "trajectories"_a, "levels"_a, "seed"_a, "threads"_a, "catchment"_a,
+        "start"_a, "progress"_a,
+        "The analysis of tamru-fit sensitivity over the steps first..last "
+        "(0-based, included) and the windows the text cuts them into: the "
+        "indices as columns, the pairs' second-order indices, the counts of "
+        "undefined runs, and the CSV tables tamru-fit writes.");
+}
+
+}  // namespace tamru_python
