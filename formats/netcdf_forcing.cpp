@@ -108,7 +108,11 @@ class NetcdfReader {
     forcing.observed =
         Q.isNull() ? std::vector<double>(
                          steps_, std::numeric_limits<double>::quiet_NaN())
-                   : readObservations(Q);
+                   : cfValues(Q);
+    const netCDF::NcVar T = variable(columns_.T, false);
+    if (!T.isNull()) {
+      forcing.T = cfValues(T);
+    }
     return forcing;
   }
 
@@ -228,10 +232,6 @@ class NetcdfReader {
       }
     }
     return series;
-  }
-
-  std::vector<double> readObservations(const netCDF::NcVar& Q) const {
-    return cfValues(Q);
   }
 
   std::string path_;

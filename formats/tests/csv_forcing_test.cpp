@@ -79,6 +79,63 @@ TEST(CsvForcing, WithoutAnObservedColumnEveryObservationIsMissing) {
   EXPECT_TRUE(std::isnan(forcing.observed[0]));
 }
 
+struct TemperatureCase : NamedCase {
+  const char* text;
+  const char* columns;
+  std::vector<double> T;  // NaN where missing; empty: no T
+};
+
+class CsvTemperature : public ::testing::TestWithParam<TemperatureCase> {};
+
+// T is read as written, below zero too; a missing one is NaN (for its
+// user to refuse), and the other series are the same with T or without.
+TEST_P(CsvTemperature, IsReadWhenPresent) {
+  const TemperatureCase& c = GetParam();
+  const Forcing forcing = parse(c.text, parseForcingColumns(c.columns));
+  ASSERT_EQ(forcing.T.size(), c.T.size());
+  for (std::size_t k = 0; k < c.T.size(); ++k) {
+    if (std::isnan(c.T[k])) {
+      EXPECT_TRUE(std::isnan(forcing.T[k])) << k;
+    } else {
+      EXPECT_EQ(forcing.T[k], c.T[k]) << k;
+    }
+  }
+  EXPECT_EQ(forcing.P, (std::vector<double>{1, 0}));
+  EXPECT_EQ(forcing.E0, (std::vector<double>{0.25, 0.5}));
+}
+
+constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, CsvTemperature,
+    ::testing::Values(
+        TemperatureCase{{"None"},
+                        "time,P,E\n2021-06-01T00:00,1,0.25\n"
+                        "2021-06-01T01:00,0,0.5\n",
+                        "",
+                        {}},
+        TemperatureCase{{"ByDefaultName"},
+                        "time,P,E,Q,T\n2021-06-01T00:00,1,0.25,3,-2.5\n"
+                        "2021-06-01T01:00,0,0.5,3,0.1\n",
+                        "",
+                        {-2.5, 0.1}},
+        TemperatureCase{{"MappedNameTheDefaultLeftAlone"},
+                        "T,tair,P,E,time\n9,-0,1,0.25,2021-06-01T00:00\n"
+                        "9,12,0,0.5,2021-06-01T01:00\n",
+                        "T=tair",
+                        {-0.0, 12}},
+        TemperatureCase{{"MissingInside"},
+                        "time,P,E,T\n2021-06-01T00:00,1,0.25,NA\n"
+                        "2021-06-01T01:00,0,0.5,\n",
+                        "",
+                        {missing, missing}},
+        TemperatureCase{{"MissingAmongValues"},
+                        "time,P,E,T\n2021-06-01T00:00,1,0.25, NaN \n"
+                        "2021-06-01T01:00,0,0.5,-40\n",
+                        "",
+                        {missing, -40}}),
+    CaseName());
+
 // Missing observations: NaN for empty, NA and NaN; a negative value is
 // kept as written, which the scores leave out alike.
 TEST(CsvForcing, MissingObservations) {
@@ -137,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCsvCase{{"NegativeEvaporation"},
                    "time,P,E,Q\n2021-06-01T00:00,0,-1,1\n",
                    "data.csv: line 2: E is negative"},
+        BadCsvCase{{"UnreadableTemperature"},
+                   "time,P,E,T\n2021-06-01T00:00,0,0,warm\n",
+                   "data.csv: line 2: T \"warm\" could not be read: not a "
+                   "number"},
         BadCsvCase{{"UnreadableValue"},
                    "time,P,E,Q\n2021-06-01T00:00,1.5mm,0,1\n",
                    "data.csv: line 2: P \"1.5mm\" could not be read: not a "
@@ -313,6 +374,21 @@ TEST(CsvForcing, RowsAreBoundedByMemory) {
     EXPECT_STREQ(error.what(),
                  "data.csv: line 4: more rows than memory holds (47 bytes, "
                  "24 a row)");
+  }
+}
+
+// With T a row holds four doubles.
+TEST(CsvForcing, RowsWithTemperatureAreBoundedByMemory) {
+  const std::string text =
+      "time,P,E,T\n2021-06-01T00:00,0,0,1\n2021-06-01T01:00,0,0,1\n";
+  EXPECT_EQ(parseCsvForcing(text, "data.csv", {}, 64).steps(), 2u);
+  try {
+    parseCsvForcing(text, "data.csv", {}, 63);
+    ADD_FAILURE();
+  } catch (const ForcingFormatError& error) {
+    EXPECT_STREQ(error.what(),
+                 "data.csv: line 3: more rows than memory holds (63 bytes, "
+                 "32 a row)");
   }
 }
 

@@ -51,8 +51,9 @@ void checkHourlyTimes(
   }
 }
 
-// (P, E0, observed, first time or None, problem lines and warnings of
-// data.txt); a dated file that cannot be read raises ForcingFormatError.
+// (P, E0, observed, T or None, first time or None, problem lines and
+// warnings of data.txt); a dated file that cannot be read raises
+// ForcingFormatError.
 py::tuple readForcing(const std::string& path,
                       const std::optional<std::string>& start,
                       const std::optional<std::string>& columns) {
@@ -69,9 +70,12 @@ py::tuple readForcing(const std::string& path,
     forcing = tamru::readForcing(source, problems);
   }
   const std::optional<std::string> first = startText(forcing);
+  const py::object T = forcing.T.empty()
+                           ? py::object(py::none())
+                           : py::object(arrayOf(std::move(forcing.T)));
   return py::make_tuple(arrayOf(std::move(forcing.P)),
                         arrayOf(std::move(forcing.E0)),
-                        arrayOf(std::move(forcing.observed)), first,
+                        arrayOf(std::move(forcing.observed)), T, first,
                         problems.lines(), forcing.warnings);
 }
 
@@ -84,9 +88,9 @@ void registerDatedForcing(py::module_& m) {
   m.attr("forcing_columns_description") = tamru::forcingColumnsDescription;
   m.def("read_dated_forcing", &readForcing, "path"_a, "start"_a = py::none(),
         "columns"_a = py::none(),
-        "(P, E0, observed, first time (ISO 8601) or None, problem lines, "
-        "warnings) of a forcing file: data.txt (dated by start), CSV or "
-        "NetCDF; "
+        "(P, E0, observed, air temperature T or None, first time (ISO "
+        "8601) or None, problem lines, warnings) of a forcing file: "
+        "data.txt (dated by start), CSV or NetCDF; "
         "ForcingFormatError for a dated file that cannot be read.");
   m.def(
       "dated_period",
