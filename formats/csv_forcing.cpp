@@ -19,8 +19,6 @@ namespace tamru {
 namespace {
 
 constexpr std::size_t columnCount = 5;  // time, P, E, Q, T
-// time, P and E; Q and T may be absent.
-constexpr std::size_t requiredColumns = 3;
 constexpr std::size_t absent = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t blockSize = maxCsvLineBytes;
 constexpr double missingValue = std::numeric_limits<double>::quiet_NaN();
@@ -70,7 +68,8 @@ class Lines {
 };
 
 // Where the columns are among the header's cells; Q (no observation at
-// all) and T (no air temperature) may be absent, the others may not.
+// all) and T (no air temperature) may be absent, and E when the columns
+// say so; time and P may not.
 std::array<std::size_t, columnCount> findColumns(
     std::string_view header, const std::string& name,
     const ForcingColumns& columns) {
@@ -92,7 +91,8 @@ std::array<std::size_t, columnCount> findColumns(
     }
     start = comma + 1;
   }
-  for (std::size_t k = 0; k < requiredColumns; ++k) {
+  const std::size_t required = columns.evaporationOptional ? 2 : 3;
+  for (std::size_t k = 0; k < required; ++k) {
     if (where[k] == absent) {
       throw ForcingFormatError(name, "line 1: the header has no column \"" +
                                *names[k] + "\" (header: " +
@@ -144,15 +144,20 @@ class RowReader {
     previous_ = time;
     previousLine_ = number;
     forcing.P.push_back(readForcingValue(cells[1], columns_.P));
-    forcing.E0.push_back(readForcingValue(cells[2], columns_.E));
+    if (where_[2] != absent) {
+      forcing.E0.push_back(readForcingValue(cells[2], columns_.E));
+    }
     forcing.observed.push_back(
         where_[3] == absent ? missingValue : readOptional(cells[3], columns_.Q));
-    if (hasTemperature()) {
+    if (where_[4] != absent) {
       forcing.T.push_back(readOptional(cells[4], columns_.T));
     }
   }
 
-  bool hasTemperature() const { return where_[4] != absent; }
+  // How many series a row adds to: P, E, Q (NaN when absent) and T.
+  std::size_t seriesCount() const {
+    return 2 + (where_[2] != absent) + (where_[4] != absent);
+  }
 
  private:
   [[noreturn]] void fail(const std::string& problem) const {
@@ -247,7 +252,7 @@ class CsvParser {
           throw ForcingFormatError(name_, "line 1: no header");
         }
         rows_.emplace(name_, columns_, line);
-        bytesPerRow_ = (rows_->hasTemperature() ? 4 : 3) * sizeof(double);
+        bytesPerRow_ = rows_->seriesCount() * sizeof(double);
         mostRows_ = memoryLimit_ / bytesPerRow_;
       } else if (!isBlank(line)) {
         if (forcing_.steps() == mostRows_) {
@@ -284,7 +289,7 @@ class CsvParser {
 
   std::optional<RowReader> rows_;
   const std::uint64_t memoryLimit_;
-  std::uint64_t bytesPerRow_ = 0;  // three doubles a row, four with T
+  std::uint64_t bytesPerRow_ = 0;  // a double for each series
   std::uint64_t mostRows_ = 0;
   Forcing forcing_;
   std::size_t lineNumber_ = 0;

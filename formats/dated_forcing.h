@@ -38,6 +38,9 @@ struct ForcingColumns {
   std::string E = "E";
   std::string Q = "Q";
   std::string T = "T";
+  // Whether a forcing without E is read (its E0 empty), for evaporation
+  // computed from T; else a missing E is refused.
+  bool evaporationOptional = false;
 };
 
 // "time=date,P=rain,E=pet,Q=flow,T=tair", any of them, in any order; the others

@@ -103,7 +103,10 @@ class NetcdfReader {
     forcing.zoning = TimeZoning::utc;
     start_ = *forcing.start;
     forcing.P = readForcing(columns_.P);
-    forcing.E0 = readForcing(columns_.E);
+    if (!columns_.evaporationOptional ||
+        !variable(columns_.E, false).isNull()) {
+      forcing.E0 = readForcing(columns_.E);
+    }
     const netCDF::NcVar Q = variable(columns_.Q, false);
     forcing.observed =
         Q.isNull() ? std::vector<double>(

@@ -136,6 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
                         {missing, -40}}),
     CaseName());
 
+// E may be left out only when asked (its evaporation computed from T
+// instead); a row then holds P, Q and T.
+TEST(CsvForcing, EvaporationIsRequiredUnlessOptional) {
+  const std::string text = "time,P,T\n2021-06-01T00:00,1,5\n";
+  EXPECT_EQ(errorOf(text), "data.csv: line 1: the header has no column \"E\" "
+                           "(header: time,P,T; other names go with --columns)");
+  ForcingColumns columns;
+  columns.evaporationOptional = true;
+  const Forcing forcing = parseCsvForcing(text, "data.csv", columns, 24);
+  EXPECT_TRUE(forcing.E0.empty());
+  EXPECT_EQ(forcing.P, std::vector<double>{1});
+  EXPECT_EQ(forcing.T, std::vector<double>{5});
+  EXPECT_EQ(parseCsvForcing("time,P,E\n2021-06-01T00:00,1,0.5\n", "data.csv",
+                            columns)
+                .E0,
+            std::vector<double>{0.5});
+}
+
 // Missing observations: NaN for empty, NA and NaN; a negative value is
 // kept as written, which the scores leave out alike.
 TEST(CsvForcing, MissingObservations) {

@@ -23,10 +23,15 @@ default_budget: int
 default_method: str
 default_objective: str
 default_warmup_text: str
+evaporation_method_description: str
+evaporation_methods: list[str]
 folder_file_names: dict[str, str]
 forcing_columns_description: str
 forcing_start_description: str
+latitude_description: str
+longitude_description: str
 period_forms: str
+utc_offset_description: str
 validation_forms: str
 warmup_forms: str
 
@@ -81,7 +86,16 @@ def parameters_at_bounds(bounds: Ranges, parameters: list[float]
 def read_bounds_file(path: str) -> Ranges: ...
 def read_catchment_file(path: str) -> tuple[float, list[float]]: ...
 def read_dated_forcing(path: str, start: Optional[str] = None,
-                       columns: Optional[str] = None) -> tuple: ...
+                       columns: Optional[str] = None,
+                       pet: Optional[str] = None,
+                       latitude: Optional[float] = None,
+                       longitude: Optional[float] = None,
+                       utc_offset: Optional[str] = None) -> tuple: ...
+def potential_evaporation(temperature: Series, start: Optional[str],
+                          method: str, latitude: Optional[float] = None,
+                          longitude: Optional[float] = None,
+                          utc_offset: Optional[str] = None
+                          ) -> numpy.ndarray: ...
 def read_parameter_file(path: str) -> tuple[list[float], list[str]]: ...
 def run_model(parameters: list[float], precipitation: Series,
               evaporation: Series, catchment: CatchmentValue = None,

@@ -148,12 +148,20 @@ def hourly_index(start, steps):
                              freq="H", name="time")
 
 
-def read_forcing(path, strict=True, start=None, columns=None):
+def read_forcing(path, strict=True, start=None, columns=None, pet=None,
+                 latitude=None, longitude=None, utc_offset=None):
     """Reads a forcing file: data.txt as tamru does, or CSV with a header
     (time,P,E,Q, and T, the air temperature in °C, when it has one) or
     NetCDF with a CF time coordinate, told apart by extension or content.
     A missing temperature (empty, NA, a CF fill value) is NaN, refused by
     whatever needs it.
+
+    pet: an evaporation method (tamru.EVAPORATION_METHODS) that computes
+    the evaporation column from T, as tamru-fit's --pet does, for a dated
+    file without E, at latitude (degrees north) and longitude (degrees
+    east); utc_offset ("+01:00") is the clock of times written without an
+    offset (see tamru.potential_evaporation). A file with E of its own, or
+    a request the library refuses, is a RequestError (a ValueError).
 
     start: the time of data.txt's first step (ISO 8601 text or
     pandas.Timestamp), which dates its steps. columns: the names of the
@@ -189,8 +197,9 @@ read: end of file; steps 2 to 3 use the last precipitation and evaporation read
         columns = ",".join(f"{key}={name}" for key, name in columns.items())
     try:
         (precipitation, evaporation, observed, temperature, first, problems,
-         notes) = _tamru.read_dated_forcing(os.fspath(path),
-                                            start_text(start), columns)
+         notes) = _tamru.read_dated_forcing(
+             os.fspath(path), start_text(start), columns, pet, latitude,
+             longitude, utc_offset)
     except _tamru.ForcingFormatError as error:
         raise ForcingError([str(error)]) from None
     if problems and strict:
