@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -379,36 +380,44 @@ TEST(CsvForcing, LineLengthIsBounded) {
   std::remove(path.c_str());
 }
 
-// Rows are held in memory: as many as the memory holds are read, one more
-// is refused at its line.
-TEST(CsvForcing, RowsAreBoundedByMemory) {
-  const std::string text =
-      "time,P,E,Q\n2021-06-01T00:00,0,0,1\n\n2021-06-01T01:00,0,0,1\n";
-  EXPECT_EQ(parseCsvForcing(text, "data.csv", {}, 48).steps(), 2u);
+struct MemoryCase : NamedCase {
+  const char* text;  // two rows
+  std::uint64_t twoRows;  // the bytes two rows take
+  const char* refusal;  // with a byte less
+};
+
+class CsvMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+// Rows are held in memory, a double for each series read (P, E, Q even
+// when absent, and T when present): as many as the memory holds are read,
+// one more is refused at its line.
+TEST_P(CsvMemory, BoundsTheRows) {
+  const MemoryCase& c = GetParam();
+  EXPECT_EQ(parseCsvForcing(c.text, "data.csv", {}, c.twoRows).steps(), 2u);
   try {
-    parseCsvForcing(text, "data.csv", {}, 47);
+    parseCsvForcing(c.text, "data.csv", {}, c.twoRows - 1);
     ADD_FAILURE();
   } catch (const ForcingFormatError& error) {
-    EXPECT_STREQ(error.what(),
-                 "data.csv: line 4: more rows than memory holds (47 bytes, "
-                 "24 a row)");
+    EXPECT_STREQ(error.what(), c.refusal);
   }
 }
 
-// With T a row holds four doubles.
-TEST(CsvForcing, RowsWithTemperatureAreBoundedByMemory) {
-  const std::string text =
-      "time,P,E,T\n2021-06-01T00:00,0,0,1\n2021-06-01T01:00,0,0,1\n";
-  EXPECT_EQ(parseCsvForcing(text, "data.csv", {}, 64).steps(), 2u);
-  try {
-    parseCsvForcing(text, "data.csv", {}, 63);
-    ADD_FAILURE();
-  } catch (const ForcingFormatError& error) {
-    EXPECT_STREQ(error.what(),
-                 "data.csv: line 3: more rows than memory holds (63 bytes, "
-                 "32 a row)");
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CsvMemory,
+    ::testing::Values(
+        MemoryCase{{"ThreeSeries"},
+                   "time,P,E,Q\n2021-06-01T00:00,0,0,1\n\n"
+                   "2021-06-01T01:00,0,0,1\n",
+                   48,
+                   "data.csv: line 4: more rows than memory holds (47 bytes, "
+                   "24 a row)"},
+        MemoryCase{{"WithTemperature"},
+                   "time,P,E,T\n2021-06-01T00:00,0,0,1\n"
+                   "2021-06-01T01:00,0,0,1\n",
+                   64,
+                   "data.csv: line 3: more rows than memory holds (63 bytes, "
+                   "32 a row)"}),
+    CaseName());
 
 TEST(CsvForcing, ColumnMapErrors) {
   EXPECT_THROW(parseForcingColumns("rain=P"), ForcingFormatError);
