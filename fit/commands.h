@@ -34,6 +34,12 @@ struct InputOptions {
   std::string forcing;     // empty: data.txt in the folder
   std::string start;       // empty: data.txt's steps have no dates
   std::string columns;     // empty: time,P,E,Q
+  // Potential evaporation computed from T (see
+  // core/jobs/potential_evaporation_input.h); pet empty: none.
+  std::string pet;
+  std::optional<double> latitude;
+  std::optional<double> longitude;
+  std::string utcOffset;
 };
 
 // The flag of score and calibrate that reports every score, not only the

@@ -18,10 +18,10 @@ namespace tamru {
 
 namespace {
 
-constexpr std::size_t columnCount = 4;  // time, P, E, Q
+constexpr std::size_t columnCount = 5;  // time, P, E, Q, T
 constexpr std::size_t absent = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t blockSize = maxCsvLineBytes;
-constexpr std::uint64_t bytesPerRow = 3 * sizeof(double);
+constexpr double missingValue = std::numeric_limits<double>::quiet_NaN();
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trimmed(std::string_view text) {
@@ -67,13 +67,14 @@ class Lines {
   std::size_t number_ = 0;
 };
 
-// Where the four columns are among the header's cells; Q may be absent
-// (no observation at all), the others may not.
+// Where the columns are among the header's cells; Q (no observation at
+// all) and T (no air temperature) may be absent, and E when the columns
+// say so; time and P may not.
 std::array<std::size_t, columnCount> findColumns(
     std::string_view header, const std::string& name,
     const ForcingColumns& columns) {
-  const std::string* names[columnCount] = {&columns.time, &columns.P,
-                                           &columns.E, &columns.Q};
+  const std::string* names[columnCount] = {
+      &columns.time, &columns.P, &columns.E, &columns.Q, &columns.T};
   std::array<std::size_t, columnCount> where;
   where.fill(absent);
   std::size_t cell = 0;
@@ -90,7 +91,8 @@ std::array<std::size_t, columnCount> findColumns(
     }
     start = comma + 1;
   }
-  for (std::size_t k = 0; k + 1 < columnCount; ++k) {
+  const std::size_t required = columns.evaporationOptional ? 2 : 3;
+  for (std::size_t k = 0; k < required; ++k) {
     if (where[k] == absent) {
       throw ForcingFormatError(name, "line 1: the header has no column \"" +
                                *names[k] + "\" (header: " +
@@ -142,10 +144,19 @@ class RowReader {
     previous_ = time;
     previousLine_ = number;
     forcing.P.push_back(readForcingValue(cells[1], columns_.P));
-    forcing.E0.push_back(readForcingValue(cells[2], columns_.E));
-    forcing.observed.push_back(where_[3] == absent
-                                   ? std::numeric_limits<double>::quiet_NaN()
-                                   : readObservation(cells[3]));
+    if (where_[2] != absent) {
+      forcing.E0.push_back(readForcingValue(cells[2], columns_.E));
+    }
+    forcing.observed.push_back(
+        where_[3] == absent ? missingValue : readOptional(cells[3], columns_.Q));
+    if (where_[4] != absent) {
+      forcing.T.push_back(readOptional(cells[4], columns_.T));
+    }
+  }
+
+  // How many series a row adds to: P, E, Q (NaN when absent) and T.
+  std::size_t seriesCount() const {
+    return 2 + (where_[2] != absent) + (where_[4] != absent);
   }
 
  private:
@@ -194,18 +205,17 @@ class RowReader {
 
   double readForcingValue(std::string_view text,
                           const std::string& column) const {
-    const double value = isMissingText(text)
-                             ? std::numeric_limits<double>::quiet_NaN()
-                             : readNumber(text, column);
+    const double value = readOptional(text, column);
     if (const auto problem = forcingValueProblem(value, column)) {
       fail(*problem);
     }
     return value;
   }
 
-  double readObservation(std::string_view text) const {
-    return isMissingText(text) ? std::numeric_limits<double>::quiet_NaN()
-                               : readNumber(text, columns_.Q);
+  // The cell's number, or NaN where it holds none: what may be missing is
+  // for its user to judge.
+  double readOptional(std::string_view text, const std::string& column) const {
+    return isMissingText(text) ? missingValue : readNumber(text, column);
   }
 
   const std::string& name_;
@@ -228,10 +238,7 @@ class CsvParser {
  public:
   CsvParser(const std::string& name, const ForcingColumns& columns,
             std::uint64_t memoryLimit)
-      : name_(name),
-        columns_(columns),
-        memoryLimit_(memoryLimit),
-        mostRows_(memoryLimit / bytesPerRow) {}
+      : name_(name), columns_(columns), memoryLimit_(memoryLimit) {}
 
   void parse(std::string_view text) {
     Lines lines(text, lineNumber_);
@@ -245,6 +252,8 @@ class CsvParser {
           throw ForcingFormatError(name_, "line 1: no header");
         }
         rows_.emplace(name_, columns_, line);
+        bytesPerRow_ = rows_->seriesCount() * sizeof(double);
+        mostRows_ = memoryLimit_ / bytesPerRow_;
       } else if (!isBlank(line)) {
         if (forcing_.steps() == mostRows_) {
           throw ForcingFormatError(name_, tooManyRows(lines.number()));
@@ -275,12 +284,13 @@ class CsvParser {
   std::string tooManyRows(std::size_t line) const {
     return "line " + std::to_string(line) + ": more rows than memory holds (" +
            std::to_string(memoryLimit_) + " bytes, " +
-           std::to_string(bytesPerRow) + " a row)";
+           std::to_string(bytesPerRow_) + " a row)";
   }
 
   std::optional<RowReader> rows_;
   const std::uint64_t memoryLimit_;
-  const std::uint64_t mostRows_;
+  std::uint64_t bytesPerRow_ = 0;  // a double for each series
+  std::uint64_t mostRows_ = 0;
   Forcing forcing_;
   std::size_t lineNumber_ = 0;
 };

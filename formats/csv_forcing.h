@@ -1,9 +1,10 @@
 #pragma once
 // Forcing as CSV with a header: one row an hour, an ISO 8601 time and the
 // precipitation (mm), pan evaporation (mm) and observed discharge (m³/s) of
-// the hour. Other columns are left alone. An observation that is empty,
-// "NA", "NaN" or negative is missing (NaN, or the negative value as
-// written, which the scores leave out alike).
+// the hour, and optionally its air temperature (°C). Other columns are left
+// alone. An observation that is empty, "NA", "NaN" or negative is missing
+// (NaN, or the negative value as written, which the scores leave out
+// alike); a temperature that is empty, "NA" or "NaN" is NaN.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,7 @@ constexpr std::size_t maxCsvLineBytes = std::size_t{1} << 20;
 // Reads the CSV file at path. Throws ForcingFormatError naming the file and
 // the line of the first problem, also of a line that does not end within
 // maxCsvLineBytes and of rows beyond what memoryLimit bytes hold (three
-// doubles a row).
+// doubles a row, four with T).
 Forcing readCsvForcing(const std::string& path, const ForcingColumns& columns,
                        std::uint64_t memoryLimit = physicalMemoryBytes());
 

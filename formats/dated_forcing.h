@@ -30,16 +30,20 @@ class ForcingFormatError : public std::runtime_error {
   std::string problem_;
 };
 
-// The names of the time, precipitation, pan evaporation and observed
-// discharge columns (CSV) or variables (NetCDF).
+// The names of the time, precipitation, pan evaporation, observed
+// discharge and air temperature columns (CSV) or variables (NetCDF).
 struct ForcingColumns {
   std::string time = "time";
   std::string P = "P";
   std::string E = "E";
   std::string Q = "Q";
+  std::string T = "T";
+  // Whether a forcing without E is read (its E0 empty), for evaporation
+  // computed from T; else a missing E is refused.
+  bool evaporationOptional = false;
 };
 
-// "time=date,P=rain,E=pet,Q=flow", any of them, in any order; the others
+// "time=date,P=rain,E=pet,Q=flow,T=tair", any of them, in any order; the others
 // keep their default names. Throws ForcingFormatError, also when two
 // series would be read from one column ("P=E").
 ForcingColumns parseForcingColumns(const std::string& text);

@@ -55,9 +55,12 @@ class ForcingReader {
 // A whole forcing file in memory. Steps whose values could not be read use
 // the last precipitation and evaporation read (0 before any), and their
 // observed discharge is missing (NaN). The time of the first step, when
-// known, dates every step: one step an hour.
+// known, dates every step: one step an hour. T, the air temperature (°C)
+// of every step, is empty when the file has none (data.txt never has);
+// a missing temperature is NaN, which whoever needs T refuses.
 struct Forcing {
   std::vector<double> P, E0, observed;
+  std::vector<double> T;
   std::optional<TimePoint> start;
   // How the times were written; offset is the first offset other than
   // zero when zoning is TimeZoning::offset, which shows the times again.

@@ -85,7 +85,8 @@ const char* const forcingStartDescription =
     "date alone for its midnight): dates its hourly steps";
 const char* const forcingColumnsDescription =
     "names of the CSV columns or NetCDF variables, e.g. "
-    "time=date,P=rain,E=pet,Q=flow; default: time,P,E,Q";
+    "time=date,P=rain,E=pet,Q=flow,T=tair; default: time,P,E,Q,T (Q and T "
+    "may be absent)";
 
 Forcing readForcing(const ForcingSource& source, Problems& problems) {
   const ForcingFormat format = forcingFormatOf(source.path);

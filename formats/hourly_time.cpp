@@ -175,6 +175,19 @@ std::string formatWrittenTime(const WrittenTime& time) {
   return formatTime(time.time + time.offset) + zone;
 }
 
+std::optional<Seconds> readUtcOffset(std::string_view text) {
+  return text.empty() ? std::nullopt : readOffset(text);
+}
+
+ClockReading readClock(TimePoint time, Seconds offset) {
+  const TimePoint clock = time + offset;
+  const date::sys_days day = date::floor<date::days>(clock);
+  const date::year_month_day ymd(day);
+  const date::sys_days newYear(ymd.year() / date::January / 1);
+  return {static_cast<int>((day - newYear).count()) + 1,
+          static_cast<double>((clock - day).count()) / 3600.0};
+}
+
 TimePoint timeOfStep(TimePoint start, std::size_t step) {
   return start + stepLength * static_cast<Seconds::rep>(step - 1);
 }

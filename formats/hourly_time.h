@@ -55,6 +55,19 @@ std::string formatTime(TimePoint time);
 // is written again.
 std::string formatWrittenTime(const WrittenTime& time);
 
+// An offset from UTC as a time carries it: "Z", "+HH:MM", "+HHMM" or "+HH"
+// (or with '-'); nothing for any other text, the empty one included.
+std::optional<Seconds> readUtcOffset(std::string_view text);
+
+// A moment as a clock `offset` ahead of UTC shows it: the day of its year
+// (1 on 1 January) and the hours since that day's midnight (0 to below 24,
+// 12.5 at 12:30).
+struct ClockReading {
+  int dayOfYear = 1;
+  double hours = 0;
+};
+ClockReading readClock(TimePoint time, Seconds offset);
+
 // The time of step `step` (counted from 1) of a series starting at start.
 TimePoint timeOfStep(TimePoint start, std::size_t step);
 

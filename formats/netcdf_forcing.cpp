@@ -104,12 +104,19 @@ class NetcdfReader {
     forcing.zoning = TimeZoning::utc;
     start_ = *forcing.start;
     forcing.P = readForcing(columns_.P);
-    forcing.E0 = readForcing(columns_.E);
+    if (!columns_.evaporationOptional ||
+        !variable(columns_.E, false).isNull()) {
+      forcing.E0 = readForcing(columns_.E);
+    }
     const netCDF::NcVar Q = variable(columns_.Q, false);
     forcing.observed =
         Q.isNull() ? std::vector<double>(
                          steps_, std::numeric_limits<double>::quiet_NaN())
-                   : readObservations(Q);
+                   : cfValues(Q);
+    const netCDF::NcVar T = variable(columns_.T, false);
+    if (!T.isNull()) {
+      forcing.T = cfValues(T);
+    }
     return forcing;
   }
 
@@ -229,10 +236,6 @@ class NetcdfReader {
       }
     }
     return series;
-  }
-
-  std::vector<double> readObservations(const netCDF::NcVar& Q) const {
-    return cfValues(Q);
   }
 
   std::string path_;

@@ -17,6 +17,7 @@ PYBIND11_MODULE(_tamru, m) {
   // caller's that do not fit: ValueError.
   tamru_python::registerFiles(m);
   tamru_python::registerDatedForcing(m);
+  tamru_python::registerEvaporation(m);
   tamru_python::registerModel(m);
   tamru_python::registerScores(m);
   tamru_python::registerCalibration(m);

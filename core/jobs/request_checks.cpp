@@ -42,6 +42,10 @@ void checkDepths(const char* what, const double* values, std::size_t steps,
   }
 }
 
+std::string stepName(std::size_t step, const std::optional<TimePoint>& start) {
+  return start ? datedStep(step, &*start) : "step " + std::to_string(step);
+}
+
 // A simulation every score can take (finite, positive, not constant): what
 // still leaves the objective undefined comes from the observations alone.
 std::vector<double> rampOver(Period period) {
@@ -123,6 +127,31 @@ void checkBudget(std::uint64_t budget) {
 void checkForcing(const Record& record, std::optional<TimePoint> start) {
   checkDepths("precipitation", record.P, record.steps, start);
   checkDepths("evaporation", record.E0, record.steps, start);
+}
+
+void checkAirTemperatures(const std::vector<double>& T, std::size_t steps,
+                          const std::string& user,
+                          std::optional<TimePoint> start) {
+  const std::string need = user + " needs the air temperature T of every step";
+  if (T.empty()) {
+    throw RequestError(need + "; the forcing has no T");
+  }
+  if (T.size() != steps) {
+    throw RequestError(need + "; T has " + std::to_string(T.size()) +
+                       " steps, the forcing " + std::to_string(steps));
+  }
+  for (std::size_t k = 0; k < steps; ++k) {
+    if (std::isnan(T[k])) {
+      throw RequestError(need + "; " + stepName(k + 1, start) + " has none");
+    }
+    if (std::isinf(T[k]) || T[k] < absoluteZeroCelsius) {
+      throw RequestError(need + "; that of " + stepName(k + 1, start) +
+                         " is " + shortestText(T[k]) +
+                         ": it must be a finite temperature in °C, not below "
+                         "absolute zero (" +
+                         shortestText(absoluteZeroCelsius) + ")");
+    }
+  }
 }
 
 void checkPeriod(Period period, std::size_t steps, const char* name) {

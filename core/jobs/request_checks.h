@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/searches/bounds.h"
 #include "formats/time_point.h"
@@ -70,6 +71,19 @@ void checkBudget(std::uint64_t budget);
 // time of the first step) dates the steps.
 void checkForcing(const Record& record,
                   std::optional<TimePoint> start = std::nullopt);
+
+// The lowest air temperature there is, in °C: absolute zero.
+constexpr double absoluteZeroCelsius = -273.15;
+
+// The air temperature T (°C) of each of `steps` steps, for what needs it
+// (`user`, e.g. "the snow routine"): refused when the forcing has none (T
+// empty), when T's steps differ from the forcing's, and at the first step
+// whose temperature is missing (NaN), infinite or below absolute zero,
+// named with its time when start (the time of the first step) dates the
+// steps. The readers keep a missing temperature as NaN for this check.
+void checkAirTemperatures(const std::vector<double>& T, std::size_t steps,
+                          const std::string& user,
+                          std::optional<TimePoint> start = std::nullopt);
 
 // A period of steps that lies in a series of `steps` steps, first not after
 // last; name says which period ("the calibration period").

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -79,6 +80,81 @@ TEST(CsvForcing, WithoutAnObservedColumnEveryObservationIsMissing) {
   EXPECT_TRUE(std::isnan(forcing.observed[0]));
 }
 
+struct TemperatureCase : NamedCase {
+  const char* text;
+  const char* columns;
+  std::vector<double> T;  // NaN where missing; empty: no T
+};
+
+class CsvTemperature : public ::testing::TestWithParam<TemperatureCase> {};
+
+// T is read as written, below zero too; a missing one is NaN (for its
+// user to refuse), and the other series are the same with T or without.
+TEST_P(CsvTemperature, IsReadWhenPresent) {
+  const TemperatureCase& c = GetParam();
+  const Forcing forcing = parse(c.text, parseForcingColumns(c.columns));
+  ASSERT_EQ(forcing.T.size(), c.T.size());
+  for (std::size_t k = 0; k < c.T.size(); ++k) {
+    if (std::isnan(c.T[k])) {
+      EXPECT_TRUE(std::isnan(forcing.T[k])) << k;
+    } else {
+      EXPECT_EQ(forcing.T[k], c.T[k]) << k;
+    }
+  }
+  EXPECT_EQ(forcing.P, (std::vector<double>{1, 0}));
+  EXPECT_EQ(forcing.E0, (std::vector<double>{0.25, 0.5}));
+}
+
+constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, CsvTemperature,
+    ::testing::Values(
+        TemperatureCase{{"None"},
+                        "time,P,E\n2021-06-01T00:00,1,0.25\n"
+                        "2021-06-01T01:00,0,0.5\n",
+                        "",
+                        {}},
+        TemperatureCase{{"ByDefaultName"},
+                        "time,P,E,Q,T\n2021-06-01T00:00,1,0.25,3,-2.5\n"
+                        "2021-06-01T01:00,0,0.5,3,0.1\n",
+                        "",
+                        {-2.5, 0.1}},
+        TemperatureCase{{"MappedNameTheDefaultLeftAlone"},
+                        "T,tair,P,E,time\n9,-0,1,0.25,2021-06-01T00:00\n"
+                        "9,12,0,0.5,2021-06-01T01:00\n",
+                        "T=tair",
+                        {-0.0, 12}},
+        TemperatureCase{{"MissingInside"},
+                        "time,P,E,T\n2021-06-01T00:00,1,0.25,NA\n"
+                        "2021-06-01T01:00,0,0.5,\n",
+                        "",
+                        {missing, missing}},
+        TemperatureCase{{"MissingAmongValues"},
+                        "time,P,E,T\n2021-06-01T00:00,1,0.25, NaN \n"
+                        "2021-06-01T01:00,0,0.5,-40\n",
+                        "",
+                        {missing, -40}}),
+    CaseName());
+
+// E may be left out only when asked (its evaporation computed from T
+// instead); a row then holds P, Q and T.
+TEST(CsvForcing, EvaporationIsRequiredUnlessOptional) {
+  const std::string text = "time,P,T\n2021-06-01T00:00,1,5\n";
+  EXPECT_EQ(errorOf(text), "data.csv: line 1: the header has no column \"E\" "
+                           "(header: time,P,T; other names go with --columns)");
+  ForcingColumns columns;
+  columns.evaporationOptional = true;
+  const Forcing forcing = parseCsvForcing(text, "data.csv", columns, 24);
+  EXPECT_TRUE(forcing.E0.empty());
+  EXPECT_EQ(forcing.P, std::vector<double>{1});
+  EXPECT_EQ(forcing.T, std::vector<double>{5});
+  EXPECT_EQ(parseCsvForcing("time,P,E\n2021-06-01T00:00,1,0.5\n", "data.csv",
+                            columns)
+                .E0,
+            std::vector<double>{0.5});
+}
+
 // Missing observations: NaN for empty, NA and NaN; a negative value is
 // kept as written, which the scores leave out alike.
 TEST(CsvForcing, MissingObservations) {
@@ -137,6 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCsvCase{{"NegativeEvaporation"},
                    "time,P,E,Q\n2021-06-01T00:00,0,-1,1\n",
                    "data.csv: line 2: E is negative"},
+        BadCsvCase{{"UnreadableTemperature"},
+                   "time,P,E,T\n2021-06-01T00:00,0,0,warm\n",
+                   "data.csv: line 2: T \"warm\" could not be read: not a "
+                   "number"},
         BadCsvCase{{"UnreadableValue"},
                    "time,P,E,Q\n2021-06-01T00:00,1.5mm,0,1\n",
                    "data.csv: line 2: P \"1.5mm\" could not be read: not a "
@@ -300,21 +380,44 @@ TEST(CsvForcing, LineLengthIsBounded) {
   std::remove(path.c_str());
 }
 
-// Rows are held in memory: as many as the memory holds are read, one more
-// is refused at its line.
-TEST(CsvForcing, RowsAreBoundedByMemory) {
-  const std::string text =
-      "time,P,E,Q\n2021-06-01T00:00,0,0,1\n\n2021-06-01T01:00,0,0,1\n";
-  EXPECT_EQ(parseCsvForcing(text, "data.csv", {}, 48).steps(), 2u);
+struct MemoryCase : NamedCase {
+  const char* text;  // two rows
+  std::uint64_t twoRows;  // the bytes two rows take
+  const char* refusal;  // with a byte less
+};
+
+class CsvMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+// Rows are held in memory, a double for each series read (P, E, Q even
+// when absent, and T when present): as many as the memory holds are read,
+// one more is refused at its line.
+TEST_P(CsvMemory, BoundsTheRows) {
+  const MemoryCase& c = GetParam();
+  EXPECT_EQ(parseCsvForcing(c.text, "data.csv", {}, c.twoRows).steps(), 2u);
   try {
-    parseCsvForcing(text, "data.csv", {}, 47);
+    parseCsvForcing(c.text, "data.csv", {}, c.twoRows - 1);
     ADD_FAILURE();
   } catch (const ForcingFormatError& error) {
-    EXPECT_STREQ(error.what(),
-                 "data.csv: line 4: more rows than memory holds (47 bytes, "
-                 "24 a row)");
+    EXPECT_STREQ(error.what(), c.refusal);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CsvMemory,
+    ::testing::Values(
+        MemoryCase{{"ThreeSeries"},
+                   "time,P,E,Q\n2021-06-01T00:00,0,0,1\n\n"
+                   "2021-06-01T01:00,0,0,1\n",
+                   48,
+                   "data.csv: line 4: more rows than memory holds (47 bytes, "
+                   "24 a row)"},
+        MemoryCase{{"WithTemperature"},
+                   "time,P,E,T\n2021-06-01T00:00,0,0,1\n"
+                   "2021-06-01T01:00,0,0,1\n",
+                   64,
+                   "data.csv: line 3: more rows than memory holds (63 bytes, "
+                   "32 a row)"}),
+    CaseName());
 
 TEST(CsvForcing, ColumnMapErrors) {
   EXPECT_THROW(parseForcingColumns("rain=P"), ForcingFormatError);

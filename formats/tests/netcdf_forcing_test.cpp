@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "them unpacked"}),
     CaseName());
 
-// A forcing of three hours whose P and Q each test defines, type,
+// A forcing of three hours whose P, Q and T each test defines, type,
 // attributes and stored values; E is 0.5 throughout.
 struct CfFixture {
   using Define = std::function<void(netCDF::NcFile&, const netCDF::NcDim&)>;
@@ -159,6 +159,7 @@ struct CfFixture {
     file.addVar("P", netCDF::ncDouble, time).putVar(halves().data());
   };
   Define Q = [](netCDF::NcFile&, const netCDF::NcDim&) {};
+  Define T = [](netCDF::NcFile&, const netCDF::NcDim&) {};
 
   static std::vector<double> halves() { return {0.5, 0.5, 0.5}; }
 
@@ -172,6 +173,7 @@ struct CfFixture {
     file.addVar("E", netCDF::ncDouble, time).putVar(halves().data());
     P(file, time);
     Q(file, time);
+    T(file, time);
     return path;
   }
   ~CfFixture() { std::remove(path.c_str()); }
@@ -292,6 +294,69 @@ INSTANTIATE_TEST_SUITE_P(
                                        }),
                        {none, 5, none}}),
     CaseName());
+
+// A variable `name` of doubles along the time, with a _FillValue of -999.
+CfFixture::Define temperature(const std::string& name,
+                              std::vector<double> stored) {
+  return [=](netCDF::NcFile& file, const netCDF::NcDim& time) {
+    netCDF::NcVar t = file.addVar(name, netCDF::ncDouble, time);
+    t.putAtt("_FillValue", netCDF::ncDouble, -999.0);
+    t.putVar(stored.data());
+  };
+}
+
+struct CfTemperatureCase : NamedCase {
+  CfFixture::Define T;
+  const char* columns;
+  std::vector<double> expected;  // NaN: missing; empty: no T
+};
+
+class CfTemperature : public ::testing::TestWithParam<CfTemperatureCase> {};
+
+TEST_P(CfTemperature, IsReadWithItsMissingValuesNaN) {
+  CfFixture fixture;
+  fixture.T = GetParam().T;
+  const Forcing forcing = readNetcdfForcing(
+      fixture.write(), parseForcingColumns(GetParam().columns));
+  const std::vector<double>& expected = GetParam().expected;
+  ASSERT_EQ(forcing.T.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    if (std::isnan(expected[k])) {
+      EXPECT_TRUE(std::isnan(forcing.T[k])) << k;
+    } else {
+      EXPECT_EQ(forcing.T[k], expected[k]) << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cf, CfTemperature,
+    ::testing::Values(
+        CfTemperatureCase{{"None"}, CfFixture{}.T, "", {}},
+        CfTemperatureCase{{"FillValueMissing"},
+                          temperature("T", {-2.5, -999, 31}),
+                          "",
+                          {-2.5, none, 31}},
+        CfTemperatureCase{{"MappedName"},
+                          temperature("tair", {4, 5, none}),
+                          "T=tair",
+                          {4, 5, none}},
+        CfTemperatureCase{{"MappedNameAbsent"},
+                          temperature("T", {4, 5, 6}),
+                          "T=tair",
+                          {}}),
+    CaseName());
+
+TEST(NetcdfForcing, TemperatureAlongAnotherDimensionIsRefused) {
+  CfFixture fixture;
+  fixture.T = [](netCDF::NcFile& file, const netCDF::NcDim&) {
+    file.addVar("T", netCDF::ncDouble, file.addDim("station", 3))
+        .putVar(CfFixture::halves().data());
+  };
+  EXPECT_EQ(errorOf(fixture),
+            "the variable \"T\" must lie along the time's one dimension "
+            "\"time\" (3 hours), not along \"station\" (3)");
+}
 
 struct CfRefusedCase : NamedCase {
   CfFixture::Define P;

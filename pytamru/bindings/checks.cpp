@@ -83,6 +83,20 @@ void defineRequestChecks(py::module_& m) {
       "is not a finite depth, 0 or more, with its time when start (ISO "
       "8601) is the time of the first step.");
   m.def(
+      "check_air_temperatures",
+      [](const Series& T, std::size_t steps, const std::string& user,
+         const std::optional<std::string>& start) {
+        const std::vector<double> values(T.data(), T.data() + T.size());
+        tamru::fit::checkAirTemperatures(values, steps, user,
+                                         startPointOf(start));
+      },
+      "temperature"_a, "steps"_a, "user"_a, "start"_a = py::none(),
+      "RequestError unless temperature holds the air temperature (°C) of "
+      "each of steps steps, finite and not below absolute zero, for user "
+      "(\"the snow routine\"), naming the first step that does not, with "
+      "its time when start (ISO 8601) is the time of the first step; an "
+      "empty temperature is a forcing without one.");
+  m.def(
       "count_name",
       [](const std::string& key) {
         return std::string(tamru::fit::countLimit(key).what);

@@ -134,6 +134,7 @@ py::dict periodReportOf(const char* name, const tamru::fit::ScoreReport& report,
 // The registration of each concept's functions on the module.
 void registerFiles(py::module_& m);
 void registerDatedForcing(py::module_& m);
+void registerEvaporation(py::module_& m);
 void registerModel(py::module_& m);
 void registerScores(py::module_& m);
 void registerCalibration(py::module_& m);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/jobs/potential_evaporation_input.h"
 #include "formats/dated_forcing.h"
 #include "formats/forcing_source.h"
 #include "formats/hourly_time.h"
@@ -51,27 +52,43 @@ void checkHourlyTimes(
   }
 }
 
-// (P, E0, observed, first time or None, problem lines and warnings of
-// data.txt); a dated file that cannot be read raises ForcingFormatError.
+// (P, E0, observed, T or None, first time or None, problem lines and
+// warnings of data.txt); a dated file that cannot be read raises
+// ForcingFormatError.
+// With pet (an evaporation method), a dated file may lack E, which is
+// computed from T as tamru-fit's --pet computes it (RequestError when it
+// cannot be).
 py::tuple readForcing(const std::string& path,
                       const std::optional<std::string>& start,
-                      const std::optional<std::string>& columns) {
+                      const std::optional<std::string>& columns,
+                      const std::optional<std::string>& pet,
+                      const std::optional<double>& latitude,
+                      const std::optional<double>& longitude,
+                      const std::optional<std::string>& utcOffset) {
   tamru::ForcingSource source;
   source.path = path;
   source.start = startTimeOf(start);
   if (columns) {
     source.columns = columnsOf(*columns);
   }
+  source.columns.evaporationOptional = pet.has_value();
   tamru::Problems problems("", nullptr);
   tamru::Forcing forcing;
   {
     py::gil_scoped_release release;
     forcing = tamru::readForcing(source, problems);
+    if (pet && forcing.steps() > 0) {
+      tamru::fit::addPotentialEvaporation(
+          forcing, {*pet, latitude, longitude, utcOffset.value_or("")});
+    }
   }
   const std::optional<std::string> first = startText(forcing);
+  const py::object T = forcing.T.empty()
+                           ? py::object(py::none())
+                           : py::object(arrayOf(std::move(forcing.T)));
   return py::make_tuple(arrayOf(std::move(forcing.P)),
                         arrayOf(std::move(forcing.E0)),
-                        arrayOf(std::move(forcing.observed)), first,
+                        arrayOf(std::move(forcing.observed)), T, first,
                         problems.lines(), forcing.warnings);
 }
 
@@ -83,10 +100,13 @@ void registerDatedForcing(py::module_& m) {
   m.attr("forcing_start_description") = tamru::forcingStartDescription;
   m.attr("forcing_columns_description") = tamru::forcingColumnsDescription;
   m.def("read_dated_forcing", &readForcing, "path"_a, "start"_a = py::none(),
-        "columns"_a = py::none(),
-        "(P, E0, observed, first time (ISO 8601) or None, problem lines, "
-        "warnings) of a forcing file: data.txt (dated by start), CSV or "
-        "NetCDF; "
+        "columns"_a = py::none(), "pet"_a = py::none(),
+        "latitude"_a = py::none(), "longitude"_a = py::none(),
+        "utc_offset"_a = py::none(),
+        "(P, E0, observed, air temperature T or None, first time (ISO "
+        "8601) or None, problem lines, warnings) of a forcing file: "
+        "data.txt (dated by start), CSV or NetCDF, its evaporation "
+        "computed from T by the method pet when given; "
         "ForcingFormatError for a dated file that cannot be read.");
   m.def(
       "dated_period",

@@ -45,6 +45,7 @@ from ._tamru import RequestError, __version__
 from .calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
                         METHODS, OBJECTIVES, BoundsError, CalibrationResult,
                         calibrate, default_bounds)
+from .evaporation import EVAPORATION_METHODS, potential_evaporation
 from .forcing import Forcing, ForcingError, ForcingWarning, read_forcing
 from .parameters import (FILE_NAMES, PARAMETER_NAMES, InputFileError,
                          ParameterFileError, Parameters)
@@ -61,7 +62,8 @@ __all__ = [
     "DEFAULT_BUDGET", "DEFAULT_METHOD", "DEFAULT_OBJECTIVE", "METHODS",
     "OBJECTIVES",
     "BoundsError", "CalibrationResult", "calibrate", "default_bounds", "Forcing", "ForcingError",
-    "ForcingWarning", "read_forcing", "FILE_NAMES", "PARAMETER_NAMES",
+    "ForcingWarning", "read_forcing", "EVAPORATION_METHODS",
+    "potential_evaporation", "FILE_NAMES", "PARAMETER_NAMES",
     "InputFileError", "ParameterFileError", "Parameters", "SameFileError",
     "ScoreReport", "choose_period", "scores", "water_balance", "Catchment", "CatchmentError", "Simulation",
     "simulate", "STATE_TABLE", "State", "StateFileError",

@@ -30,11 +30,16 @@ default_samples: int
 default_sensitivity_method: str
 default_trajectories: int
 default_warmup_text: str
+evaporation_method_description: str
+evaporation_methods: list[str]
 folder_file_names: dict[str, str]
 forcing_columns_description: str
 forcing_start_description: str
+latitude_description: str
+longitude_description: str
 period_forms: str
 second_order_columns: list[dict[str, str]]
+utc_offset_description: str
 validation_forms: str
 warmup_forms: str
 window_forms: str
@@ -46,6 +51,8 @@ def check_bounds(bounds: Ranges) -> None: ...
 def check_catchment(catchment: CatchmentValue) -> None: ...
 def check_forcing(precipitation: Series, evaporation: Series,
                   start: Optional[str] = None) -> None: ...
+def check_air_temperatures(temperature: Series, steps: int, user: str,
+                           start: Optional[str] = None) -> None: ...
 def check_parameter_sets(sets: Series,
                          row_name: str = "parameter set",
                          first_row: int = 1) -> None: ...
@@ -88,7 +95,16 @@ def parameters_at_bounds(bounds: Ranges, parameters: list[float]
 def read_bounds_file(path: str) -> Ranges: ...
 def read_catchment_file(path: str) -> tuple[float, list[float]]: ...
 def read_dated_forcing(path: str, start: Optional[str] = None,
-                       columns: Optional[str] = None) -> tuple: ...
+                       columns: Optional[str] = None,
+                       pet: Optional[str] = None,
+                       latitude: Optional[float] = None,
+                       longitude: Optional[float] = None,
+                       utc_offset: Optional[str] = None) -> tuple: ...
+def potential_evaporation(temperature: Series, start: Optional[str],
+                          method: str, latitude: Optional[float] = None,
+                          longitude: Optional[float] = None,
+                          utc_offset: Optional[str] = None
+                          ) -> numpy.ndarray: ...
 def read_parameter_file(path: str) -> tuple[list[float], list[str]]: ...
 def read_state_file(path: str) -> str: ...
 def run_model(parameters: list[float], precipitation: Series,

@@ -1,5 +1,5 @@
 """Forcing: precipitation, pan evaporation and observed discharge of every
-hour, read by the library's readers (tamru's own for data.txt, the dated
+hour, and air temperature where the file has it, read by the library's readers (tamru's own for data.txt, the dated
 readers for CSV and NetCDF); a dated forcing's periods may be written as
 dates (see tamru.periods).
 
@@ -28,6 +28,8 @@ from .parameters import InputFileError
 from .periods import pandas_dates, start_text
 
 COLUMNS = ("precipitation", "evaporation", "observed")
+# The air temperature (°C), a column of the forcings whose file has one.
+TEMPERATURE = "temperature"
 
 
 class ForcingError(InputFileError):
@@ -51,30 +53,39 @@ class _ForcingType(type):
 class Forcing(metaclass=_ForcingType):
     """The series of a forcing file: a pandas DataFrame with the columns
     precipitation (mm an hour), evaporation (pan, mm an hour) and observed
-    (m³/s; NaN or negative where there is no observation), indexed by time
+    (m³/s; NaN or negative where there is no observation), and temperature
+    (air temperature, °C; NaN where missing) when the file has a T column
+    or variable or temperature is given, indexed by time
     (a DatetimeIndex named "time") when the file is dated, by step counted
     from 1 (named "step") otherwise. start is the first step's time
     (pandas.Timestamp), or None without dates.
 
     For the code written against the plain triple it replaces, the
     attributes precipitation, evaporation and observed are the float64
-    arrays, and a Forcing unpacks as (precipitation, evaporation,
-    observed); forcing["observed"] is the indexed column. Derived frames
+    arrays (temperature too, None without the column), and a Forcing
+    unpacks as (precipitation, evaporation, observed); forcing["observed"]
+    is the indexed column. Derived frames
     (slices, copies) are plain DataFrames. pandas is imported with the
     first Forcing, not with the package.
 
     >>> f = Forcing([1.0, 0.0], [0.5, 0.5], [2.0, numpy.nan])
     >>> p, e, q = f
-    >>> f.start is None, f["observed"].index.name
-    (True, 'step')
+    >>> f.start is None, f["observed"].index.name, f.temperature
+    (True, 'step', None)
+    >>> Forcing([1.0], [0.5], [2.0], temperature=[-3.5]).temperature
+    array([-3.5])
     """
 
-    def __new__(cls, precipitation, evaporation, observed, index=None):
-        series = [numpy.asarray(s, dtype=numpy.float64)
-                  for s in (precipitation, evaporation, observed)]
+    def __new__(cls, precipitation, evaporation, observed, index=None,
+                temperature=None):
+        columns = dict(zip(COLUMNS, (precipitation, evaporation, observed)))
+        if temperature is not None:
+            columns[TEMPERATURE] = temperature
+        columns = {name: numpy.asarray(values, dtype=numpy.float64)
+                   for name, values in columns.items()}
         if index is None:
-            index = hourly_index(None, len(series[0]))
-        return _forcing_frame()(dict(zip(COLUMNS, series)), index=index)
+            index = hourly_index(None, len(columns["precipitation"]))
+        return _forcing_frame()(columns, index=index)
 
 
 @functools.lru_cache(maxsize=None)
@@ -100,6 +111,12 @@ def _forcing_frame():
         @property
         def observed(self):
             return self["observed"].to_numpy()
+
+        @property
+        def temperature(self):
+            if TEMPERATURE not in self.columns:
+                return None
+            return self[TEMPERATURE].to_numpy()
 
         @property
         def start(self):
@@ -131,14 +148,24 @@ def hourly_index(start, steps):
                              freq="H", name="time")
 
 
-def read_forcing(path, strict=True, start=None, columns=None):
+def read_forcing(path, strict=True, start=None, columns=None, pet=None,
+                 latitude=None, longitude=None, utc_offset=None):
     """Reads a forcing file: data.txt as tamru does, or CSV with a header
-    (time,P,E,Q) or NetCDF with a CF time coordinate, told apart by
-    extension or content.
+    (time,P,E,Q, and T, the air temperature in °C, when it has one) or
+    NetCDF with a CF time coordinate, told apart by extension or content.
+    A missing temperature (empty, NA, a CF fill value) is NaN, refused by
+    whatever needs it.
+
+    pet: an evaporation method (tamru.EVAPORATION_METHODS) that computes
+    the evaporation column from T, as tamru-fit's --pet does, for a dated
+    file without E, at latitude (degrees north) and longitude (degrees
+    east); utc_offset ("+01:00") is the clock of times written without an
+    offset (see tamru.potential_evaporation). A file with E of its own, or
+    a request the library refuses, is a RequestError (a ValueError).
 
     start: the time of data.txt's first step (ISO 8601 text or
     pandas.Timestamp), which dates its steps. columns: the names of the
-    dated file's columns or variables, "time=date,P=rain,E=pet,Q=flow" or
+    dated file's columns or variables, "time=date,P=rain,E=pet,T=tair" or
     a dict such as {"P": "rain"}; one that cannot be read, or that maps two
     series to one column ("P=E"), is a ValueError.
 
@@ -169,9 +196,10 @@ read: end of file; steps 2 to 3 use the last precipitation and evaporation read
     if isinstance(columns, dict):
         columns = ",".join(f"{key}={name}" for key, name in columns.items())
     try:
-        precipitation, evaporation, observed, first, problems, notes = (
-            _tamru.read_dated_forcing(os.fspath(path), start_text(start),
-                                      columns))
+        (precipitation, evaporation, observed, temperature, first, problems,
+         notes) = _tamru.read_dated_forcing(
+             os.fspath(path), start_text(start), columns, pet, latitude,
+             longitude, utc_offset)
     except _tamru.ForcingFormatError as error:
         raise ForcingError([str(error)]) from None
     if problems and strict:
@@ -181,7 +209,8 @@ read: end of file; steps 2 to 3 use the last precipitation and evaporation read
     for problem in problems:
         warnings.warn(problem, ForcingWarning, stacklevel=2)
     return Forcing(precipitation, evaporation, observed,
-                   index=_dated_index(path, first, len(precipitation)))
+                   index=_dated_index(path, first, len(precipitation)),
+                   temperature=temperature)
 
 
 def _dated_index(path, first, steps):

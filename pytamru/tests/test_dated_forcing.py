@@ -73,3 +73,62 @@ def test_old_callers_unpack_and_rebuild():
     assert p.dtype == numpy.float64 and p.tolist() == [1.0, 2.0, 3.0]
     shorter = tamru.Forcing(*(series[:2] for series in forcing))
     assert len(shorter.observed) == 2
+
+
+@pytest.mark.parametrize("header, cells, columns, temperature", [
+    ("time,P,E", ["0,0.1", "0,0.1"], None, None),
+    ("time,P,E,T", ["0,0.1,-2.5", "0,0.1,NA"], None, [-2.5, numpy.nan]),
+    ("time,tair,P,E", ["-0,0,0.1", ",0,0.1"], {"T": "tair"},
+     [-0.0, numpy.nan]),
+])
+def test_csv_temperature_is_a_column_when_present(tmp_path, header, cells,
+                                                  columns, temperature):
+    path = tmp_path / "data.csv"
+    path.write_text(header + "\n" + "".join(
+        f"2021-06-01T0{hour}:00,{row}\n" for hour, row in enumerate(cells)))
+    forcing = tamru.read_forcing(path, columns=columns)
+    if temperature is None:
+        assert forcing.temperature is None
+        assert "temperature" not in forcing.columns
+    else:
+        numpy.testing.assert_array_equal(forcing.temperature, temperature)
+        assert forcing["temperature"].index.equals(forcing.index)
+    assert forcing.evaporation.tolist() == [0.1, 0.1]
+
+
+def test_netcdf_temperature_fill_values_are_nan(tmp_path):
+    import netCDF4
+    path = tmp_path / "forcing.nc"
+    with netCDF4.Dataset(path, "w") as file:
+        file.createDimension("time", 3)
+        time = file.createVariable("time", "f8", ("time",))
+        time.units = "hours since 2021-01-01 00:00"
+        time[:] = [0, 1, 2]
+        for name in ("P", "E"):
+            file.createVariable(name, "f8", ("time",))[:] = [0.0, 0.0, 0.0]
+        tair = file.createVariable("tair", "f4", ("time",),
+                                   fill_value=-999.0)
+        tair[:] = [-1.5, -999.0, 20.25]
+    forcing = tamru.read_forcing(path, columns="T=tair")
+    numpy.testing.assert_array_equal(forcing.temperature,
+                                     [-1.5, numpy.nan, 20.25])
+    assert tamru.read_forcing(path).temperature is None
+
+
+@pytest.mark.parametrize("temperature, start, message", [
+    ([1.0, numpy.nan], None,
+     "the snow routine needs the air temperature T of every step; step 2 "
+     "has none"),
+    ([numpy.nan, 1.0], "2021-06-01T05:00",
+     "the snow routine needs the air temperature T of every step; step 1 "
+     "(2021-06-01T05:00) has none"),
+    ([], None, "the snow routine needs the air temperature T of every "
+     "step; the forcing has no T"),
+])
+def test_the_library_refuses_missing_temperatures(temperature, start,
+                                                  message):
+    with pytest.raises(ValueError) as raised:
+        tamru._tamru.check_air_temperatures(
+            numpy.asarray(temperature, dtype=float), 2, "the snow routine",
+            start)
+    assert str(raised.value) == message

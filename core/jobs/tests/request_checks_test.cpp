@@ -143,6 +143,76 @@ INSTANTIATE_TEST_SUITE_P(
                     "depth, 0 or more"}),
     CaseName());
 
+struct TemperatureCase : NamedCase {
+  std::vector<double> T;
+  std::size_t steps;
+  const char* message;
+  bool dated = false;  // the steps from 2021-06-01T00:00
+};
+
+class AirTemperatures : public ::testing::TestWithParam<TemperatureCase> {};
+
+TEST_P(AirTemperatures, AreEveryStepsFiniteTemperature) {
+  const TemperatureCase& c = GetParam();
+  const auto start = c.dated ? parseTime("2021-06-01T00:00") : std::nullopt;
+  EXPECT_EQ(refusal([&] {
+              checkAirTemperatures(c.T, c.steps, "the snow routine", start);
+            }),
+            c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AirTemperatures,
+    ::testing::Values(
+        TemperatureCase{{"ColdWarmAndAbsoluteZero"},
+                        {-40, 0, -0.0, 45.5, -273.15},
+                        5,
+                        ""},
+        TemperatureCase{{"NoTemperature"},
+                        {},
+                        3,
+                        "the snow routine needs the air temperature T of "
+                        "every step; the forcing has no T"},
+        TemperatureCase{{"FewerStepsThanTheForcing"},
+                        {1, 2},
+                        3,
+                        "the snow routine needs the air temperature T of "
+                        "every step; T has 2 steps, the forcing 3"},
+        TemperatureCase{{"MissingLast"},
+                        {1, 2, nan},
+                        3,
+                        "the snow routine needs the air temperature T of "
+                        "every step; step 3 has none"},
+        TemperatureCase{{"MissingDated"},
+                        {1, nan, 2},
+                        3,
+                        "the snow routine needs the air temperature T of "
+                        "every step; step 2 (2021-06-01T01:00) has none",
+                        true},
+        TemperatureCase{{"BelowAbsoluteZero"},
+                        {-273.16},
+                        1,
+                        "the snow routine needs the air temperature T of "
+                        "every step; that of step 1 is -273.16: it must be a "
+                        "finite temperature in °C, not below absolute zero "
+                        "(-273.15)"},
+        TemperatureCase{{"MinusInfinity"},
+                        {0, -inf},
+                        2,
+                        "the snow routine needs the air temperature T of "
+                        "every step; that of step 2 is -inf: it must be a "
+                        "finite temperature in °C, not below absolute zero "
+                        "(-273.15)"},
+        // The first bad step is named, whatever is wrong with it.
+        TemperatureCase{{"FirstOfTwo"},
+                        {inf, nan},
+                        2,
+                        "the snow routine needs the air temperature T of "
+                        "every step; that of step 1 is inf: it must be a "
+                        "finite temperature in °C, not below absolute zero "
+                        "(-273.15)"}),
+    CaseName());
+
 struct ProblemCase : NamedCase {
   std::vector<double> observed;
   Period period;
