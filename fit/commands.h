@@ -33,6 +33,7 @@ struct InputOptions {
   std::string forcing;     // empty: data.txt in the folder
   std::string start;       // empty: data.txt's steps have no dates
   std::string columns;     // empty: time,P,E,Q
+  bool snow = false;       // the snow routine before the model
 };
 
 // The flag of score and calibrate that reports every score, not only the

@@ -14,6 +14,11 @@ void addForcingOptions(CLI::App& command, InputOptions& input) {
                      "extension or content; default: data.txt in the folder");
   command.add_option("--start", input.start, forcingStartDescription);
   command.add_option("--columns", input.columns, forcingColumnsDescription);
+  command.add_flag("--snow", input.snow,
+                   "run the degree-day snow routine before the model: the "
+                   "forcing needs an air temperature column T (degC), and "
+                   "the parameter file holds the snow parameters after the "
+                   "model's");
 }
 
 Forcing readChosenForcing(const std::string& path,

@@ -30,9 +30,10 @@ std::string seriesChoices() {
   return names;
 }
 
-// Discharge and the series asked for ("all", or names separated by
-// commas), each once, in the table's order.
-std::vector<const SeriesKind*> chooseSeries(const std::string& text) {
+// Discharge and the series asked for ("all": every series the run gives,
+// or names separated by commas), each once, in the table's order.
+std::vector<const SeriesKind*> chooseSeries(const std::string& text,
+                                            bool snow) {
   std::vector<bool> wanted(seriesKinds.size(), false);
   wanted[0] = true;
   std::size_t start = 0;
@@ -41,7 +42,9 @@ std::vector<const SeriesKind*> chooseSeries(const std::string& text) {
     const std::string name = text.substr(start, comma - start);
     const SeriesKind* kind = findSeriesKind(name);
     if (name == "all") {
-      wanted.assign(seriesKinds.size(), true);
+      for (std::size_t k = 0; k < seriesKinds.size(); ++k) {
+        wanted[k] = wanted[k] || snow || !seriesKinds[k].snow;
+      }
     } else if (!kind) {
       throw std::invalid_argument("unknown series \"" + name +
                                   "\": all, or some of " + seriesChoices());
@@ -91,7 +94,7 @@ int runSimulate(const SimulateOptions& options) {
   SimulationRequest request;
   FitInputs inputs;
   try {
-    request.series = chooseSeries(options.series);
+    request.series = chooseSeries(options.series, options.input.snow);
     inputs = readFitInputs(files, options.input, problems);
   } catch (const std::exception& error) {
     return usageError(error.what());
@@ -103,8 +106,11 @@ int runSimulate(const SimulateOptions& options) {
     return usageError(*why);
   }
   request.record = inputs.record();
+  request.start = inputs.forcing.start;
   request.catchment = inputs.catchment;
-  if (!readFitParameters(files.parameters, request.parameters, problems)) {
+  if (!readFitParameters(files.parameters, request.parameters,
+                         options.input.snow ? &request.snow : nullptr,
+                         problems)) {
     return exitInputProblem;
   }
   std::vector<SimulatedSeries> simulated;

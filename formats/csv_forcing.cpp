@@ -18,7 +18,7 @@ namespace tamru {
 
 namespace {
 
-constexpr std::size_t columnCount = 4;  // time, P, E, Q
+constexpr std::size_t columnCount = 5;  // time, P, E, Q, T
 constexpr std::size_t absent = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t blockSize = maxCsvLineBytes;
 constexpr std::uint64_t bytesPerRow = 3 * sizeof(double);
@@ -67,13 +67,14 @@ class Lines {
   std::size_t number_ = 0;
 };
 
-// Where the four columns are among the header's cells; Q may be absent
-// (no observation at all), the others may not.
+// Where the five columns are among the header's cells; Q (no observation
+// at all) and T (no air temperature) may be absent, the others may not.
 std::array<std::size_t, columnCount> findColumns(
     std::string_view header, const std::string& name,
     const ForcingColumns& columns) {
   const std::string* names[columnCount] = {&columns.time, &columns.P,
-                                           &columns.E, &columns.Q};
+                                           &columns.E, &columns.Q,
+                                           &columns.T};
   std::array<std::size_t, columnCount> where;
   where.fill(absent);
   std::size_t cell = 0;
@@ -90,7 +91,7 @@ std::array<std::size_t, columnCount> findColumns(
     }
     start = comma + 1;
   }
-  for (std::size_t k = 0; k + 1 < columnCount; ++k) {
+  for (std::size_t k = 0; k < 3; ++k) {
     if (where[k] == absent) {
       throw ForcingFormatError(name, "line 1: the header has no column \"" +
                                *names[k] + "\" (header: " +
@@ -146,6 +147,9 @@ class RowReader {
     forcing.observed.push_back(where_[3] == absent
                                    ? std::numeric_limits<double>::quiet_NaN()
                                    : readObservation(cells[3]));
+    if (where_[4] != absent) {
+      forcing.T.push_back(readTemperature(cells[4]));
+    }
   }
 
  private:
@@ -201,6 +205,12 @@ class RowReader {
       fail(*problem);
     }
     return value;
+  }
+
+  // A missing temperature is NaN, which a run with snow refuses by its step.
+  double readTemperature(std::string_view text) const {
+    return isMissingText(text) ? std::numeric_limits<double>::quiet_NaN()
+                               : readNumber(text, columns_.T);
   }
 
   double readObservation(std::string_view text) const {

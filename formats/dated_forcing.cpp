@@ -23,9 +23,10 @@ void refuseSharedColumns(const ForcingColumns& columns) {
       {"time", &columns.time},
       {"P", &columns.P},
       {"E", &columns.E},
-      {"Q", &columns.Q}};
-  for (std::size_t k = 0; k < 4; ++k) {
-    for (std::size_t j = k + 1; j < 4; ++j) {
+      {"Q", &columns.Q},
+      {"T", &columns.T}};
+  for (std::size_t k = 0; k < std::size(named); ++k) {
+    for (std::size_t j = k + 1; j < std::size(named); ++j) {
       if (*named[k].second == *named[j].second) {
         throw ForcingFormatError(
             "", std::string("the columns map ") + named[k].first + " and " +
@@ -55,11 +56,12 @@ ForcingColumns parseForcingColumns(const std::string& text) {
                           : key == "P"  ? &columns.P
                           : key == "E"  ? &columns.E
                           : key == "Q"  ? &columns.Q
+                          : key == "T"  ? &columns.T
                                         : nullptr;
     if (!column || name.empty()) {
       throw ForcingFormatError(
-          "", "the columns need KEY=NAME pairs with the keys time, P, E and Q "
-          "(e.g. time=date,P=rain,E=pet,Q=flow), not \"" +
+          "", "the columns need KEY=NAME pairs with the keys time, P, E, Q and "
+          "T (e.g. time=date,P=rain,E=pet,Q=flow), not \"" +
           std::string(pair) + "\"");
     }
     *column = name;

@@ -37,9 +37,10 @@ struct ForcingColumns {
   std::string P = "P";
   std::string E = "E";
   std::string Q = "Q";
+  std::string T = "T";  // air temperature (°C), read when the file has it
 };
 
-// "time=date,P=rain,E=pet,Q=flow", any of them, in any order; the others
+// "time=date,P=rain,E=pet,Q=flow,T=tair", any of them, in any order; the others
 // keep their default names. Throws ForcingFormatError, also when two
 // series would be read from one column ("P=E").
 ForcingColumns parseForcingColumns(const std::string& text);

@@ -58,6 +58,8 @@ class ForcingReader {
 // known, dates every step: one step an hour.
 struct Forcing {
   std::vector<double> P, E0, observed;
+  // Air temperature (°C), one a step; empty when the file has none.
+  std::vector<double> T;
   std::optional<TimePoint> start;
   // How the times were written; offset is the first offset other than
   // zero when zoning is TimeZoning::offset, which shows the times again.

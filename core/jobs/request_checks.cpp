@@ -125,6 +125,46 @@ void checkForcing(const Record& record, std::optional<TimePoint> start) {
   checkDepths("evaporation", record.E0, record.steps, start);
 }
 
+void checkAirTemperature(const Record& record, std::optional<TimePoint> start) {
+  for (std::size_t k = 0; k < record.steps; ++k) {
+    if (!std::isfinite(record.air.T[k])) {
+      const std::string step = start ? datedStep(k + 1, &*start)
+                                     : "step " + std::to_string(k + 1);
+      throw RequestError("the air temperature of " + step + " is " +
+                         shortestText(record.air.T[k]) +
+                         ": the snow routine needs a finite temperature "
+                         "(degC)");
+    }
+  }
+}
+
+void checkSnowParameters(const SnowParameters& parameters,
+                         const std::string& which, const Record& record) {
+  if (const auto problem = snowParameterOutsideDomain(parameters, which)) {
+    throw RequestError(*problem);
+  }
+  checkSeasonalSwing(parameters[snow::degreeDayAmplitude], which, record);
+}
+
+void checkSeasonalSwing(double amplitude, const std::string& which,
+                        const Record& record) {
+  if (amplitude != 0 && !record.air.season) {
+    throw RequestError(
+        which + ": " + parameterTable()[parameterCount +
+                                        snow::degreeDayAmplitude].fileName +
+        " " + shortestText(amplitude) +
+        " swings the degree-day factor over the year, which needs the "
+        "dates of the steps: give the forcing its times or a start time");
+  }
+}
+
+void checkSnowRun(const Record& record, const SnowParameters& parameters,
+                  const std::string& which, std::optional<TimePoint> start) {
+  if (!record.snow()) return;
+  checkAirTemperature(record, start);
+  checkSnowParameters(parameters, which, record);
+}
+
 void checkPeriod(Period period, std::size_t steps, const char* name) {
   if (period.first > period.last || period.last >= steps) {
     throw RequestError(std::string(name) + ", steps " +

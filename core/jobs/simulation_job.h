@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <string>
+#include <optional>
 #include <vector>
 
+#include "formats/time_point.h"
 #include "core/searches/calibration.h"
 #include "core/tables/series_table.h"
 #include "model/catchment.h"
@@ -20,8 +22,13 @@ struct SimulationRequest {
   Record record;  // precipitation and evaporation; observed is not read
   Catchment catchment;
   Parameters parameters;
-  // The series wanted, each a row of seriesKinds at most once.
+  // The series wanted, each a row of seriesKinds at most once; the snow
+  // routine's only with snow.
   std::vector<const SeriesKind*> series;
+  // The snow routine's, read when the record has air temperatures.
+  SnowParameters snow{};
+  // The time of the first step, which names a faulty step's time.
+  std::optional<TimePoint> start;
 };
 
 struct SimulatedSeries {
@@ -39,6 +46,8 @@ struct SetsRequest {
   Record record;  // precipitation and evaporation; observed is not read
   Catchment catchment;
   std::vector<Parameters> sets;
+  // One a set, read when the record has air temperatures.
+  std::vector<SnowParameters> snowSets;
 };
 
 // Every set within its parameters' domains; a refusal names the set by its

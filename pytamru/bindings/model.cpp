@@ -22,7 +22,8 @@ py::list seriesTable() {
   py::list rows;
   for (const tamru::fit::SeriesKind& kind : tamru::fit::seriesKinds) {
     rows.append(py::dict("name"_a = kind.name, "unit"_a = kind.unit,
-                         "description"_a = kind.description));
+                         "description"_a = kind.description,
+                         "snow"_a = kind.snow));
   }
   return rows;
 }
@@ -37,7 +38,7 @@ py::object runModel(const tamru::Parameters& par, const Series& P,
   request.catchment = catchmentOf(catchmentValue);
   request.parameters = par;
   for (const tamru::fit::SeriesKind& kind : tamru::fit::seriesKinds) {
-    if (components || request.series.empty()) {
+    if ((components && !kind.snow) || request.series.empty()) {
       request.series.push_back(&kind);
     }
   }
