@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       365 + 23.0 / 24},
         DayOfYearCase{{"BeforeTheEpoch"}, "1969-12-31T18:00", 364.75},
         DayOfYearCase{{"OffsetCountsInUtc"}, "2021-01-01T00:30+01:00",
-                      364 + 23.5 / 24}),
+                      365 + 23.5 / 24}),
     CaseName());
 
 struct WrittenCase : NamedCase {
