@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "formats/dated_forcing.h"
 #include "formats/parameter_file.h"
 #include "core/scores/periods.h"
 #include "fit/forcing_options.h"
