@@ -39,7 +39,6 @@ void checkRequest(const CalibrationRequest& request) {
   checkForcing(request.record, request.start);
   checkCatchment(request.catchment);
   checkBounds(request.bounds);
-  checkSnowBounds(request);
   checkPeriod(request.calibration, request.record.steps,
               "the calibration period");
   if (request.validation) {
@@ -120,6 +119,7 @@ CalibrationResult calibrate(const CalibrationRequest& request,
   CalibrationProblem problem(request.record, request.catchment, request.bounds,
                              request.calibration, request.objective, *pool);
   checkCalibrationProblem(problem);
+  checkSnowBounds(request);
 
   CalibrationResult result;
   const auto start = std::chrono::system_clock::now();
