@@ -135,7 +135,8 @@ std::string checkpointOptions(const Setup& setup) {
          std::to_string(request.settings.budget) + ", steps " +
          std::to_string(setup.inputs.forcing.steps()) + ", period " +
          std::to_string(request.calibration.first + 1) + " to " +
-         std::to_string(request.calibration.last + 1);
+         std::to_string(request.calibration.last + 1) +
+         (request.record.snow() ? ", snow" : "");
 }
 
 struct DataPart {
@@ -146,7 +147,9 @@ struct DataPart {
 std::vector<DataPart> dataParts(const Setup& setup) {
   return {{"forcing", forcingFingerprint(setup.inputs.record()).text()},
           {"catchment", catchmentFingerprint(setup.inputs.catchment).text()},
-          {"bounds", boundsFingerprint(setup.request.bounds).text()}};
+          {"bounds", boundsFingerprint(setup.request.bounds,
+                                       setup.request.record.snow())
+                         .text()}};
 }
 
 std::string checkpointData(const Setup& setup) {
@@ -210,8 +213,17 @@ std::string traceCsv(const CalibrationResult& result, Objective objective) {
   return text;
 }
 
-void printParameters(const Parameters& par, const Bounds& bounds) {
-  for (std::size_t k = 0; k < parameterCount; ++k) {
+// The values of the best run's parameters, the model's and with snow the
+// snow routine's.
+std::vector<double> bestValues(const Setup& setup,
+                               const CalibrationResult& result) {
+  return valuesOfRun(*result.best, setup.request.record.snow()
+                                       ? &result.bestSnow
+                                       : nullptr);
+}
+
+void printParameters(const std::vector<double>& par, const Bounds& bounds) {
+  for (std::size_t k = 0; k < par.size(); ++k) {
     std::printf("  %-24s %-24s", parameterTable()[k].fileName,
                 shortestText(par[k]).c_str());
     if (bounds[k].fixed()) {
@@ -243,7 +255,8 @@ std::optional<int> openCheckpoint(const CalibrateOptions& options,
   try {
     file.emplace(options.checkpoint);
     if (options.resume) {
-      resumeFrom = file->read(setup.request.settings, parameterCount);
+      resumeFrom = file->read(setup.request.settings,
+                              parametersOfRun(setup.request.record.snow()));
     }
   } catch (const std::runtime_error& error) {  // the lock, the reading
     return usageError(error.what());
@@ -337,7 +350,8 @@ void printSearch(const SearchSettings& settings, const char* objectiveKey,
 // the trace. Whether every one was written; bestWritten: the parameters.
 bool writeResults(const CalibrateOptions& options, const Setup& setup,
                   const CalibrationResult& result, bool& bestWritten) {
-  bestWritten = writeOrSay(setup.output, formatParameters(*result.best),
+  bestWritten = writeOrSay(setup.output,
+                           formatParameters(bestValues(setup, result)),
                            "the best parameters");
   bool othersWritten =
       bestWritten &&
@@ -363,7 +377,7 @@ void printResults(const CalibrateOptions& options, const Setup& setup,
               interrupted ? " found so far" : "",
               bestWritten ? ("written to " + setup.output).c_str()
                           : "(not written)");
-  printParameters(*result.best, setup.request.bounds);
+  printParameters(bestValues(setup, result), setup.request.bounds);
   printParametersAtBounds(stdout, result.atBounds);
   const ReportScope scope =
       options.all ? ReportScope::all : ReportScope::headline;

@@ -40,6 +40,7 @@ struct InputOptions {
   std::optional<double> latitude;
   std::optional<double> longitude;
   std::string utcOffset;
+  bool snow = false;       // the snow routine before the model
 };
 
 // The flag of score and calibrate that reports every score, not only the

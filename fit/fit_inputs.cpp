@@ -1,16 +1,20 @@
 #include "fit/fit_inputs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "formats/atomic_file.h"
 
+#include "formats/dated_forcing.h"
 #include "formats/parameter_file.h"
 #include "core/scores/periods.h"
 #include "fit/forcing_options.h"
 #include "core/scores/time_periods.h"
 #include "core/scores/unit_hydrograph_volume.h"
+#include "core/jobs/request_checks.h"
+#include "core/tables/parameter_table.h"
 
 namespace tamru {
 namespace fit {
@@ -35,6 +39,13 @@ FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
   for (const std::string& warning : inputs.forcing.warnings) {
     std::fprintf(stderr, "%s: warning: %s\n", programName, warning.c_str());
   }
+  if (options.snow && inputs.forcing.steps() != 0) {
+    try {
+      inputs.snow = snowAirOf(inputs.forcing, files.forcing);
+    } catch (const RequestError& error) {
+      throw ForcingFormatError("", error.what());
+    }
+  }
   return inputs;
 }
 
@@ -57,8 +68,19 @@ Period periodOf(const PeriodOptions& options, const Forcing& forcing) {
 
 bool readFitParameters(const std::string& path, Parameters& parameters,
                        Problems& problems) {
+  return readFitParameters(path, parameters, nullptr, problems);
+}
+
+bool readFitParameters(const std::string& path, Parameters& parameters,
+                       SnowParameters* snow, Problems& problems) {
   Problems fileProblems(programName, nullptr);
-  parameters = readParameterFile(path, fileProblems);
+  const std::vector<double> values = readParameterFile(
+      path, parametersOfRun(snow != nullptr), fileProblems);
+  std::copy_n(values.begin(), parameterCount, parameters.begin());
+  if (snow) {
+    std::copy_n(values.begin() + parameterCount, snowParameterCount,
+                snow->begin());
+  }
   problems.report(fileProblems);
   return !fileProblems.found();
 }

@@ -10,6 +10,7 @@
 #include "core/searches/bounds.h"
 #include "core/searches/calibration.h"
 #include "core/jobs/catchment_folder.h"
+#include "core/jobs/snow_forcing.h"
 #include "fit/commands.h"
 
 namespace tamru {
@@ -20,9 +21,12 @@ constexpr const char* programName = "tamru-fit";
 struct FitInputs {
   Forcing forcing;
   Catchment catchment;
+  // With --snow: the forcing's air for the snow routine.
+  std::optional<SnowAir> snow;
   Record record() const {
     return {forcing.P.data(), forcing.E0.data(), forcing.observed.data(),
-            forcing.steps()};
+            forcing.steps(),
+            snow ? snow->of(forcing) : AirTemperature{}};
   }
 };
 
@@ -31,8 +35,10 @@ FolderFiles inputFiles(const InputOptions& options);
 
 // Reads the forcing file (data.txt with tamru's reader, problems reported
 // as tamru reports them, warnings printed; or a dated file read as the
-// options' --start and --columns say) and the catchment. Throws
-// CatchmentError, and ForcingFormatError for unreadable forcing options.
+// options' --start and --columns say) and the catchment, and with --snow
+// the forcing's air. Throws CatchmentError, and ForcingFormatError for
+// unreadable forcing options or a forcing without air temperature under
+// --snow.
 FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
                         Problems& problems);
 
@@ -48,11 +54,14 @@ std::optional<int> readBoxInputs(const FolderFiles& files,
 // The period chosen by options on the forcing; throws PeriodError.
 Period periodOf(const PeriodOptions& options, const Forcing& forcing);
 
-// Reads the parameter file at path into parameters; false, with the file's
-// problems reported to problems, when a value could not be read (it would
-// stand as 0 and be blamed on the parameter's domain instead).
+// Reads the parameter file at path into parameters, and with snow the snow
+// routine's parameters that follow them; false, with the file's problems
+// reported to problems, when a value could not be read (it would stand as 0
+// and be blamed on the parameter's domain instead).
 bool readFitParameters(const std::string& path, Parameters& parameters,
                        Problems& problems);
+bool readFitParameters(const std::string& path, Parameters& parameters,
+                       SnowParameters* snow, Problems& problems);
 
 // Prints "tamru-fit: <message>" on standard error and returns exitUsage.
 int usageError(const std::string& message);

@@ -23,6 +23,11 @@ void addForcingOptions(CLI::App& command, InputOptions& input) {
   command.add_option("--latitude", input.latitude, latitudeDescription);
   command.add_option("--longitude", input.longitude, longitudeDescription);
   command.add_option("--utc-offset", input.utcOffset, utcOffsetDescription);
+  command.add_flag("--snow", input.snow,
+                   "run the degree-day snow routine before the model: the "
+                   "forcing needs an air temperature column T (degC), and "
+                   "the parameter file holds the snow parameters after the "
+                   "model's");
 }
 
 namespace {

@@ -48,8 +48,11 @@ int runScore(const ScoreOptions& options) {
     return usageError(error.what());
   }
   request.record = inputs.record();
+  request.start = inputs.forcing.start;
   request.catchment = inputs.catchment;
-  if (!readFitParameters(files.parameters, request.parameters, problems)) {
+  if (!readFitParameters(files.parameters, request.parameters,
+                         options.input.snow ? &request.snow : nullptr,
+                         problems)) {
     return exitInputProblem;
   }
   PeriodScores scores;

@@ -29,9 +29,10 @@ std::string seriesChoices() {
   return names;
 }
 
-// Discharge and the series asked for ("all", or names separated by
-// commas), each once, in the table's order.
-std::vector<const SeriesKind*> chooseSeries(const std::string& text) {
+// Discharge and the series asked for ("all": every series the run gives,
+// or names separated by commas), each once, in the table's order.
+std::vector<const SeriesKind*> chooseSeries(const std::string& text,
+                                            bool snow) {
   std::vector<bool> wanted(seriesKinds.size(), false);
   wanted[0] = true;
   std::size_t start = 0;
@@ -40,7 +41,9 @@ std::vector<const SeriesKind*> chooseSeries(const std::string& text) {
     const std::string name = text.substr(start, comma - start);
     const SeriesKind* kind = findSeriesKind(name);
     if (name == "all") {
-      wanted.assign(seriesKinds.size(), true);
+      for (std::size_t k = 0; k < seriesKinds.size(); ++k) {
+        wanted[k] = wanted[k] || snow || !seriesKinds[k].snow;
+      }
     } else if (!kind) {
       throw std::invalid_argument("unknown series \"" + name +
                                   "\": all, or some of " + seriesChoices());
@@ -110,7 +113,7 @@ int runSimulate(const SimulateOptions& options) {
   SimulationRequest request;
   FitInputs inputs;
   try {
-    request.series = chooseSeries(options.series);
+    request.series = chooseSeries(options.series, options.input.snow);
     inputs = readFitInputs(files, options.input, problems);
   } catch (const std::exception& error) {
     return usageError(error.what());
@@ -124,7 +127,10 @@ int runSimulate(const SimulateOptions& options) {
   request.record = inputs.record();
   request.catchment = inputs.catchment;
   request.start = firstTimeOf(inputs.forcing);
-  if (!readFitParameters(files.parameters, request.parameters, problems)) {
+  request.keepsState = !options.saveState.empty();
+  if (!readFitParameters(files.parameters, request.parameters,
+                         options.input.snow ? &request.snow : nullptr,
+                         problems)) {
     return exitInputProblem;
   }
   if (!options.initialState.empty()) {

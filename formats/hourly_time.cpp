@@ -192,4 +192,12 @@ TimePoint timeOfStep(TimePoint start, std::size_t step) {
   return start + stepLength * static_cast<Seconds::rep>(step - 1);
 }
 
+double dayOfYear(TimePoint time) {
+  const date::sys_days day = date::floor<date::days>(time);
+  const date::sys_days newYear{date::year_month_day{day}.year() /
+                               date::January / 1};
+  constexpr double secondsPerDay = 86400;
+  return static_cast<double>((time - newYear).count()) / secondsPerDay;
+}
+
 }  // namespace tamru

@@ -71,4 +71,8 @@ ClockReading readClock(TimePoint time, Seconds offset);
 // The time of step `step` (counted from 1) of a series starting at start.
 TimePoint timeOfStep(TimePoint start, std::size_t step);
 
+// Days since the start of time's year (UTC): 0 at 1 January 00:00, 31.5 at
+// 1 February 12:00.
+double dayOfYear(TimePoint time);
+
 }  // namespace tamru

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "formats/problems.h"
 
@@ -25,10 +26,15 @@ ParameterValues readParameters(std::FILE* file, const std::string& fileName,
 // mark at its start passed over (the console program reads var.txt with
 // readParameters, as it always has).
 ParameterValues readParameterFile(const std::string& path, Problems& problems);
+// The same for a file of count values (the model's and those of a routine
+// that follow them).
+std::vector<double> readParameterFile(const std::string& path,
+                                      std::size_t count, Problems& problems);
 
 // The parameters one a line, each in the shortest spelling that reads back
 // as the same double.
 std::string formatParameters(const ParameterValues& par);
+std::string formatParameters(const std::vector<double>& par);
 
 // Writes formatParameters(par) to path, whole or not at all (see
 // writeFileAtomically). Returns false, with errno set, when it cannot.

@@ -7,12 +7,14 @@ namespace tamru {
 
 namespace {
 
-// A block of size sets; its spare lanes repeat the first set.
-BatchState blockOf(const Parameters* sets, std::size_t size,
-                   const Catchment& catchment) {
+// A block of size sets (with their snow sets, when not null); its spare
+// lanes repeat the first set.
+BatchState blockOf(const Parameters* sets, const SnowParameters* snowSets,
+                   std::size_t size, const Catchment& catchment) {
   BatchState block(checkedCatchment(catchment), size);
   for (std::size_t k = 0; k < batchLanes; ++k) {
     block.setParameters(k, sets[k < size ? k : 0]);
+    if (snowSets) block.setSnowParameters(k, snowSets[k < size ? k : 0]);
   }
   deriveInitialState(block);
   return block;
@@ -21,10 +23,17 @@ BatchState blockOf(const Parameters* sets, std::size_t size,
 }  // namespace
 
 ModelBatch::ModelBatch(const Parameters* sets, std::size_t count,
+                       const Catchment& catchment)
+    : ModelBatch(sets, nullptr, count, catchment) {}
+
+ModelBatch::ModelBatch(const Parameters* sets,
+                       const SnowParameters* snowSets, std::size_t count,
                        const Catchment& catchment) {
   std::size_t first = 0;
   for (const std::size_t size : batchGroups(count)) {
-    blocks_.push_back(blockOf(sets + first, size, catchment));
+    blocks_.push_back(blockOf(sets + first,
+                              snowSets ? snowSets + first : nullptr, size,
+                              catchment));
     for (std::size_t k = 0; k < size; ++k) {
       lanes_.emplace_back(blocks_.size() - 1, k);
     }
@@ -33,7 +42,11 @@ ModelBatch::ModelBatch(const Parameters* sets, std::size_t count,
 }
 
 void ModelBatch::advance(double P, double E0, double* discharge) {
-  for (BatchState& block : blocks_) advanceLanes(block, P, E0);
+  advance(StepForcing{P, E0}, discharge);
+}
+
+void ModelBatch::advance(const StepForcing& forcing, double* discharge) {
+  for (BatchState& block : blocks_) advanceLanes(block, forcing);
   for (std::size_t k = 0; k < lanes_.size(); ++k) {
     discharge[k] = totalFlow(blocks_[lanes_[k].first], lanes_[k].second);
   }
@@ -57,11 +70,21 @@ std::vector<std::size_t> batchGroups(std::size_t count) {
 void runModels(const Parameters* sets, std::size_t count, const double* P,
                const double* E0, std::size_t n, double* const* discharge,
                const Catchment& catchment) {
+  runModels(sets, nullptr, AirTemperature{}, count, P, E0, n, discharge,
+            catchment);
+}
+
+void runModels(const Parameters* sets, const SnowParameters* snowSets,
+               const AirTemperature& air, std::size_t count, const double* P,
+               const double* E0, std::size_t n, double* const* discharge,
+               const Catchment& catchment) {
   std::size_t first = 0;
   for (const std::size_t size : batchGroups(count)) {
-    BatchState block = blockOf(sets + first, size, catchment);
+    BatchState block = blockOf(sets + first,
+                               snowSets ? snowSets + first : nullptr, size,
+                               catchment);
     for (std::size_t i = 0; i < n; ++i) {
-      advanceLanes(block, P[i], E0[i]);
+      advanceLanes(block, stepForcing(P, E0, air, i));
       for (std::size_t k = 0; k < size; ++k) {
         discharge[first + k][i] = totalFlow(block, k);
       }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/catchment.h"
+#include "model/model_run.h"
 #include "model/model_state.h"
 #include "model/model_step.h"
 
@@ -26,12 +27,21 @@ class ModelBatch {
              const Catchment& catchment = builtInCatchment());
   ModelBatch(const Parameters* sets, std::size_t count,
              Catchment&& catchment) = delete;
+  // Runs with the snow routine: snowSets[k] is set k's, the packs empty at
+  // the start.
+  ModelBatch(const Parameters* sets, const SnowParameters* snowSets,
+             std::size_t count,
+             const Catchment& catchment = builtInCatchment());
+  ModelBatch(const Parameters* sets, const SnowParameters* snowSets,
+             std::size_t count, Catchment&& catchment) = delete;
 
   std::size_t size() const { return lanes_.size(); }
 
   // Runs the next step with its precipitation and pan evaporation (mm) for
   // every set and writes set k's outlet discharge (m³/s) to discharge[k].
   void advance(double P, double E0, double* discharge);
+  // The same with the step's whole forcing (runs with snow).
+  void advance(const StepForcing& forcing, double* discharge);
 
   // Set k's value of a state variable after the last step, such as
   // value(k, &BatchState::W).
@@ -48,6 +58,12 @@ class ModelBatch {
 // count parameter sets, at most batchLanes at a time, and writes set k's
 // discharge of step i to discharge[k][i].
 void runModels(const Parameters* sets, std::size_t count, const double* P,
+               const double* E0, std::size_t n, double* const* discharge,
+               const Catchment& catchment = builtInCatchment());
+// The same with the snow routine before the model: snowSets[k] is set k's,
+// air the air temperature of every step (model/model_run.h).
+void runModels(const Parameters* sets, const SnowParameters* snowSets,
+               const AirTemperature& air, std::size_t count, const double* P,
                const double* E0, std::size_t n, double* const* discharge,
                const Catchment& catchment = builtInCatchment());
 

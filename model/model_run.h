@@ -10,13 +10,14 @@
 #include "model/carried_state.h"
 #include "model/catchment.h"
 #include "model/model_state.h"
+#include "model/model_step.h"
 
 namespace tamru {
 
-// A run fed one step at a time: what the console program uses while it
-// reads the forcing file, and what runModel uses over arrays.
 struct ModelSeries;
 
+// A run fed one step at a time: what the console program uses while it
+// reads the forcing file, and what runModel uses over arrays.
 class ModelRun {
  public:
   // Keeps a reference to catchment, which must outlive the run.
@@ -29,10 +30,18 @@ class ModelRun {
            const Catchment& catchment = builtInCatchment());
   ModelRun(const Parameters& par, const CarriedState& carried,
            Catchment&& catchment) = delete;
+  // A run with the snow routine before the model, the pack empty at the
+  // start.
+  ModelRun(const Parameters& par, const SnowParameters& snow,
+           const Catchment& catchment = builtInCatchment());
+  ModelRun(const Parameters& par, const SnowParameters& snow,
+           Catchment&& catchment) = delete;
 
   // Runs the next step with its precipitation and pan evaporation (mm) and
   // returns its outlet discharge (m³/s), final once the step is done.
   double advance(double P, double E0);
+  // The same with the step's whole forcing (a run with snow).
+  double advance(const StepForcing& forcing);
 
   // The state after the last step: the step's discharges (Qrs, Qrss, Qrg),
   // runoff depths and the storages W and S carried into the next step.
@@ -64,7 +73,28 @@ struct ModelSeries {
   double* groundwaterFlow = nullptr;  // routed groundwater (m³/s)
   double* tensionWater = nullptr;     // total tension water after the step (mm)
   double* freeWater = nullptr;        // free water after the step (mm)
+  // Filled by a run with snow only.
+  double* snowpack = nullptr;  // solid and liquid water of the pack (mm)
+  double* snowfall = nullptr;  // snowfall after its correction (mm)
+  double* melt = nullptr;      // melt of the step (mm)
 };
+
+// The air temperature T[i] (°C) of each step and, when the dates are
+// known, its seasonal sine season[i] (seasonalMeltSine; null: 0).
+struct AirTemperature {
+  const double* T = nullptr;
+  const double* season = nullptr;
+};
+
+// The snow routine of a run: its parameters and the air it reads.
+struct SnowRun {
+  SnowParameters par;
+  AirTemperature air;
+};
+
+// The forcing of step i, through the snow routine when air.T is set.
+StepForcing stepForcing(const double* P, const double* E0,
+                        const AirTemperature& air, std::size_t i);
 
 // Runs n steps with precipitation P[i] and pan evaporation E0[i] and fills
 // the series asked for.
@@ -74,5 +104,9 @@ void runModel(const Parameters& par, const double* P, const double* E0,
 // The same for n more steps of run.
 void runModel(ModelRun& run, const double* P, const double* E0, std::size_t n,
               const ModelSeries& out);
+// The same with the snow routine before the model.
+void runModel(const Parameters& par, const SnowRun& snow, const double* P,
+              const double* E0, std::size_t n, const ModelSeries& out,
+              const Catchment& catchment = builtInCatchment());
 
 }  // namespace tamru

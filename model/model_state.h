@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/catchment.h"
+#include "model/snow_parameters.h"
 #include "lanes/lane_values.h"
 #include "lanes/power_memo.h"
 
@@ -75,9 +76,27 @@ struct LaneState {
     return set;
   }
 
-  // Forcing of the current step, the same for every lane.
-  double P = 0;
+  // The snow routine's parameters, in the order of the parameter file;
+  // read only by a step with snow.
+  std::array<Values, snowParameterCount> snowPar{};
+  void setSnowParameters(std::size_t k, const SnowParameters& set) {
+    for (std::size_t i = 0; i < snowParameterCount; ++i) snowPar[i][k] = set[i];
+  }
+
+  // The precipitation each lane receives in the current step: the step's
+  // precipitation, or what leaves the snow routine. Pan evaporation is the
+  // same for every lane.
+  Values P;
   double E0 = 0;
+
+  // The snowpack's solid and liquid water (mm), carried from step to step,
+  // and the current step's rain, corrected snowfall and melt (mm); written
+  // only by a step with snow, 0 otherwise.
+  Values snowSolid;
+  Values snowLiquid;
+  Values rainfall;
+  Values snowfall;
+  Values melt;
 
   // Tension water held in each layer, carried from step to step.
   Values upperTension;

@@ -20,11 +20,27 @@ static_assert((batchLanes & (batchLanes - 1)) == 0,
               "a block steps through a power of two of its lanes");
 using BatchState = LaneState<batchLanes>;
 
+// The forcing of one step, the same for every lane: precipitation P and
+// pan evaporation E0 (mm), and for a step with snow the air temperature T
+// (°C) and the seasonal sine of the degree-day factor (seasonalMeltSine,
+// 0 when the dates are unknown).
+struct StepForcing {
+  double P;
+  double E0;
+  bool snow = false;
+  double T = 0;
+  double season = 0;
+};
+
 // Runs the next step with precipitation P and pan evaporation E0 (mm) in
 // every lane; afterwards totalFlow(state, k) is lane k's outlet discharge,
 // and W and S are carried into the next step.
 void advanceLanes(ModelState& state, double P, double E0);
 void advanceLanes(BatchState& state, double P, double E0);
+// The same, through the snow routine first when forcing.snow holds; the
+// pack is carried into the next step too.
+void advanceLanes(ModelState& state, const StepForcing& forcing);
+void advanceLanes(BatchState& state, const StepForcing& forcing);
 
 struct ModelSeries;
 

@@ -54,7 +54,7 @@ TAMRU_LANE_LOOP LowerEvaporation evaporateFromLowerLayers(
 template <std::size_t N>
 TAMRU_LANE_LOOP void evaporate(LaneState<N>& s, std::size_t k) {
   const double potential = s.evaporationFactor()[k] * s.E0;
-  const double upperSupply = s.upperTension[k] + s.P;
+  const double upperSupply = s.upperTension[k] + s.P[k];
   const bool upperSuffices = upperSupply >= potential;
   const LowerEvaporation lower =
       evaporateFromLowerLayers(s, k, potential - upperSupply);
@@ -64,7 +64,7 @@ TAMRU_LANE_LOOP void evaporate(LaneState<N>& s, std::size_t k) {
   s.deepEvaporation[k] = upperSuffices ? 0 : lower.deep;
   s.actualEvaporation[k] =
       (s.lowerEvaporation[k] + s.upperEvaporation[k]) + s.deepEvaporation[k];
-  s.netRainfall[k] = s.P - s.actualEvaporation[k];
+  s.netRainfall[k] = s.P[k] - s.actualEvaporation[k];
 }
 
 // Runoff forms unless the step loses more water than it gets; a NaN net
@@ -97,7 +97,7 @@ TAMRU_LANE_LOOP void updateTensionWater(LaneState<N>& s, std::size_t k) {
   const double lowerCapacity = s.lowerTensionCapacity()[k];
   const double deepCapacity = s.deepTensionCapacity()[k];
   const double upper =
-      ((s.upperTension[k] + s.P) - s.upperEvaporation[k]) - s.R[k];
+      ((s.upperTension[k] + s.P[k]) - s.upperEvaporation[k]) - s.R[k];
   const double lowerLeft = s.lowerTension[k] - s.lowerEvaporation[k];
   const double deepLeft = s.deepTension[k] - s.deepEvaporation[k];
   const bool upperSpills = upper > upperCapacity;

@@ -12,6 +12,25 @@ namespace fit {
 
 namespace {
 
+// Without snow, bounds for the snow routine would go unread; with it, the
+// air temperatures must be finite and a seasonal swing needs dates.
+void checkSnowBounds(const CalibrationRequest& request) {
+  const Record& record = request.record;
+  if (!record.snow()) {
+    if (const auto name = changedSnowBounds(request.bounds)) {
+      throw RequestError("the bounds give " + *name +
+                         ", a parameter of the snow routine, to a "
+                         "calibration without snow");
+    }
+    return;
+  }
+  checkAirTemperature(record, request.start);
+  const Range& swing =
+      request.bounds[parameterCount + snow::degreeDayAmplitude];
+  checkSeasonalSwing(swing.lower != 0 ? swing.lower : swing.upper,
+                     "the bounds", record);
+}
+
 void checkRequest(const CalibrationRequest& request) {
   checkBudget(request.settings.budget);
   if (request.threads) {
@@ -28,9 +47,10 @@ void checkRequest(const CalibrationRequest& request) {
   }
 }
 
-std::vector<std::size_t> searchedParameters(const Bounds& bounds) {
+std::vector<std::size_t> searchedParameters(const Bounds& bounds,
+                                            bool snow) {
   std::vector<std::size_t> searched;
-  for (std::size_t k = 0; k < bounds.size(); ++k) {
+  for (std::size_t k = 0; k < parametersOfRun(snow); ++k) {
     if (!bounds[k].fixed()) {
       searched.push_back(k);
     }
@@ -46,7 +66,8 @@ void scoreBest(const CalibrationRequest& request, CalibrationResult& result) {
     periods.push_back(*request.validation);
   }
   BalancedRun run = runWithBalances(*result.best, request.record,
-                                    request.catchment, periods);
+                                    request.catchment, periods,
+                                    result.bestSnow);
   result.simulated = std::move(run.discharge);
   result.calibration = scorePeriod(request.record, result.simulated,
                                    run.balances[0], request.calibration);
@@ -54,7 +75,9 @@ void scoreBest(const CalibrationRequest& request, CalibrationResult& result) {
     result.validation = scorePeriod(request.record, result.simulated,
                                     run.balances[1], *request.validation);
   }
-  result.atBounds = parametersAtBounds(request.bounds, *result.best);
+  result.atBounds =
+      parametersAtBounds(request.bounds, *result.best,
+                         request.record.snow() ? &result.bestSnow : nullptr);
 }
 
 Provenance provenanceOf(const CalibrationRequest& request,
@@ -69,6 +92,7 @@ Provenance provenanceOf(const CalibrationRequest& request,
   provenance.validation = request.validation;
   provenance.firstStepTime = request.start;
   provenance.bounds = request.bounds;
+  provenance.snow = request.record.snow();
   provenance.evaluations = result.search.evaluations;
   provenance.stopReason = describe(result.search.reason);
   provenance.bestValue = result.bestScore;
@@ -100,6 +124,7 @@ CalibrationResult calibrate(const CalibrationRequest& request,
   CalibrationProblem problem(request.record, request.catchment, request.bounds,
                              request.calibration, request.objective, *pool);
   checkCalibrationProblem(problem);
+  checkSnowBounds(request);
 
   CalibrationResult result;
   const auto start = std::chrono::system_clock::now();
@@ -111,9 +136,11 @@ CalibrationResult calibrate(const CalibrationRequest& request,
   result.threads = pool->threads();
   result.bestScore =
       scoreFromObjective(request.objective, result.search.bestValue);
-  result.searched = searchedParameters(request.bounds);
+  result.searched =
+      searchedParameters(request.bounds, request.record.snow());
   if (!result.search.best.empty()) {
     result.best = problem.parametersOf(result.search.best);
+    result.bestSnow = problem.snowParametersOf(result.search.best);
   }
   if (result.search.bestValue < std::numeric_limits<double>::infinity()) {
     scoreBest(request, result);

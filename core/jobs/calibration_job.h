@@ -27,7 +27,9 @@ namespace tamru {
 namespace fit {
 
 struct CalibrationRequest {
-  Record record;  // forcing and observations, one value a step
+  // Forcing and observations, one value a step; with air temperatures, the
+  // snow routine runs before the model and its parameters are searched too.
+  Record record;
   // The time of the first step, when the forcing is dated.
   std::optional<TimePoint> start;
   Catchment catchment;
@@ -48,6 +50,9 @@ struct CalibrationResult {
   double bestScore = 0;
   // Every parameter of the best point; none when nothing was evaluated.
   std::optional<Parameters> best;
+  // The snow routine's of the best point, with snow (every value 0
+  // without).
+  SnowParameters bestSnow{};
   // The indexes (in the order of the parameter file) of the searched
   // parameters: a point's and a trace row's values, in order.
   std::vector<std::size_t> searched;

@@ -11,6 +11,9 @@ Fingerprint forcingFingerprint(const Record& record) {
   for (const double* series : {record.P, record.E0, record.observed}) {
     fingerprint.add(series, record.steps * sizeof(double));
   }
+  if (record.snow()) {
+    fingerprint.add(record.air.T, record.steps * sizeof(double));
+  }
   return fingerprint;
 }
 
@@ -23,9 +26,10 @@ Fingerprint catchmentFingerprint(const Catchment& catchment) {
   return fingerprint;
 }
 
-Fingerprint boundsFingerprint(const Bounds& bounds) {
+Fingerprint boundsFingerprint(const Bounds& bounds, bool snow) {
   Fingerprint fingerprint;
-  for (const Range& range : bounds) {
+  for (std::size_t k = 0; k < parametersOfRun(snow); ++k) {
+    const Range& range = bounds[k];
     fingerprint.add(range.lower);
     fingerprint.add(range.upper);
   }

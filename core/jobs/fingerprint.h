@@ -13,10 +13,12 @@
 namespace tamru {
 namespace fit {
 
-// Precipitation, evaporation and observed discharge of every step.
+// Precipitation, evaporation and observed discharge of every step, and the
+// air temperature of a record with snow.
 Fingerprint forcingFingerprint(const Record& record);
 Fingerprint catchmentFingerprint(const Catchment& catchment);
-Fingerprint boundsFingerprint(const Bounds& bounds);
+// The bounds of the model's parameters, and with snow the snow routine's.
+Fingerprint boundsFingerprint(const Bounds& bounds, bool snow = false);
 // The parameters in the order of the parameter file.
 Fingerprint parametersFingerprint(const Parameters& parameters);
 

@@ -9,14 +9,16 @@ const char* describe(BoundSide side) {
   return side == BoundSide::lower ? "lower" : "upper";
 }
 
-std::vector<ParameterAtBound> parametersAtBounds(const Bounds& bounds,
-                                                 const Parameters& parameters) {
+std::vector<ParameterAtBound> parametersAtBounds(
+    const Bounds& bounds, const Parameters& parameters,
+    const SnowParameters* snow) {
   std::vector<ParameterAtBound> list;
-  for (std::size_t k = 0; k < parameterCount; ++k) {
+  const std::vector<double> values = valuesOfRun(parameters, snow);
+  for (std::size_t k = 0; k < values.size(); ++k) {
     const Range& range = bounds[k];
     if (range.fixed()) continue;
     const double margin = boundMargin * (range.upper - range.lower);
-    const double value = parameters[k];
+    const double value = values[k];
     if (value - range.lower <= margin) {
       list.push_back(
           {k, parameterTable()[k].fileName, value, BoundSide::lower, range.lower});

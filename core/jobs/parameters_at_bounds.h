@@ -32,8 +32,9 @@ const char* describe(BoundSide side);
 // The searched parameters (not fixed ones) of parameters within
 // boundMargin of the width of their range from a bound, or beyond it, in
 // the order of the parameter file.
-std::vector<ParameterAtBound> parametersAtBounds(const Bounds& bounds,
-                                                 const Parameters& parameters);
+std::vector<ParameterAtBound> parametersAtBounds(
+    const Bounds& bounds, const Parameters& parameters,
+    const SnowParameters* snow = nullptr);
 
 }  // namespace fit
 }  // namespace tamru

@@ -42,9 +42,9 @@ std::string periodJson(Period period, std::optional<TimePoint> firstStepTime) {
   return json + "}";
 }
 
-std::string boundsJson(const Bounds& bounds) {
+std::string boundsJson(const Bounds& bounds, bool snow) {
   std::string json = "{";
-  for (std::size_t k = 0; k < bounds.size(); ++k) {
+  for (std::size_t k = 0; k < parametersOfRun(snow); ++k) {
     json += std::string(k == 0 ? "\n" : ",\n") + "    " +
             quoted(parameterTable()[k].fileName) + ": [" +
             shortestText(bounds[k].lower) + ", " +
@@ -104,7 +104,7 @@ std::string provenanceJson(const Provenance& p) {
          field("validation_period",
                p.validation ? periodJson(*p.validation, p.firstStepTime)
                             : "null") +
-         ",\n" + field("bounds", boundsJson(p.bounds)) + ",\n" +
+         ",\n" + field("bounds", boundsJson(p.bounds, p.snow)) + ",\n" +
          field("evaluations", std::to_string(p.evaluations)) + ",\n" +
          field("stop_reason", quoted(p.stopReason)) + ",\n" +
          field("best_value", std::isfinite(p.bestValue)

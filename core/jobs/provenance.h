@@ -29,6 +29,7 @@ struct Provenance {
   // are written with their first and last times too.
   std::optional<TimePoint> firstStepTime;
   Bounds bounds{};
+  bool snow = false;  // the snow routine ran: its bounds are written too
   std::uint64_t evaluations = 0;
   std::string stopReason;
   double bestValue = 0;  // the objective as users read it

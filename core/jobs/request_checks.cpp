@@ -154,6 +154,39 @@ void checkAirTemperatures(const std::vector<double>& T, std::size_t steps,
   }
 }
 
+void checkAirTemperature(const Record& record, std::optional<TimePoint> start) {
+  checkAirTemperatures(
+      std::vector<double>(record.air.T, record.air.T + record.steps),
+      record.steps, "the snow routine", start);
+}
+
+void checkSnowParameters(const SnowParameters& parameters,
+                         const std::string& which, const Record& record) {
+  if (const auto problem = snowParameterOutsideDomain(parameters, which)) {
+    throw RequestError(*problem);
+  }
+  checkSeasonalSwing(parameters[snow::degreeDayAmplitude], which, record);
+}
+
+void checkSeasonalSwing(double amplitude, const std::string& which,
+                        const Record& record) {
+  if (amplitude != 0 && !record.air.season) {
+    throw RequestError(
+        which + ": " + parameterTable()[parameterCount +
+                                        snow::degreeDayAmplitude].fileName +
+        " " + shortestText(amplitude) +
+        " swings the degree-day factor over the year, which needs the "
+        "dates of the steps: give the forcing its times or a start time");
+  }
+}
+
+void checkSnowRun(const Record& record, const SnowParameters& parameters,
+                  const std::string& which, std::optional<TimePoint> start) {
+  if (!record.snow()) return;
+  checkAirTemperature(record, start);
+  checkSnowParameters(parameters, which, record);
+}
+
 void checkPeriod(Period period, std::size_t steps, const char* name) {
   if (period.first > period.last || period.last >= steps) {
     throw RequestError(std::string(name) + ", steps " +

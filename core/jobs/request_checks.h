@@ -85,6 +85,28 @@ void checkAirTemperatures(const std::vector<double>& T, std::size_t steps,
                           const std::string& user,
                           std::optional<TimePoint> start = std::nullopt);
 
+// A run with snow reads the air temperature of every step:
+// checkAirTemperatures for the snow routine.
+void checkAirTemperature(const Record& record,
+                         std::optional<TimePoint> start = std::nullopt);
+
+// The snow routine's parameters within their domains, which names the set;
+// a seasonal swing of the degree-day factor needs the dates of the steps
+// (record.air.season).
+void checkSnowParameters(const SnowParameters& parameters,
+                         const std::string& which, const Record& record);
+
+// With snow (the record has air temperatures), checkAirTemperature and
+// checkSnowParameters; nothing without.
+void checkSnowRun(const Record& record, const SnowParameters& parameters,
+                  const std::string& which,
+                  std::optional<TimePoint> start = std::nullopt);
+
+// A seasonal swing of the degree-day factor other than 0 needs the dates of
+// the steps (record.air.season); which names where it is given.
+void checkSeasonalSwing(double amplitude, const std::string& which,
+                        const Record& record);
+
 // A period of steps that lies in a series of `steps` steps, first not after
 // last; name says which period ("the calibration period").
 void checkPeriod(Period period, std::size_t steps, const char* name);

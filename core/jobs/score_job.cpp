@@ -16,9 +16,12 @@ PeriodScores scoreParameters(const ScoreRequest& request) {
   checkForcing(request.record);
   checkCatchment(request.catchment);
   checkParameters(request.parameters, "the parameters");
+  checkSnowRun(request.record, request.snow, "the snow parameters",
+               request.start);
   checkPeriod(request.period, request.record.steps, "the scored period");
-  const BalancedRun run = runWithBalances(request.parameters, request.record,
-                                          request.catchment, {request.period});
+  const BalancedRun run =
+      runWithBalances(request.parameters, request.record, request.catchment,
+                      {request.period}, request.snow);
   return scorePeriod(request.record, run.discharge, run.balances[0],
                      request.period);
 }

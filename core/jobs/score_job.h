@@ -4,8 +4,10 @@
 // balance. Every door that scores (tamru-fit score, the Python package)
 // hands a request to scoreParameters and presents its result.
 
+#include <optional>
 #include <vector>
 
+#include "formats/time_point.h"
 #include "core/searches/calibration.h"
 #include "core/scores/period.h"
 #include "core/scores/scores.h"
@@ -21,6 +23,10 @@ struct ScoreRequest {
   Catchment catchment;
   Parameters parameters;
   Period period;  // the scored steps, 0-based
+  // The snow routine's, read when the record has air temperatures.
+  SnowParameters snow{};
+  // The time of the first step, which names a faulty step's time.
+  std::optional<TimePoint> start;
 };
 
 // What a period of a run gives: its scores and its water balance.
@@ -37,8 +43,8 @@ PeriodScores scorePeriod(const Record& record,
                          const std::vector<double>& discharge,
                          const WaterBalance& balance, Period period);
 
-// Checks the request (forcing depths, catchment, parameters in their
-// domains, period in the series) and scores its parameters from one run of
+// Checks the request (forcing depths and, with snow, air temperatures,
+// catchment, parameters in their domains, period in the series) and scores its parameters from one run of
 // the model. Throws RequestError naming the problem.
 PeriodScores scoreParameters(const ScoreRequest& request);
 

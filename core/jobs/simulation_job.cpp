@@ -11,11 +11,16 @@ namespace fit {
 
 namespace {
 
-void checkSeries(const std::vector<const SeriesKind*>& series) {
+void checkSeries(const std::vector<const SeriesKind*>& series, bool snow) {
   if (series.empty()) {
     throw RequestError("no series is asked for");
   }
   for (std::size_t k = 0; k < series.size(); ++k) {
+    if (series[k]->snow && !snow) {
+      throw RequestError(std::string("the series ") + series[k]->name +
+                         " comes from the snow routine, which this run "
+                         "does not have");
+    }
     if (std::find(series.begin(), series.begin() + k, series[k]) !=
         series.begin() + k) {
       throw RequestError(std::string("the series ") + series[k]->name +
@@ -31,8 +36,17 @@ Simulation simulate(const SimulationRequest& request) {
   checkForcing(record);
   checkCatchment(request.catchment);
   checkParameters(request.parameters, "the parameters");
-  checkSeries(request.series);
+  const std::optional<TimePoint> startTime =
+      request.start ? std::optional<TimePoint>(request.start->time)
+                    : std::nullopt;
+  checkSnowRun(record, request.snow, "the snow parameters", startTime);
+  checkSeries(request.series, record.snow());
   const std::optional<SavedState>& initial = request.initialState;
+  if (record.snow() && (initial || request.keepsState)) {
+    throw RequestError(
+        "a saved state holds no snowpack yet: a run with snow can neither "
+        "go on from one nor save one");
+  }
   if (initial) {
     checkStateFits(*initial, request.parameters, request.catchment,
                    request.start);
@@ -44,6 +58,11 @@ Simulation simulate(const SimulationRequest& request) {
   for (const SeriesKind* kind : request.series) {
     series.push_back({kind, std::vector<double>(record.steps)});
     out.*(kind->target) = series.back().values.data();
+  }
+  if (record.snow()) {
+    runModel(request.parameters, SnowRun{request.snow, record.air}, record.P,
+             record.E0, record.steps, out, request.catchment);
+    return simulation;
   }
   ModelRun run = initial ? ModelRun(request.parameters, initial->carried,
                                     request.catchment)
@@ -67,13 +86,27 @@ std::vector<double> simulateSets(const SetsRequest& request) {
   checkForcing(record);
   checkCatchment(request.catchment);
   checkParameterSets(request.sets, "parameter set");
+  if (record.snow()) {
+    if (request.snowSets.size() != request.sets.size()) {
+      throw RequestError("a run with snow needs the snow parameters of "
+                         "each of the " + std::to_string(request.sets.size()) +
+                         " parameter sets, not " +
+                         std::to_string(request.snowSets.size()));
+    }
+    for (std::size_t k = 0; k < request.snowSets.size(); ++k) {
+      checkSnowRun(record, request.snowSets[k],
+                   "parameter set " + std::to_string(k + 1));
+    }
+  }
   std::vector<double> discharge(request.sets.size() * record.steps);
   std::vector<double*> rows;
   for (std::size_t k = 0; k < request.sets.size(); ++k) {
     rows.push_back(discharge.data() + k * record.steps);
   }
-  runModels(request.sets.data(), request.sets.size(), record.P, record.E0,
-            record.steps, rows.data(), request.catchment);
+  runModels(request.sets.data(),
+            record.snow() ? request.snowSets.data() : nullptr, record.air,
+            request.sets.size(), record.P, record.E0, record.steps,
+            rows.data(), request.catchment);
   return discharge;
 }
 

@@ -23,13 +23,18 @@ struct SimulationRequest {
   Record record;  // precipitation and evaporation; observed is not read
   Catchment catchment;
   Parameters parameters;
-  // The series wanted, each a row of seriesKinds at most once.
+  // The series wanted, each a row of seriesKinds at most once; the snow
+  // routine's only with snow.
   std::vector<const SeriesKind*> series;
   // The time of the first step; none when the steps have no dates.
   std::optional<WrittenTime> start;
   // The state the run goes on from, in place of the parameters' initial
   // moisture; none: from the initial moisture.
   std::optional<SavedState> initialState;
+  // Whether the door saves or returns the state after the last step.
+  bool keepsState = false;
+  // The snow routine's, read when the record has air temperatures.
+  SnowParameters snow{};
 };
 
 struct SimulatedSeries {
@@ -53,6 +58,8 @@ struct SetsRequest {
   Record record;  // precipitation and evaporation; observed is not read
   Catchment catchment;
   std::vector<Parameters> sets;
+  // One a set, read when the record has air temperatures.
+  std::vector<SnowParameters> snowSets;
 };
 
 // Every set within its parameters' domains; a refusal names the set by its

@@ -15,7 +15,17 @@ constexpr double secondsPerHour = 3600;
 // A m³ spread over a km² is 1e-6 m, 1e-3 mm.
 constexpr double m3PerKm2InMm = 1000;
 
-double storage(const ModelState& state) { return state.W + state.S; }
+// The water the catchment holds; with snow, the pack's too.
+double storage(const ModelState& state, bool snow) {
+  const double ground = state.W + state.S;
+  return snow ? (ground + state.snowSolid) + state.snowLiquid : ground;
+}
+
+// What the catchment receives in a step: the precipitation, or with snow
+// the rain and the corrected snowfall.
+double received(const ModelState& state, const Record& record, std::size_t i) {
+  return record.snow() ? state.rainfall + state.snowfall : record.P[i];
+}
 
 }  // namespace
 
@@ -53,7 +63,8 @@ void addStep(WaterBalance& balance, double& stored, Period period,
              const Record& record, const Catchment& catchment) {
   if (i < period.first || i > period.last) return;
   const double depth = stepDischargeDepth(discharge, catchment.area);
-  balance.precipitation += record.P[i];
+  const double precipitation = received(run.state(), record, i);
+  balance.precipitation += precipitation;
   balance.potentialEvaporation += run.state().potentialEvaporation;
   balance.simulatedDischarge += depth;
   if (isObservation(record.observed[i])) {
@@ -61,16 +72,19 @@ void addStep(WaterBalance& balance, double& stored, Period period,
     balance.observedDischarge +=
         stepDischargeDepth(record.observed[i], catchment.area);
     balance.simulatedOnObserved += depth;
-    balance.precipitationOnObserved += record.P[i];
+    balance.precipitationOnObserved += precipitation;
   }
-  if (i == period.last) balance.storageChange = storage(run.state()) - stored;
+  if (i == period.last) {
+    balance.storageChange = storage(run.state(), record.snow()) - stored;
+  }
 }
 
 }  // namespace
 
 BalancedRun runWithBalances(const Parameters& par, const Record& record,
                             const Catchment& catchment,
-                            const std::vector<Period>& periods) {
+                            const std::vector<Period>& periods,
+                            const SnowParameters& snow) {
   for (const Period& period : periods) checkInRecord(period, record);
   BalancedRun result{std::vector<double>(record.steps),
                      std::vector<WaterBalance>(periods.size())};
@@ -78,12 +92,15 @@ BalancedRun runWithBalances(const Parameters& par, const Record& record,
   for (std::size_t p = 0; p < periods.size(); ++p) {
     result.balances[p].steps = periods[p].last - periods[p].first + 1;
   }
-  ModelRun run(par, catchment);
+  ModelRun run(par, snow, catchment);
   for (std::size_t i = 0; i < record.steps; ++i) {
     for (std::size_t p = 0; p < periods.size(); ++p) {
-      if (i == periods[p].first) storedBefore[p] = storage(run.state());
+      if (i == periods[p].first) {
+        storedBefore[p] = storage(run.state(), record.snow());
+      }
     }
-    result.discharge[i] = run.advance(record.P[i], record.E0[i]);
+    result.discharge[i] =
+        run.advance(stepForcing(record.P, record.E0, record.air, i));
     for (std::size_t p = 0; p < periods.size(); ++p) {
       addStep(result.balances[p], storedBefore[p], periods[p], i,
               result.discharge[i], run, record, catchment);
@@ -93,8 +110,9 @@ BalancedRun runWithBalances(const Parameters& par, const Record& record,
 }
 
 WaterBalance waterBalance(const Parameters& par, const Record& record,
-                          const Catchment& catchment, Period period) {
-  return runWithBalances(par, record, catchment, {period}).balances[0];
+                          const Catchment& catchment, Period period,
+                          const SnowParameters& snow) {
+  return runWithBalances(par, record, catchment, {period}, snow).balances[0];
 }
 
 }  // namespace fit

@@ -18,11 +18,14 @@ namespace fit {
 struct WaterBalance {
   std::size_t steps = 0;            // of the period
   std::size_t observedSteps = 0;    // those with an observation
-  double precipitation = 0;         // every step of the period
+  // Every step of the period; with snow, the rain and the corrected
+  // snowfall, what the catchment receives.
+  double precipitation = 0;
   double potentialEvaporation = 0;  // the model's demand on the store
   double simulatedDischarge = 0;    // every step of the period
-  // Tension water and free water after the last step of the period minus
-  // before its first.
+  // Tension water and free water (and with snow the pack's solid and
+  // liquid water) after the last step of the period minus before its
+  // first.
   double storageChange = 0;
   // Over the steps with an observation only, so that they compare.
   double observedDischarge = 0;
@@ -47,15 +50,18 @@ struct BalancedRun {
   std::vector<WaterBalance> balances;  // in the order of the periods
 };
 
-// Runs the model with par once over the whole record. Throws
+// Runs the model with par once over the whole record, through the snow
+// routine with snow when the record has air temperatures. Throws
 // std::invalid_argument when a period does not lie in the record.
 BalancedRun runWithBalances(const Parameters& par, const Record& record,
                             const Catchment& catchment,
-                            const std::vector<Period>& periods);
+                            const std::vector<Period>& periods,
+                            const SnowParameters& snow = {});
 
 // The water balance of one period, from runWithBalances.
 WaterBalance waterBalance(const Parameters& par, const Record& record,
-                          const Catchment& catchment, Period period);
+                          const Catchment& catchment, Period period,
+                          const SnowParameters& snow = {});
 
 }  // namespace fit
 }  // namespace tamru

@@ -33,7 +33,7 @@ std::optional<double> boundOutsideDomain(std::size_t k, const Range& range) {
 const Bounds& defaultBounds() {
   static const Bounds bounds = [] {
     Bounds defaults{};
-    for (std::size_t k = 0; k < parameterCount; ++k) {
+    for (std::size_t k = 0; k < tableParameterCount; ++k) {
       defaults[k] = parameterTable()[k].defaultBounds;
     }
     return defaults;
@@ -42,26 +42,45 @@ const Bounds& defaultBounds() {
 }
 
 void checkBoundsInDomain(const Bounds& bounds, const std::string& where) {
-  for (std::size_t k = 0; k < parameterCount; ++k) {
+  for (std::size_t k = 0; k < tableParameterCount; ++k) {
     if (const std::optional<double> value = boundOutsideDomain(k, bounds[k])) {
       throw BoundsError(outsideDomain(where, k, *value));
     }
   }
 }
 
-std::optional<std::string> parameterOutsideDomain(const Parameters& parameters,
-                                                  const std::string& where) {
-  for (std::size_t k = 0; k < parameterCount; ++k) {
-    if (!parameterTable()[k].domain.contains(parameters[k])) {
-      return outsideDomain(where, k, parameters[k]);
+namespace {
+
+// The first of count values, the parameters of the table's rows from
+// first on, outside its domain.
+std::optional<std::string> valueOutsideDomain(const double* values,
+                                              std::size_t first,
+                                              std::size_t count,
+                                              const std::string& where) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!parameterTable()[first + k].domain.contains(values[k])) {
+      return outsideDomain(where, first + k, values[k]);
     }
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> parameterOutsideDomain(const Parameters& parameters,
+                                                  const std::string& where) {
+  return valueOutsideDomain(parameters.data(), 0, parameterCount, where);
+}
+
+std::optional<std::string> snowParameterOutsideDomain(
+    const SnowParameters& parameters, const std::string& where) {
+  return valueOutsideDomain(parameters.data(), parameterCount,
+                            snowParameterCount, where);
+}
+
 Bounds parseBounds(const std::string& text, const std::string& fileName) {
   Bounds bounds = defaultBounds();
-  std::array<std::size_t, parameterCount> namedOn{};
+  std::array<std::size_t, tableParameterCount> namedOn{};
   forEachFieldLine(text, fileName, [&](const FieldLine& line) {
     const std::vector<std::string>& fields = line.fields;
     const std::string& where = line.where;
@@ -105,6 +124,17 @@ Bounds parseBounds(const std::string& text, const std::string& fileName) {
 
 Bounds readBoundsFile(const std::string& path) {
   return parseBounds(readSmallFile<BoundsError>(path, maxBoundsFileSize), path);
+}
+
+std::optional<std::string> changedSnowBounds(const Bounds& bounds) {
+  for (std::size_t k = parameterCount; k < tableParameterCount; ++k) {
+    const Range& given = bounds[k];
+    const Range& usual = defaultBounds()[k];
+    if (given.lower != usual.lower || given.upper != usual.upper) {
+      return std::string(parameterTable()[k].fileName);
+    }
+  }
+  return std::nullopt;
 }
 
 std::string formatBounds(const Bounds& bounds) {

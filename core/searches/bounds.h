@@ -1,6 +1,7 @@
 #pragma once
-// The box the search explores: for every model parameter a lower and an
-// upper bound, or one fixed value (lower == upper).
+// The box the search explores: for every parameter of the table a lower
+// and an upper bound, or one fixed value (lower == upper). A calibration
+// without snow reads the model's only.
 //
 // The bounds file has one line per parameter it changes, by name:
 //     upperTensionCapacity 10 40     # searched between 10 and 40
@@ -18,7 +19,7 @@
 namespace tamru {
 namespace fit {
 
-using Bounds = std::array<Range, parameterCount>;
+using Bounds = std::array<Range, tableParameterCount>;
 
 // The default bounds of the parameter table.
 const Bounds& defaultBounds();
@@ -47,8 +48,16 @@ void checkBoundsInDomain(const Bounds& bounds, const std::string& where);
 std::optional<std::string> parameterOutsideDomain(const Parameters& parameters,
                                                   const std::string& where);
 
+// The same for the snow routine's parameters.
+std::optional<std::string> snowParameterOutsideDomain(
+    const SnowParameters& parameters, const std::string& where);
+
 // The text of a bounds file that gives every parameter its bounds.
 std::string formatBounds(const Bounds& bounds);
+
+// Whether bounds differ from the defaults for some parameter of the snow
+// routine: the name of the first, or nothing.
+std::optional<std::string> changedSnowBounds(const Bounds& bounds);
 
 }  // namespace fit
 }  // namespace tamru

@@ -35,7 +35,8 @@ CalibrationProblem::CalibrationProblem(const Record& record,
       pool_(pool),
       steps_(period.last + 1),
       discharge_(pool.threads()) {
-  for (const Range& range : bounds_) {
+  for (std::size_t k = 0; k < parametersOfRun(record.snow()); ++k) {
+    const Range& range = bounds_[k];
     if (!range.fixed()) {
       lower_.push_back(range.lower);
       upper_.push_back(range.upper);
@@ -43,13 +44,30 @@ CalibrationProblem::CalibrationProblem(const Record& record,
   }
 }
 
-Parameters CalibrationProblem::parametersOf(const Point& point) const {
-  Parameters par{};
+std::vector<double> CalibrationProblem::valuesOf(const Point& point) const {
+  std::vector<double> values(parametersOfRun(record_.snow()));
   std::size_t free = 0;
-  for (std::size_t k = 0; k < parameterCount; ++k) {
-    par[k] = bounds_[k].fixed() ? bounds_[k].lower : point.at(free++);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    values[k] = bounds_[k].fixed() ? bounds_[k].lower : point.at(free++);
   }
+  return values;
+}
+
+Parameters CalibrationProblem::parametersOf(const Point& point) const {
+  const std::vector<double> values = valuesOf(point);
+  Parameters par{};
+  std::copy_n(values.begin(), parameterCount, par.begin());
   return par;
+}
+
+SnowParameters CalibrationProblem::snowParametersOf(const Point& point) const {
+  const std::vector<double> values = valuesOf(point);
+  SnowParameters snow{};
+  if (record_.snow()) {
+    std::copy_n(values.begin() + parameterCount, snowParameterCount,
+                snow.begin());
+  }
+  return snow;
 }
 
 void CalibrationProblem::evaluate(const std::vector<Point>& points,
@@ -59,8 +77,10 @@ void CalibrationProblem::evaluate(const std::vector<Point>& points,
   pool_.run(chunks.size(), [&](std::size_t item, std::size_t worker) {
     const Chunk& chunk = chunks[item];
     std::vector<Parameters> sets;
+    std::vector<SnowParameters> snowSets;
     for (std::size_t k = chunk.first; k < chunk.first + chunk.size; ++k) {
       sets.push_back(parametersOf(points[k]));
+      snowSets.push_back(snowParametersOf(points[k]));
     }
     std::vector<double>& discharge = discharge_[worker];
     discharge.resize(chunk.size * steps_);
@@ -68,8 +88,8 @@ void CalibrationProblem::evaluate(const std::vector<Point>& points,
     for (std::size_t k = 0; k < chunk.size; ++k) {
       rows.push_back(discharge.data() + k * steps_);
     }
-    runModels(sets.data(), sets.size(), record_.P, record_.E0, steps_,
-              rows.data(), catchment_);
+    runModels(sets.data(), snowSets.data(), record_.air, sets.size(),
+              record_.P, record_.E0, steps_, rows.data(), catchment_);
     for (std::size_t k = 0; k < chunk.size; ++k) {
       values[chunk.first + k] =
           scorer_.objectiveValue(objective_, rows[k]);
@@ -83,6 +103,19 @@ std::vector<double> simulateRecord(const Parameters& par, const Record& record,
   ModelSeries out;
   out.discharge = discharge.data();
   runModel(par, record.P, record.E0, record.steps, out, catchment);
+  return discharge;
+}
+
+std::vector<double> simulateRecord(const Parameters& par,
+                                   const SnowParameters& snow,
+                                   const Record& record,
+                                   const Catchment& catchment) {
+  if (!record.snow()) return simulateRecord(par, record, catchment);
+  std::vector<double> discharge(record.steps);
+  ModelSeries out;
+  out.discharge = discharge.data();
+  runModel(par, SnowRun{snow, record.air}, record.P, record.E0, record.steps,
+           out, catchment);
   return discharge;
 }
 

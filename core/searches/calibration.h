@@ -1,7 +1,8 @@
 #pragma once
 // Calibration of the model against an observed discharge: the problem that
 // every search method explores. A point holds the free parameters (those
-// whose bounds are not one fixed value), in the order of the parameter
+// whose bounds are not one fixed value) of the model and, when the record
+// has air temperatures, of the snow routine, in the order of the parameter
 // file; its value is the objective of a model run from the first step to
 // the end of the scored period.
 
@@ -10,6 +11,7 @@
 
 #include "core/searches/bounds.h"
 #include "model/catchment.h"
+#include "model/model_run.h"
 #include "model/model_state.h"
 #include "core/scores/scores.h"
 #include "core/searches/search.h"
@@ -24,6 +26,11 @@ struct Record {
   const double* E0;
   const double* observed;
   std::size_t steps;
+  // The air temperature of every step for a run with the snow routine
+  // (none: a run without snow), with the seasonal sine of each step when
+  // the steps are dated.
+  AirTemperature air{};
+  bool snow() const { return air.T != nullptr; }
 };
 
 // Consecutive points of a batch that one thread runs side by side.
@@ -51,8 +58,12 @@ class CalibrationProblem : public Problem {
   void evaluate(const std::vector<Point>& points,
                 std::vector<double>& values) override;
 
-  // All 14 parameters of a point: its free values and the fixed ones.
+  // Every parameter of a point's run, its free values and the fixed ones,
+  // in the order of the file; the model's of them; and the snow routine's
+  // (every value 0 without snow).
+  std::vector<double> valuesOf(const Point& point) const;
   Parameters parametersOf(const Point& point) const;
+  SnowParameters snowParametersOf(const Point& point) const;
   const Scorer& scorer() const { return scorer_; }
   Objective objective() const { return objective_; }
 
@@ -73,6 +84,12 @@ class CalibrationProblem : public Problem {
 
 // The discharge of every step of record for par.
 std::vector<double> simulateRecord(const Parameters& par, const Record& record,
+                                   const Catchment& catchment);
+// The same through the snow routine with snow when the record has air
+// temperatures.
+std::vector<double> simulateRecord(const Parameters& par,
+                                   const SnowParameters& snow,
+                                   const Record& record,
                                    const Catchment& catchment);
 
 }  // namespace fit

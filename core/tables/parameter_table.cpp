@@ -23,6 +23,11 @@ constexpr Domain curveExponent{0, inf, true, false};
 // once), 1 never releases it; beyond them the flow grows without bound or
 // changes sign every step.
 constexpr Domain recession{0, 1, true, true};
+// Air temperatures a step can have: any finite value.
+constexpr Domain temperature{-inf, inf, false, false};
+// Factors and widths that scale a depth or a temperature: 0 turns the
+// process off.
+constexpr Domain nonNegative{0, inf, true, false};
 
 }  // namespace
 
@@ -69,8 +74,33 @@ const ParameterTable& parameterTable() {
        recession, "hourly recession constant of the groundwater reservoir"},
       {"interflowRecession", "1", {0.5, 0.99},
        recession, "hourly recession constant of the interflow reservoir"},
+      // The snow routine (docs/snow.md). The default bounds are the usual
+      // ranges of Seibert and Vis (2012), Hydrol. Earth Syst. Sci. 16,
+      // 3315-3325, where the routine has the parameter.
+      {"thresholdTemperature", "degC", {-2, 0.5}, temperature,
+       "middle of the band of mixed rain and snow, and the melt threshold"},
+      {"thresholdInterval", "K", {0, 2}, nonNegative,
+       "width of the band of mixed rain and snow"},
+      {"snowfallCorrection", "1", {0.5, 0.9}, nonNegative,
+       "snowfall over the precipitation falling as snow"},
+      {"degreeDayFactor", "mm K-1 d-1", {0.5, 4}, nonNegative,
+       "melt per degree above the threshold and per day"},
+      // Fixed by default: a swing needs the dates of the steps.
+      {"degreeDayAmplitude", "1", {0, 0}, share,
+       "seasonal swing of the degree-day factor, a share of its mean"},
+      {"refreezingCoefficient", "1", {0, 0.1}, nonNegative,
+       "refreezing over melting at the same degrees below the threshold"},
+      {"waterHoldingCapacity", "1", {0, 0.2}, nonNegative,
+       "liquid water the pack holds, a share of its solid water"},
   }};
   return table;
+}
+
+std::vector<double> valuesOfRun(const Parameters& model,
+                                const SnowParameters* snow) {
+  std::vector<double> values(model.begin(), model.end());
+  if (snow) values.insert(values.end(), snow->begin(), snow->end());
+  return values;
 }
 
 std::optional<std::size_t> parameterIndex(const std::string& fileName) {

@@ -2,13 +2,15 @@
 // The model's parameters as people meet them: for each, in the order of the
 // parameter file, its name, its unit, the bounds a
 // calibration searches by default and the values the model's formulas can
-// take. Every door (tamru-fit, the Python package) derives its names,
+// take. The snow routine's parameters follow the model's; a run without
+// snow reads the first parameterCount rows only. Every door (tamru-fit, the Python package) derives its names,
 // labels, defaults and checks from this one table.
 
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/model_state.h"
 
@@ -43,9 +45,21 @@ struct ParameterRow {
   const char* description;
 };
 
-using ParameterTable = std::array<ParameterRow, parameterCount>;
+// Every row: the model's, then the snow routine's.
+constexpr std::size_t tableParameterCount = parameterCount + snowParameterCount;
+using ParameterTable = std::array<ParameterRow, tableParameterCount>;
 
 const ParameterTable& parameterTable();
+
+// The rows a run reads: the model's, and the snow routine's with snow.
+constexpr std::size_t parametersOfRun(bool snow) {
+  return snow ? tableParameterCount : parameterCount;
+}
+
+// The values of a run's parameters in the order of the file: the model's,
+// then with snow (not null) the snow routine's.
+std::vector<double> valuesOfRun(const Parameters& model,
+                                const SnowParameters* snow);
 
 // The index of the parameter with that file name; nothing for another text.
 std::optional<std::size_t> parameterIndex(const std::string& fileName);

@@ -16,11 +16,12 @@ struct SeriesKind {
   const char* unit;  // UDUNITS-2: "m3 s-1", "mm"
   const char* description;
   double* ModelSeries::*target;
+  bool snow;  // given by a run with the snow routine only
 };
 
-// Discharge first, then the routed flows and the storages, in ModelSeries'
-// order.
-extern const std::array<SeriesKind, 6> seriesKinds;
+// Discharge first, then the routed flows and the storages, then the snow
+// routine's, in ModelSeries' order.
+extern const std::array<SeriesKind, 9> seriesKinds;
 
 // The row of a name, or null.
 const SeriesKind* findSeriesKind(std::string_view name);

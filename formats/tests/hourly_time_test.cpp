@@ -66,6 +66,30 @@ TEST(HourlyTime, FormatShowsSecondsOnlyWhenThereAreSome) {
             "2021-05-31T23:00");
 }
 
+struct DayOfYearCase : NamedCase {
+  const char* time;
+  double day;
+};
+
+class DayOfYear : public ::testing::TestWithParam<DayOfYearCase> {};
+
+TEST_P(DayOfYear, CountsFromTheNewYearInDaysAndHours) {
+  EXPECT_EQ(dayOfYear(*parseTime(GetParam().time)), GetParam().day);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DayOfYear,
+    ::testing::Values(
+        DayOfYearCase{{"NewYear"}, "2021-01-01T00:00", 0},
+        DayOfYearCase{{"NoonOfFebruaryFirst"}, "2021-02-01T12:00", 31.5},
+        DayOfYearCase{{"LeapDay"}, "2020-02-29T06:00", 59.25},
+        DayOfYearCase{{"LastHourOfALeapYear"}, "2020-12-31T23:00",
+                      365 + 23.0 / 24},
+        DayOfYearCase{{"BeforeTheEpoch"}, "1969-12-31T18:00", 364.75},
+        DayOfYearCase{{"OffsetCountsInUtc"}, "2021-01-01T00:30+01:00",
+                      365 + 23.5 / 24}),
+    CaseName());
+
 struct WrittenCase : NamedCase {
   const char* text;
   TimeZoning zoning;

@@ -47,8 +47,8 @@ std::vector<std::string> methodNames() {
 py::list methodTable() {
   tamru::fit::SearchSettings settings;
   std::size_t freeByDefault = 0;
-  for (const tamru::fit::Range& range : tamru::fit::defaultBounds()) {
-    freeByDefault += !range.fixed();
+  for (std::size_t k = 0; k < tamru::parameterCount; ++k) {
+    freeByDefault += !tamru::fit::defaultBounds()[k].fixed();
   }
   py::list rows;
   for (const tamru::fit::MethodRow& row : tamru::fit::methodTable()) {
@@ -75,22 +75,25 @@ py::list parametersAtBoundsOf(
   return rows;
 }
 
+// The model's ranges.
 std::vector<Range> rangesOf(const tamru::fit::Bounds& bounds) {
   std::vector<Range> ranges;
-  for (const tamru::fit::Range& range : bounds) {
-    ranges.emplace_back(range.lower, range.upper);
+  for (std::size_t k = 0; k < tamru::parameterCount; ++k) {
+    ranges.emplace_back(bounds[k].lower, bounds[k].upper);
   }
   return ranges;
 }
 
-// The ranges as bounds, unchecked.
+// The model's ranges as bounds, unchecked; the snow routine's keep their
+// defaults.
 tamru::fit::Bounds boundsOf(const std::vector<Range>& ranges) {
-  tamru::fit::Bounds bounds{};
-  if (ranges.size() != bounds.size()) {
+  tamru::fit::Bounds bounds = tamru::fit::defaultBounds();
+  if (ranges.size() != tamru::parameterCount) {
     throw std::invalid_argument("the bounds need " +
-                                std::to_string(bounds.size()) + " ranges");
+                                std::to_string(tamru::parameterCount) +
+                                " ranges");
   }
-  for (std::size_t k = 0; k < bounds.size(); ++k) {
+  for (std::size_t k = 0; k < tamru::parameterCount; ++k) {
     bounds[k] = {ranges[k].first, ranges[k].second};
   }
   return bounds;

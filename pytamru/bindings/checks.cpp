@@ -148,7 +148,7 @@ void defineSearchChecks(py::module_& m) {
         const tamru::fit::Bounds bounds = checkedBounds(ranges);
         tamru::fit::checkMinimumBudget(
             settings, static_cast<std::size_t>(std::count_if(
-                          bounds.begin(), bounds.end(),
+                          bounds.begin(), bounds.begin() + tamru::parameterCount,
                           [](const auto& range) { return !range.fixed(); })));
       },
       "method"_a, "budget"_a, "bounds"_a,

@@ -31,8 +31,8 @@ void warnUser(const std::string& message) {
 
 std::vector<std::string> parameterNames() {
   std::vector<std::string> names;
-  for (const tamru::fit::ParameterRow& row : tamru::fit::parameterTable()) {
-    names.push_back(row.fileName);
+  for (std::size_t k = 0; k < tamru::parameterCount; ++k) {
+    names.push_back(tamru::fit::parameterTable()[k].fileName);
   }
   return names;
 }
@@ -46,13 +46,16 @@ py::dict domainOf(const tamru::fit::Domain& domain) {
 
 py::list parameterTable() {
   py::list rows;
-  for (const tamru::fit::ParameterRow& row : tamru::fit::parameterTable()) {
+  const tamru::fit::ParameterTable& table = tamru::fit::parameterTable();
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    const tamru::fit::ParameterRow& row = table[k];
     rows.append(py::dict(
         "name"_a = row.fileName, "unit"_a = row.unit,
         "default_bounds"_a = py::make_tuple(row.defaultBounds.lower,
                                             row.defaultBounds.upper),
         "domain"_a = domainOf(row.domain),
-        "description"_a = row.description));
+        "description"_a = row.description,
+        "snow"_a = k >= tamru::parameterCount));
   }
   return rows;
 }
@@ -135,7 +138,10 @@ void registerFiles(py::module_& m) {
       "(decimal commas); None when every row matches.");
   m.def("read_parameter_file", &readParameterFile, "path"_a,
         "(14 values, problem lines) of a parameter file, read as tamru does.");
-  m.def("format_parameters", &tamru::formatParameters, "values"_a,
+  m.def("format_parameters",
+        py::overload_cast<const tamru::ParameterValues&>(
+            &tamru::formatParameters),
+        "values"_a,
         "The parameter file's text: one value a line, shortest exact.");
   m.def(
       "built_in_catchment", [] { return pairOf(tamru::builtInCatchment()); },

@@ -23,7 +23,8 @@ py::list seriesTable() {
   py::list rows;
   for (const tamru::fit::SeriesKind& kind : tamru::fit::seriesKinds) {
     rows.append(py::dict("name"_a = kind.name, "unit"_a = kind.unit,
-                         "description"_a = kind.description));
+                         "description"_a = kind.description,
+                         "snow"_a = kind.snow));
   }
   return rows;
 }
@@ -43,12 +44,13 @@ py::object runModel(const tamru::Parameters& par, const Series& P,
   request.catchment = catchmentOf(catchmentValue);
   request.parameters = par;
   request.start = startTimeOf(start);
+  request.keepsState = returnState;
   if (initialState) {
     request.initialState =
         tamru::fit::parseState(*initialState, "the initial state");
   }
   for (const tamru::fit::SeriesKind& kind : tamru::fit::seriesKinds) {
-    if (components || request.series.empty()) {
+    if ((components && !kind.snow) || request.series.empty()) {
       request.series.push_back(&kind);
     }
   }

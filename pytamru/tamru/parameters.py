@@ -24,8 +24,13 @@ from . import _tamru
 from .safe_write import write_text
 
 # The library's parameter table: one dict a parameter, in the order of the
-# parameter file (name, unit, default_bounds, domain, description).
-PARAMETER_TABLE = tuple(_tamru.parameter_table())
+# parameter file (name, unit, default_bounds, domain, description), the
+# model's; the snow routine's, which follow them in a file with snow, are
+# SNOW_PARAMETER_TABLE.
+PARAMETER_TABLE = tuple(row for row in _tamru.parameter_table()
+                        if not row["snow"])
+SNOW_PARAMETER_TABLE = tuple(row for row in _tamru.parameter_table()
+                             if row["snow"])
 
 
 def snake_case(name):
@@ -45,6 +50,10 @@ FILE_NAMES = tuple(row["name"] for row in PARAMETER_TABLE)
 PARAMETER_NAMES = tuple(map(snake_case, FILE_NAMES))
 # Their units, UDUNITS-2 ("1" for a share or a ratio).
 PARAMETER_UNITS = tuple(row["unit"] for row in PARAMETER_TABLE)
+# The snow routine's names and units, the same way.
+SNOW_FILE_NAMES = tuple(row["name"] for row in SNOW_PARAMETER_TABLE)
+SNOW_PARAMETER_NAMES = tuple(map(snake_case, SNOW_FILE_NAMES))
+SNOW_PARAMETER_UNITS = tuple(row["unit"] for row in SNOW_PARAMETER_TABLE)
 
 
 class InputFileError(ValueError):

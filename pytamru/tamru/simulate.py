@@ -71,8 +71,10 @@ class Catchment:
 
 
 #: The series a run gives, in its order, as the library's table has them:
-#: a dict per series with name, unit (UDUNITS-2) and description.
-SERIES_TABLE = tuple(_tamru.series_table())
+#: a dict per series with name, unit (UDUNITS-2) and description; those of
+#: the snow routine, given by a run with snow only, are SNOW_SERIES_TABLE.
+SERIES_TABLE = tuple(row for row in _tamru.series_table() if not row["snow"])
+SNOW_SERIES_TABLE = tuple(row for row in _tamru.series_table() if row["snow"])
 
 _SimulationFields = collections.namedtuple(
     "_SimulationFields", [row["name"] for row in SERIES_TABLE])

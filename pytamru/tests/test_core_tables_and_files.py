@@ -10,7 +10,7 @@ from tamru import _tamru
 
 
 def test_parameter_table_follows_the_parameter_file():
-    rows = _tamru.parameter_table()
+    rows = [row for row in _tamru.parameter_table() if not row["snow"]]
     assert [row["name"] for row in rows] == _tamru.parameter_names()
     assert [row["default_bounds"] for row in rows] == [
         tuple(r) for r in _tamru.default_bounds()]

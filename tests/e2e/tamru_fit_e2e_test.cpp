@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/case_table.h"
 
 namespace tamru {
 namespace e2e {
@@ -1198,6 +1199,92 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--warmup", "0", "--budget", "400", "--seed", "1"},
                    "tamru-fit: --resume needs --checkpoint FILE\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- snow ---
+
+// A dated CSV of storms over 200 hours with the air temperature given
+// (every hour the same text), the example's parameters and the snow's.
+class SnowCase : public TamruFit {
+ protected:
+  void writeSnowForcing(const std::string& temperature) {
+    std::string csv = "time,P,E,Q,T\n";
+    for (int h = 0; h < 200; ++h) {
+      char row[96];
+      std::snprintf(row, sizeof row, "2021-03-%02dT%02d:00,%s,0.1,%g,%s\n",
+                    1 + h / 24, h % 24, h % 13 < 3 ? "2.5" : "0",
+                    1 + 0.01 * h, temperature.c_str());
+      csv += row;
+    }
+    write("f.csv", csv);
+    write("noT.csv", "time,P,E,Q\n2021-03-01T00:00,0,0.1,1\n");
+    write("b.txt", "snowfallCorrection 0.7 1\n");
+    write("var.txt", modelValues);
+    write("snow.txt", modelValues + "-0.5\n1\n1.1\n3\n0\n0.05\n0.1\n");
+  }
+  const std::string modelValues =
+      "0.02\n0.6\n20\n60\n40\n0.3\n0.9\n0.1\n20\n1.2\n0.4\n0.1\n0.99\n0.8\n";
+};
+
+// Warmer than every threshold: the same series, to the byte, with and
+// without the routine; and the pack's series are 0.
+TEST_F(SnowCase, AWarmRunWritesTheSeriesOfARunWithoutSnow) {
+  writeSnowForcing("12.5");
+  const Outcome without =
+      fit({"simulate", "--forcing", "f.csv", "--output", "a.csv",
+           "--series", "all"});
+  ASSERT_EQ(without.status, 0) << without.err;
+  const Outcome with =
+      fit({"simulate", "--snow", "--forcing", "f.csv", "-p", "snow.txt",
+           "--output", "b.csv", "--series",
+           "surface_flow,interflow,groundwater_flow,tension_water,free_water"});
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(read("a.csv"), read("b.csv"));
+  const Outcome scored = fit({"score", "--csv", "--forcing", "f.csv"});
+  const Outcome snowScored =
+      fit({"score", "--csv", "--snow", "--forcing", "f.csv", "-p", "snow.txt"});
+  EXPECT_EQ(scored.out, snowScored.out);
+}
+
+struct SnowRefusal : case_table::NamedCase {
+  const char* temperature;
+  Arguments arguments;
+  int status;
+  const char* says;
+};
+
+class SnowRefusals : public SnowCase,
+                     public ::testing::WithParamInterface<SnowRefusal> {};
+
+TEST_P(SnowRefusals, NameTheirCause) {
+  writeSnowForcing(GetParam().temperature);
+  const Outcome r = fit(GetParam().arguments);
+  EXPECT_EQ(r.status, GetParam().status);
+  EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SnowRefusals,
+    ::testing::Values(
+        SnowRefusal{{"NoTemperatureColumn"}, "1",
+                    {"score", "--snow", "--forcing", "noT.csv", "-p",
+                     "snow.txt"},
+                    2, "no column T"},
+        SnowRefusal{{"NaNTemperature"}, "NA",
+                    {"score", "--snow", "--forcing", "f.csv", "-p",
+                     "snow.txt"},
+                    2, "step 1 (2021-03-01T00:00) has none"},
+        SnowRefusal{{"ModelValuesOnly"}, "1",
+                    {"score", "--snow", "--forcing", "f.csv"},
+                    1, "parameter 15 of 21 could not be read"},
+        SnowRefusal{{"SnowSeriesWithoutSnow"}, "1",
+                    {"simulate", "--forcing", "f.csv", "--output", "q.csv",
+                     "--series", "melt"},
+                    2, "comes from the snow routine"},
+        SnowRefusal{{"SnowBoundsWithoutSnow"}, "1",
+                    {"calibrate", "--forcing", "f.csv", "--bounds", "b.txt",
+                     "--budget", "50"},
+                    2, "snowfallCorrection, a parameter of the snow routine"}),
+    case_table::CaseName());
 
 }  // namespace
 }  // namespace e2e

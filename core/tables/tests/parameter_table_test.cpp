@@ -15,7 +15,7 @@ namespace {
 
 TEST(ParameterTable, NamesAreUniqueAndFoundByIndex) {
   std::set<std::string> names;
-  for (std::size_t k = 0; k < parameterCount; ++k) {
+  for (std::size_t k = 0; k < tableParameterCount; ++k) {
     const ParameterRow& row = parameterTable()[k];
     EXPECT_TRUE(names.insert(row.fileName).second) << row.fileName;
     EXPECT_EQ(parameterIndex(row.fileName), k);
