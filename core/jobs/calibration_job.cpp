@@ -17,11 +17,7 @@ namespace {
 void checkSnowBounds(const CalibrationRequest& request) {
   const Record& record = request.record;
   if (!record.snow()) {
-    if (const auto name = changedSnowBounds(request.bounds)) {
-      throw RequestError("the bounds give " + *name +
-                         ", a parameter of the snow routine, to a "
-                         "calibration without snow");
-    }
+    checkNoSnowBounds(request.bounds, "calibration");
     return;
   }
   checkAirTemperature(record, request.start);

@@ -160,6 +160,14 @@ void checkAirTemperature(const Record& record, std::optional<TimePoint> start) {
       record.steps, "the snow routine", start);
 }
 
+void checkNoSnowBounds(const Bounds& bounds, const char* job) {
+  if (const auto name = changedSnowBounds(bounds)) {
+    throw RequestError("the bounds give " + *name +
+                       ", a parameter of the snow routine, to a " + job +
+                       " without snow");
+  }
+}
+
 void checkSnowParameters(const SnowParameters& parameters,
                          const std::string& which, const Record& record) {
   if (const auto problem = snowParameterOutsideDomain(parameters, which)) {

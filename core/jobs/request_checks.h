@@ -102,6 +102,10 @@ void checkSnowRun(const Record& record, const SnowParameters& parameters,
                   const std::string& which,
                   std::optional<TimePoint> start = std::nullopt);
 
+// Bounds that change a parameter of the snow routine for a job that runs
+// without it (`job`, "calibration") would go unread: refused, naming it.
+void checkNoSnowBounds(const Bounds& bounds, const char* job);
+
 // A seasonal swing of the degree-day factor other than 0 needs the dates of
 // the steps (record.air.season); which names where it is given.
 void checkSeasonalSwing(double amplitude, const std::string& which,

@@ -27,9 +27,11 @@ constexpr std::size_t runsPerSlice = 4096;
 // The most levels of a Morris grid: beyond it, a slip of the keyboard.
 constexpr std::uint64_t maxMorrisLevels = 1000;
 
+// The model's parameters that the bounds leave free: the analysis runs
+// without the snow routine.
 std::vector<std::size_t> freeParameters(const Bounds& bounds) {
   std::vector<std::size_t> free;
-  for (std::size_t k = 0; k < bounds.size(); ++k) {
+  for (std::size_t k = 0; k < parametersOfRun(false); ++k) {
     if (!bounds[k].fixed()) free.push_back(k);
   }
   return free;
@@ -93,6 +95,7 @@ void checkRequest(const SensitivityRequest& request) {
   for (std::size_t score : request.scores) {
     if (score >= scoreCount) throw RequestError("no such score");
   }
+  checkNoSnowBounds(request.bounds, "sensitivity analysis");
   const std::size_t free = freeParameters(request.bounds).size();
   if (free == 0) {
     throw RequestError("every parameter is fixed by the bounds: nothing to "

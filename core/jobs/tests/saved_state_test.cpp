@@ -42,7 +42,9 @@ SimulationRequest requestOver(const ThreeYears& years, std::size_t first,
   request.record = years.record(first, count);
   request.catchment = builtInCatchment();
   request.parameters = example;
-  for (const SeriesKind& kind : seriesKinds) request.series.push_back(&kind);
+  for (const SeriesKind& kind : seriesKinds) {
+    if (!kind.snow) request.series.push_back(&kind);
+  }
   return request;
 }
 

@@ -105,12 +105,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "a window (steps 100 to 151) lies outside the period"},
         RefusalCase{{"NothingFree"},
                     [](SensitivityInputs& in) {
-                      for (Range& range : in.request.bounds) {
-                        range.upper = range.lower;
+                      for (std::size_t k = 0; k < parameterCount; ++k) {
+                        in.request.bounds[k].upper =
+                            in.request.bounds[k].lower;
                       }
                     },
                     "every parameter is fixed by the bounds: nothing to "
                     "analyse"},
+        RefusalCase{{"SnowBounds"},
+                    [](SensitivityInputs& in) {
+                      in.request.bounds[parameterCount].upper =
+                          in.request.bounds[parameterCount].lower;
+                    },
+                    "the bounds give thresholdTemperature, a parameter of "
+                    "the snow routine, to a sensitivity analysis without "
+                    "snow"},
         RefusalCase{{"NoThread"},
                     [](SensitivityInputs& in) { in.request.threads = 0; },
                     "the number of threads must be from 1 to 1024, not 0"},
