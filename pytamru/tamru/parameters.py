@@ -243,3 +243,13 @@ def with_snow(values):
     return Parameters(values[:count]), tuple(
         real_number(name, value)
         for name, value in zip(SNOW_PARAMETER_NAMES, values[count:]))
+
+
+def read_with_snow(path):
+    """The 21 numbers of a parameter file with snow (the model's, then the
+    snow routine's), read as tamru-fit --snow reads it; ParameterFileError
+    with tamru's wording when the file cannot be opened or holds fewer."""
+    values, problems = _tamru.read_parameter_file(os.fspath(path), snow=True)
+    if problems:
+        raise ParameterFileError(problems)
+    return tuple(values)

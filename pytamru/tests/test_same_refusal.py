@@ -20,6 +20,7 @@ from tamru.cluster import (forcing_ensemble, latin_hypercube,
 from tamru.cluster.glue import LIKELIHOODS
 from tamru.cluster.regional_calibration import (RegionalSettings,
                                                 load_catchment)
+from tamru.parameters import read_with_snow
 
 START = "2021-06-01T00:00"
 PREFIXES = re.compile(r"^(tamru-fit: |python3 -m tamru: |"
@@ -135,7 +136,16 @@ def snowy_csv(temperatures, snow=SNOW):
 
 
 def snow_values():
-    return _tamru.read_parameter_file("snow.txt", snow=True)[0]
+    return read_with_snow("snow.txt")
+
+
+def simulate_with_snow():
+    return tamru.simulate(snow_values(), tamru.read_forcing("data.csv"),
+                          snow=True)
+
+
+SIMULATE_WITH_SNOW = ["simulate", "--snow", "--forcing", "data.csv", "-p",
+                      "snow.txt", "--output", "q.csv"]
 
 
 def snow_catchment():
@@ -429,21 +439,14 @@ CASES = {
         status=2,
         expected="the snow routine needs the air temperature T of every "
                  "step; step 2 (2021-01-01T01:00) has none",
-        tamru_fit=["simulate", "--snow", "--forcing", "data.csv", "-p",
-                   "snow.txt", "--output", "q.csv"],
-        api=lambda: tamru.simulate(snow_values(),
-                                   tamru.read_forcing("data.csv"), snow=True),
+        tamru_fit=SIMULATE_WITH_SNOW, api=simulate_with_snow,
         cluster=snow_catchment),
     "a snow parameter outside its domain": dict(
         spoil=lambda: snowy_csv([-2, 0, 3], SNOW.replace("0.8", "-0.8")),
         status=2,
         expected="the snow parameters: snowfallCorrection -0.8 is outside "
                  "its domain [0, inf)",
-        tamru_fit=["simulate", "--snow", "--forcing", "data.csv", "-p",
-                   "snow.txt", "--output", "q.csv"],
-        api=lambda: tamru.simulate(snow_values(),
-                                   tamru.read_forcing("data.csv"),
-                                   snow=True)),
+        tamru_fit=SIMULATE_WITH_SNOW, api=simulate_with_snow),
     "no temperature with snow": dict(
         spoil=lambda: snowy_csv(None), status=None,
         expected="the snow routine needs the air temperature T of every "

@@ -11,7 +11,7 @@ import pandas
 import pytest
 
 import tamru
-from tamru import _tamru
+from tamru.parameters import read_with_snow
 from tamru.simulate import SERIES_TABLE, SNOW_SERIES_TABLE
 
 # A forcing of winter and spring, cut from the snowy example: snow falls,
@@ -38,10 +38,7 @@ def snowy(tmp_path, examples):
 
 
 def values_with_snow(folder):
-    values, problems = _tamru.read_parameter_file(
-        str(folder / "snow.txt"), snow=True)
-    assert problems == []
-    return values
+    return list(read_with_snow(folder / "snow.txt"))
 
 
 def tamru_fit(binary, folder, *arguments):

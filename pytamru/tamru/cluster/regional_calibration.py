@@ -46,7 +46,7 @@ from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
                          bounds_ranges, calibrate, search_method)
 from ..folder import FOLDER_FILE_NAMES, folder_files
 from ..forcing import read_forcing
-from ..parameters import (PARAMETER_NAMES, ParameterFileError, Parameters,
+from ..parameters import (PARAMETER_NAMES, Parameters, read_with_snow,
                           run_file_names)
 from ..safe_write import refuse_same_file, refuse_unwritable_folder
 from ..periods import (period_text, split_sample_periods, start_text,
@@ -190,7 +190,7 @@ def load_catchment(folder, settings):
         catchment=(Catchment.read(files["catchment"]) if files["catchment"]
                    else None),
         prior=read_if_there(folder, PRIOR,
-                            read_prior if settings.snow else Parameters.read),
+                            read_with_snow if settings.snow else Parameters.read),
         periods=settings.periods(forcing),
         start=_iso(forcing.start), temperature=temperature)
 
@@ -205,14 +205,6 @@ def snow_air(forcing):
                                   "the snow routine", _iso(forcing.start))
     return temperature
 
-
-def read_prior(path):
-    """The 21 parameters of a catchment's parameter file with snow, as
-    tamru-fit --snow reads it."""
-    values, problems = _tamru.read_parameter_file(path, snow=True)
-    if problems:
-        raise ParameterFileError(problems)
-    return tuple(values)
 
 
 def _iso(time):

@@ -13,7 +13,6 @@ import pytest
 import xarray
 
 import tamru
-from tamru import _tamru
 from tamru.cluster import regional
 from tamru.cluster.regional_calibration import (RegionalSettings,
                                                 calibrate_catchment,
@@ -22,7 +21,7 @@ from tamru.cluster.regional_calibration import (RegionalSettings,
                                                 summary_table)
 from tamru.cluster.results import (RedoneTaskWarning, ResultsFolderError,
                                    write_netcdf)
-from tamru.parameters import SNOW_FILE_NAMES
+from tamru.parameters import SNOW_FILE_NAMES, read_with_snow
 from tamru.scores import parameters_at_bounds
 
 from cluster_support import (SEEDS, SETTINGS, assert_cf_conventions,
@@ -460,7 +459,7 @@ def test_a_run_with_snow_calibrates_the_snow_routine_too(client, examples,
                                                    .values)
     # The catchment's own parameters, with snow, are scored too.
     prior = tamru.simulate(
-        _tamru.read_parameter_file(str(folder / "var.txt"), snow=True)[0],
+        read_with_snow(folder / "var.txt"),
         forcing, snow=True)
     assert found["prior_nse"].sel(period="validation").item() == tamru.scores(
         forcing.observed, prior, period=(701, 1000)).nse
