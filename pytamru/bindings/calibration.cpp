@@ -202,6 +202,18 @@ py::object validationReport(const tamru::fit::CalibrationResult& result,
   return report;
 }
 
+// The best point's parameters: the model's, then with snow the snow
+// routine's, as the parameter file of a run with snow holds them.
+std::vector<double> bestValues(const tamru::fit::CalibrationResult& result,
+                               bool snow) {
+  std::vector<double> values(result.best->begin(), result.best->end());
+  if (snow) {
+    values.insert(values.end(), result.bestSnow.begin(),
+                  result.bestSnow.end());
+  }
+  return values;
+}
+
 py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
                    const std::vector<Range>& ranges, std::size_t first,
                    std::size_t last, const std::optional<Steps>& validation,
@@ -209,9 +221,14 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
                    const std::string& method, std::uint64_t seed,
                    std::size_t threads, std::uint64_t budget,
                    const CatchmentValue& catchmentValue,
-                   const std::optional<std::string>& start, py::object hook) {
+                   const std::optional<std::string>& start, py::object hook,
+                   bool snow, const std::optional<Series>& temperature) {
   tamru::fit::CalibrationRequest request;
   request.record = recordOf(P, E0, &observed);
+  SnowValues snowValues;
+  if (snow) {
+    addSnowAir(request.record, temperature, start, snowValues);
+  }
   request.catchment = catchmentOf(catchmentValue);
   request.bounds = boundsOf(ranges);
   request.start = startPointOf(start);
@@ -236,7 +253,8 @@ py::dict calibrate(const Series& P, const Series& E0, const Series& observed,
       observer.interrupted() ||
       result.search.reason == tamru::fit::StopReason::interrupted;
   return py::dict(
-      "parameters"_a = result.best ? py::cast(*result.best) : py::none(),
+      "parameters"_a = result.best ? py::cast(bestValues(result, snow))
+                                   : py::none(),
       "value"_a = result.bestScore, "defined"_a = result.defined(),
       "evaluations"_a = result.search.evaluations,
       "stop_reason"_a = tamru::fit::stopMessage(result.search),
@@ -295,11 +313,15 @@ void registerCalibration(py::module_& m) {
   m.def("calibrate", &calibrate, "precipitation"_a, "evaporation"_a,
         "observed"_a, "bounds"_a, "first"_a, "last"_a, "validation"_a,
         "objective"_a, "method"_a, "seed"_a, "threads"_a, "budget"_a,
-        "catchment"_a, "start"_a, "progress"_a,
+        "catchment"_a, "start"_a, "progress"_a, "snow"_a = false,
+        "temperature"_a = py::none(),
         "The search of tamru-fit calibrate over the steps first..last "
         "(0-based, included), and the best parameters' discharge and "
         "reports over that period and the validation (first, last), if "
-        "any; start (ISO 8601) dates the first step.");
+        "any; start (ISO 8601) dates the first step. With snow, the snow "
+        "routine runs first on the air temperature (°C) of every step, its "
+        "parameters searched within their default bounds and given after "
+        "the model's.");
 }
 
 }  // namespace tamru_python

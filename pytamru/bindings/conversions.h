@@ -18,6 +18,8 @@
 #include "core/searches/calibration.h"
 #include "core/scores/period.h"
 #include "core/scores/scores.h"
+#include "core/jobs/request_checks.h"
+#include "core/jobs/snow_forcing.h"
 #include "model/catchment.h"
 
 namespace tamru_python {
@@ -118,6 +120,51 @@ inline std::optional<tamru::TimePoint> startPointOf(
   const auto written = startTimeOf(text);
   return written ? std::optional<tamru::TimePoint>(written->time)
                  : std::nullopt;
+}
+
+// --- Snow ---
+
+// What a run with snow reads beside the record: the snow parameters and the
+// seasonal sines of the steps, which the record's air points into.
+struct SnowValues {
+  tamru::SnowParameters parameters{};
+  std::vector<double> season;
+};
+
+// Gives record the air temperature of every step and, when start dates the
+// steps, their seasonal sines (kept in values); the snow routine's check
+// refuses a run with snow and no temperature.
+inline void addSnowAir(tamru::fit::Record& record,
+                       const std::optional<Series>& temperature,
+                       const std::optional<std::string>& start,
+                       SnowValues& values) {
+  if (!temperature) {
+    tamru::fit::checkAirTemperatures({}, record.steps, "the snow routine");
+  }
+  values.season = tamru::fit::seasonalSines(startPointOf(start), record.steps);
+  record.air = {valuesOf(*temperature, record.steps, "temperature"),
+                values.season.empty() ? nullptr : values.season.data()};
+}
+
+// The snow values of a run with snow (parameters: the 7 snow parameters in
+// table order), none for a run without.
+inline std::optional<SnowValues> snowValuesOf(
+    tamru::fit::Record& record,
+    const std::optional<std::vector<double>>& parameters,
+    const std::optional<Series>& temperature,
+    const std::optional<std::string>& start) {
+  if (!parameters) {
+    return std::nullopt;
+  }
+  SnowValues values;
+  if (parameters->size() != tamru::snowParameterCount) {
+    throw std::invalid_argument("snow parameters: needs " +
+                                std::to_string(tamru::snowParameterCount) +
+                                " values");
+  }
+  std::copy(parameters->begin(), parameters->end(), values.parameters.begin());
+  addSnowAir(record, temperature, start, values);
+  return values;
 }
 
 // --- Reports ---

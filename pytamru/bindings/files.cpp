@@ -98,10 +98,12 @@ py::dict folderFileNameTable() {
                   "result"_a = names.result, "calibrated"_a = names.calibrated);
 }
 
-py::tuple readParameterFile(const std::string& path) {
+// The values of a parameter file, with snow the snow routine's after the
+// model's, and the problem lines.
+py::tuple readParameterFile(const std::string& path, bool snow) {
   tamru::Problems problems("", nullptr);
-  const tamru::ParameterValues values =
-      tamru::readParameterFile(path, problems);
+  const std::vector<double> values = tamru::readParameterFile(
+      path, tamru::fit::parametersOfRun(snow), problems);
   return py::make_tuple(values, problems.lines());
 }
 
@@ -137,9 +139,11 @@ void registerFiles(py::module_& m) {
       "cause when its cells after the first label_cells are whole numbers "
       "(decimal commas); None when every row matches.");
   m.def("read_parameter_file", &readParameterFile, "path"_a,
-        "(14 values, problem lines) of a parameter file, read as tamru does.");
+        "snow"_a = false,
+        "(values, problem lines) of a parameter file, read as tamru does: "
+        "the model's 14, with snow then the snow routine's 7.");
   m.def("format_parameters",
-        py::overload_cast<const tamru::ParameterValues&>(
+        py::overload_cast<const std::vector<double>&>(
             &tamru::formatParameters),
         "values"_a,
         "The parameter file's text: one value a line, shortest exact.");

@@ -33,14 +33,23 @@ py::list seriesTable() {
 // series table (ModelSeries' order); with returnState, a pair of that and
 // the text of the state after the last step. The run goes on from the
 // state text initialState when there is one; start is the time of the
-// first step (none: undated).
+// first step (none: undated). With snow (its 7 parameters), the snow
+// routine runs before the model on the air temperature of every step, and
+// components add the snow routine's series.
 py::object runModel(const tamru::Parameters& par, const Series& P,
                     const Series& E0, const CatchmentValue& catchmentValue,
                     bool components, const std::optional<std::string>& start,
                     const std::optional<std::string>& initialState,
-                    bool returnState) {
+                    bool returnState,
+                    const std::optional<std::vector<double>>& snow,
+                    const std::optional<Series>& temperature) {
   tamru::fit::SimulationRequest request;
   request.record = recordOf(P, E0);
+  const std::optional<SnowValues> snowValues =
+      snowValuesOf(request.record, snow, temperature, start);
+  if (snowValues) {
+    request.snow = snowValues->parameters;
+  }
   request.catchment = catchmentOf(catchmentValue);
   request.parameters = par;
   request.start = startTimeOf(start);
@@ -50,7 +59,8 @@ py::object runModel(const tamru::Parameters& par, const Series& P,
         tamru::fit::parseState(*initialState, "the initial state");
   }
   for (const tamru::fit::SeriesKind& kind : tamru::fit::seriesKinds) {
-    if ((components && !kind.snow) || request.series.empty()) {
+    if ((components && (snowValues || !kind.snow)) ||
+        request.series.empty()) {
       request.series.push_back(&kind);
     }
   }
@@ -116,11 +126,14 @@ void registerModel(py::module_& m) {
   m.def("run_model", &runModel, "parameters"_a, "precipitation"_a,
         "evaporation"_a, "catchment"_a = py::none(), "components"_a = false,
         "start"_a = py::none(), "initial_state"_a = py::none(),
-        "return_state"_a = false,
+        "return_state"_a = false, "snow"_a = py::none(),
+        "temperature"_a = py::none(),
         "Discharge of every step; with components every series of "
-        "series_table(), in its order; going on from the state text "
-        "initial_state, the first step at start; with return_state, a pair "
-        "of that and the text of the state after the last step.");
+        "series_table(), in its order (the snow routine's with snow only); "
+        "going on from the state text initial_state, the first step at "
+        "start; with return_state, a pair of that and the text of the state "
+        "after the last step. With snow (the 7 snow parameters), the snow "
+        "routine runs first on the air temperature (°C) of every step.");
   m.def("series_table", &seriesTable,
         "The series a run gives, in run_model's order: name, unit "
         "(UDUNITS-2), description.");

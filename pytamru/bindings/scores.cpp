@@ -76,9 +76,18 @@ py::dict scoreReport(const Series& observed, const Series& simulated,
 
 py::dict waterBalance(const Series& P, const Series& E0, const Series& observed,
                       const tamru::Parameters& parameters, std::size_t first,
-                      std::size_t last, const CatchmentValue& catchmentValue) {
+                      std::size_t last, const CatchmentValue& catchmentValue,
+                      const std::optional<std::string>& start,
+                      const std::optional<std::vector<double>>& snow,
+                      const std::optional<Series>& temperature) {
   tamru::fit::ScoreRequest request;
   request.record = recordOf(P, E0, &observed);
+  const std::optional<SnowValues> snowValues =
+      snowValuesOf(request.record, snow, temperature, start);
+  if (snowValues) {
+    request.snow = snowValues->parameters;
+  }
+  request.start = startPointOf(start);
   request.catchment = catchmentOf(catchmentValue);
   request.parameters = parameters;
   request.period = {first, last};
@@ -156,9 +165,12 @@ void registerScores(py::module_& m) {
       "\"kge_prime\"); ValueError naming the choices otherwise.");
   m.def("water_balance", &waterBalance, "precipitation"_a, "evaporation"_a,
         "observed"_a, "parameters"_a, "first"_a, "last"_a,
-        "catchment"_a = py::none(),
+        "catchment"_a = py::none(), "start"_a = py::none(),
+        "snow"_a = py::none(), "temperature"_a = py::none(),
         "Totals in mm over the catchment of the steps first..last (0-based, "
-        "included), the model run from the first step.");
+        "included), the model run from the first step (at start), with snow "
+        "(its 7 parameters) through the snow routine on the air "
+        "temperature.");
 }
 
 }  // namespace tamru_python

@@ -54,7 +54,8 @@ from .periods import choose_period
 from .scores import ScoreReport, scores, water_balance
 from .sensitivity import (DEFAULT_SENSITIVITY_METHOD, SENSITIVITY_METHODS,
                           sensitivity)
-from .simulate import Catchment, CatchmentError, Simulation, simulate
+from .simulate import (Catchment, CatchmentError, Simulation, SnowSimulation,
+                       simulate)
 from .states import STATE_TABLE, State, StateFileError
 
 __all__ = [
@@ -65,7 +66,7 @@ __all__ = [
     "ForcingWarning", "read_forcing", "EVAPORATION_METHODS",
     "potential_evaporation", "FILE_NAMES", "PARAMETER_NAMES",
     "InputFileError", "ParameterFileError", "Parameters", "SameFileError",
-    "ScoreReport", "choose_period", "scores", "water_balance", "Catchment", "CatchmentError", "Simulation",
+    "ScoreReport", "choose_period", "scores", "water_balance", "Catchment", "CatchmentError", "Simulation", "SnowSimulation",
     "simulate", "STATE_TABLE", "State", "StateFileError",
     "plot_hydrograph", "plot_trace",
     "DEFAULT_SENSITIVITY_METHOD", "SENSITIVITY_METHODS", "sensitivity",

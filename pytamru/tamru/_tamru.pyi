@@ -70,7 +70,8 @@ def calibrate(precipitation: Series, evaporation: Series, observed: Series,
               validation: Optional[tuple[int, int]], objective: str,
               method: str, seed: int, threads: int, budget: int,
               catchment: CatchmentValue, start: Optional[str],
-              progress: Optional[Callable[[int, float], Any]]
+              progress: Optional[Callable[[int, float], Any]],
+              snow: bool = False, temperature: Optional[Series] = None
               ) -> dict[str, Any]: ...
 def check_hourly_times(seconds: Series) -> None: ...
 def dated_period(steps: int, start: Optional[str], warmup: str,
@@ -105,13 +106,16 @@ def potential_evaporation(temperature: Series, start: Optional[str],
                           longitude: Optional[float] = None,
                           utc_offset: Optional[str] = None
                           ) -> numpy.ndarray: ...
-def read_parameter_file(path: str) -> tuple[list[float], list[str]]: ...
+def read_parameter_file(path: str, snow: bool = False
+                        ) -> tuple[list[float], list[str]]: ...
 def read_state_file(path: str) -> str: ...
 def run_model(parameters: list[float], precipitation: Series,
               evaporation: Series, catchment: CatchmentValue = None,
               components: bool = False, start: Optional[str] = None,
               initial_state: Optional[str] = None,
-              return_state: bool = False) -> Any: ...
+              return_state: bool = False,
+              snow: Optional[list[float]] = None,
+              temperature: Optional[Series] = None) -> Any: ...
 def run_models(parameter_sets: Series, precipitation: Series,
                evaporation: Series, catchment: CatchmentValue = None
                ) -> numpy.ndarray: ...
@@ -143,6 +147,9 @@ def validation_period(steps: int, start: Optional[str],
                       text: str) -> Optional[tuple[int, int]]: ...
 def water_balance(precipitation: Series, evaporation: Series,
                   observed: Series, parameters: list[float], first: int,
-                  last: int, catchment: CatchmentValue = None
+                  last: int, catchment: CatchmentValue = None,
+                  start: Optional[str] = None,
+                  snow: Optional[list[float]] = None,
+                  temperature: Optional[Series] = None
                   ) -> dict[str, Any]: ...
 def write_file_atomically(path: str, text: str) -> None: ...

@@ -26,12 +26,15 @@ import warnings
 import numpy
 
 from . import _tamru, counts
-from .parameters import (FILE_NAMES, PARAMETER_NAMES, Parameters,
-                         parameter_index, real_number)
+from .forcing import TEMPERATURE
+from .parameters import (FILE_NAMES, PARAMETER_NAMES, SNOW_FILE_NAMES,
+                         Parameters, parameter_index, real_number)
 from .periods import (choose_period, first_time_text, period_times,
                       validation_period, zero_based)
 from .scores import ScoreReport, objective_key
-from .simulate import catchment_value, forcing_arrays, with_index
+from .safe_write import write_text
+from .simulate import (as_series, catchment_value, forcing_arrays,
+                       snow_temperature, with_index)
 
 OBJECTIVES = tuple(_tamru.objective_names())
 METHODS = tuple(_tamru.method_names())
@@ -114,7 +117,9 @@ class CalibrationResult:
     step (pandas.Timestamp) when the input has dates, else None; bounds:
     the (lower, upper) of every parameter by name; method: the search;
     at_bounds: the searched parameters the best set left within 1 % of
-    their range's width from a bound, as parameters_at_bounds lists them.
+    their range's width from a bound, as parameters_at_bounds lists them;
+    snow: with snow, the best snow parameters (7 numbers in
+    SNOW_PARAMETER_TABLE's order), else None.
     """
 
     parameters: Parameters
@@ -134,6 +139,14 @@ class CalibrationResult:
     seed: int
     threads: int
     at_bounds: tuple = ()
+    snow: typing.Optional[typing.Tuple[float, ...]] = None
+
+    def write_parameters(self, path):
+        """Writes the best parameters as tamru-fit calibrate writes its
+        parameter file (with snow, the snow routine's after the model's),
+        whole or not at all (see tamru.safe_write)."""
+        write_text(path, _tamru.format_parameters(
+            list(self.parameters) + list(self.snow or ())))
 
     def __str__(self):
         first, last = self.period
@@ -177,7 +190,7 @@ def _progress_hook(progress, budget, title):
 def _trace(raw, free):
     """The trace as a structured array, one field per free parameter,
     named as in files."""
-    names = [FILE_NAMES[k] for k in free]
+    names = [(FILE_NAMES + SNOW_FILE_NAMES)[k] for k in free]
     trace = numpy.empty(len(raw["evaluation"]),
                         [("evaluation", "u8"), ("value", "f8"),
                          ("best", "f8")] + [(name, "f8") for name in names])
@@ -225,7 +238,8 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
               objective=DEFAULT_OBJECTIVE, method=DEFAULT_METHOD, seed=1,
               threads=None,
               budget=DEFAULT_BUDGET, warmup=None, period=None, catchment=None,
-              progress=True, algorithm=None, validation=None):
+              progress=True, algorithm=None, validation=None, snow=False,
+              temperature=None):
     """Searches the parameters that optimise objective over the period.
 
     precipitation, evaporation (mm a step) and observed discharge (m³/s):
@@ -248,6 +262,12 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     for a progress bar on standard error, False for none, or a function
     called with (evaluations, best score so far) after every batch.
 
+    snow, temperature: with snow=True the snow routine runs before the
+    model, as tamru-fit calibrate --snow runs it, on the air temperature
+    (°C) of every step (by default the temperature column of a Forcing
+    given alone), and its 7 parameters are searched within their default
+    bounds too (result.snow).
+
     Returns a CalibrationResult. A KeyboardInterrupt (Ctrl-C) or SIGTERM
     stops the search and returns the best found so far with
     interrupted=True.
@@ -259,7 +279,10 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     ((505, 1008), ['2021-06-22 00:00:00', '2021-07-12 23:00:00'])
     """
     method = search_method(method, algorithm)
+    air = snow_temperature(snow, temperature, precipitation, evaporation)
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
+    if air is not None:
+        air = as_series(TEMPERATURE, air)
     ranges = bounds_ranges(bounds)
     series = o if index is None else index
     chosen = choose_period(series, warmup, period)
@@ -276,13 +299,17 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
                                else zero_based(validated),
                                objective, method, **settings,
                                catchment=catchment_value(catchment),
-                               start=first_time_text(index), progress=hook)
+                               start=first_time_text(index), progress=hook,
+                               snow=bool(snow), temperature=air)
     if raw["parameters"] is None:
         raise KeyboardInterrupt
     if not raw["defined"]:
         raise ValueError(f"no parameter set gave a defined {objective}")
     return CalibrationResult(
-        parameters=Parameters(raw["parameters"]), value=raw["value"],
+        parameters=Parameters(raw["parameters"][:len(PARAMETER_NAMES)]),
+        snow=(tuple(raw["parameters"][len(PARAMETER_NAMES):]) if snow
+              else None),
+        value=raw["value"],
         objective=objective,
         scores=ScoreReport(raw["calibration"], chosen, index),
         validation=(None if validated is None

@@ -56,6 +56,17 @@ SNOW_PARAMETER_NAMES = tuple(map(snake_case, SNOW_FILE_NAMES))
 SNOW_PARAMETER_UNITS = tuple(row["unit"] for row in SNOW_PARAMETER_TABLE)
 
 
+def run_file_names(snow=False):
+    """The file names of a run's parameters: the model's, then with snow
+    the snow routine's, as a parameter file with snow holds them."""
+    return FILE_NAMES + (SNOW_FILE_NAMES if snow else ())
+
+
+def run_parameter_units(snow=False):
+    """The units of run_file_names(snow), in its order."""
+    return PARAMETER_UNITS + (SNOW_PARAMETER_UNITS if snow else ())
+
+
 class InputFileError(ValueError):
     """An input file with problems; the message holds tamru's own lines.
 
@@ -194,3 +205,51 @@ class Parameters(_Fields):
         """Writes the parameter file that tamru reads as these doubles,
         whole or not at all (see tamru.safe_write)."""
         write_text(path, self.to_text())
+
+
+def with_snow(values):
+    """(Parameters, snow values) of a run with snow, from the 21 numbers of
+    a parameter file with snow (the model's 14, then the snow routine's 7,
+    in SNOW_PARAMETER_TABLE's order) or a mapping by Python name of them
+    all. A wrong count or an unknown name is a ValueError, a value that is
+    not a number a TypeError; the library checks the domains.
+
+    >>> par, snow = with_snow([0.1] * 14 + [1, 0, 2, 0, 0.05, 0, 1])
+    >>> len(par), snow[:3]
+    (14, (1.0, 0.0, 2.0))
+    """
+    names = PARAMETER_NAMES + SNOW_PARAMETER_NAMES
+    if isinstance(values, str) or not isinstance(
+            values, (collections.abc.Mapping, collections.abc.Iterable)):
+        raise TypeError(f"the parameters of a run with snow are 21 numbers "
+                        f"or a mapping by name, not {values!r}")
+    if isinstance(values, collections.abc.Mapping):
+        unknown = [name for name in values if name not in names]
+        missing = [name for name in names if name not in values]
+        if unknown or missing:
+            raise ValueError("a run with snow takes the parameters "
+                             + ", ".join(names) + "; "
+                             + "; ".join(filter(None, [
+                                 unknown and "unknown: " + ", ".join(unknown),
+                                 missing and "missing: " + ", ".join(missing)])))
+        values = [values[name] for name in names]
+    values = tuple(values)
+    if len(values) != len(names):
+        raise ValueError(f"a run with snow has {len(names)} parameters (the "
+                         f"model's {len(PARAMETER_NAMES)}, then the snow "
+                         f"routine's {len(SNOW_PARAMETER_NAMES)}), "
+                         f"{len(values)} given")
+    count = len(PARAMETER_NAMES)
+    return Parameters(values[:count]), tuple(
+        real_number(name, value)
+        for name, value in zip(SNOW_PARAMETER_NAMES, values[count:]))
+
+
+def read_with_snow(path):
+    """The 21 numbers of a parameter file with snow (the model's, then the
+    snow routine's), read as tamru-fit --snow reads it; ParameterFileError
+    with tamru's wording when the file cannot be opened or holds fewer."""
+    values, problems = _tamru.read_parameter_file(os.fspath(path), snow=True)
+    if problems:
+        raise ParameterFileError(problems)
+    return tuple(values)

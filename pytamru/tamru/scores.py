@@ -21,9 +21,11 @@ its simulated value. A score that cannot be computed is None, and
 import math
 
 from . import _tamru
+from .forcing import TEMPERATURE
+from .parameters import with_snow
 from .periods import choose_period, first_time_text, period_times, zero_based
 from .simulate import (as_series, catchment_value, check_lengths,
-                       forcing_arrays, pandas_index)
+                       forcing_arrays, pandas_index, snow_temperature)
 
 #: Every score in report order, as the C++ library's table gives it: a dict
 #: per score with key, label, long_name, unit (UDUNITS-2: "1" for a ratio,
@@ -196,7 +198,8 @@ an observation; 2021-07-01T00:00 to 2021-07-12T23:00
 
 
 def water_balance(parameters, precipitation, evaporation=None, observed=None,
-                  warmup=None, period=None, catchment=None):
+                  warmup=None, period=None, catchment=None, snow=False,
+                  temperature=None):
     """The water balance of the scored period, as ``tamru-fit score``
     prints it: a dict of totals in mm over the catchment (precipitation,
     potential_evaporation, simulated_discharge, storage_change,
@@ -209,17 +212,29 @@ def water_balance(parameters, precipitation, evaporation=None, observed=None,
     parameters from the first step; warmup and period
     choose the steps as for scores() (pandas series on an index of times
     date them); catchment: a Catchment (default: the built-in one).
+    snow, temperature: a run with the snow routine, as for
+    tamru.simulate (parameters then the 21 of a parameter file with snow);
+    the precipitation total is then the rain and corrected snowfall the
+    catchment receives, as tamru-fit score --snow prints it.
 
     >>> balance = water_balance(parameters, forcing.precipitation,
     ...                         forcing.evaporation, forcing.observed)
     >>> balance["steps"], balance["missing_observations"]
     (504, 0)
     """
+    air = snow_temperature(snow, temperature, precipitation, evaporation)
+    if snow:
+        parameters, snow_values = with_snow(parameters)
+    else:
+        snow_values = None
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
+    if air is not None:
+        air = as_series(TEMPERATURE, air)
     chosen = choose_period(p if index is None else index, warmup, period)
     balance = _tamru.water_balance(p, e, o, [float(v) for v in parameters],
                                    *zero_based(chosen),
-                                   catchment_value(catchment))
+                                   catchment_value(catchment),
+                                   first_time_text(index), snow_values, air)
     return {key: (None if key.endswith("ratio") and not math.isfinite(value)
                   else value)
             for key, value in balance.items()}

@@ -22,8 +22,8 @@ import typing
 import numpy
 
 from . import _tamru
-from .forcing import COLUMNS
-from .parameters import Parameters, real_number
+from .forcing import COLUMNS, TEMPERATURE
+from .parameters import Parameters, real_number, with_snow
 from .periods import check_time_index, first_time_text
 from .states import State
 
@@ -85,6 +85,20 @@ class Simulation(_SimulationFields):
     of SERIES_TABLE: the outlet discharge (m³/s) = (surface_flow +
     interflow) + groundwater_flow, the routed flows (m³/s), and the
     tension water and free water (mm) held after the step."""
+
+    __slots__ = ()
+
+
+_SnowSimulationFields = collections.namedtuple(
+    "_SnowSimulationFields",
+    [row["name"] for row in SERIES_TABLE + SNOW_SERIES_TABLE])
+
+
+class SnowSimulation(_SnowSimulationFields):
+    """A run with snow and its components: the fields of a Simulation, then
+    one per row of SNOW_SERIES_TABLE: the snowpack (mm of water, solid and
+    liquid, after the step), the snowfall after its correction and the
+    melt of the step (mm)."""
 
     __slots__ = ()
 
@@ -188,8 +202,27 @@ def parameter_table(parameters):
     return numpy.ascontiguousarray(table, dtype=numpy.float64)
 
 
+def snow_temperature(snow, temperature, precipitation, evaporation):
+    """The air temperature a run with snow reads: temperature, else the
+    temperature column of a Forcing given alone (None when it has none);
+    None without snow, when temperature given is a TypeError."""
+    if not snow:
+        if temperature is not None:
+            raise TypeError("temperature is read by a run with snow only "
+                            "(snow=True)")
+        return None
+    if temperature is not None:
+        return temperature
+    pandas = sys.modules.get("pandas")
+    if (pandas is not None and isinstance(precipitation, pandas.DataFrame)
+            and evaporation is None and TEMPERATURE in precipitation):
+        return precipitation[TEMPERATURE]
+    return None
+
+
 def simulate(parameters, precipitation, evaporation=None, catchment=None,
-             components=False, initial_state=None, return_state=False):
+             components=False, initial_state=None, return_state=False,
+             snow=False, temperature=None):
     """The outlet discharge (m³/s) of every step.
 
     parameters: Parameters, a sequence of 14 numbers or a mapping by name;
@@ -232,11 +265,30 @@ def simulate(parameters, precipitation, evaporation=None, catchment=None,
     >>> rest = simulate(par, [0, 0], [0.1] * 2, initial_state=state)
     >>> rest.tobytes() == q[3:].tobytes()
     True
+
+    With snow=True the degree-day snow routine runs before the model, as
+    tamru-fit simulate --snow runs it: parameters are then the 21 numbers
+    of a parameter file with snow (the model's 14, then the 7 of
+    SNOW_PARAMETER_TABLE) or a mapping by name of them all; temperature is
+    the air temperature (°C) of every step, by default the temperature
+    column of a Forcing given alone. Its dates (a pandas index of times)
+    give the seasonal swing of the degree-day factor. A run with snow has
+    no State, and its components are a SnowSimulation. The library refuses
+    a missing temperature column, a missing temperature (named by its step
+    and time) and a snow parameter outside its domain as tamru-fit does.
     """
-    table = parameter_table(parameters)
-    values = None if table is not None else tuple(
-        Parameters.coerce(parameters))
+    air = snow_temperature(snow, temperature, precipitation, evaporation)
+    table = None if snow else parameter_table(parameters)
+    snow_values = None
+    if snow:
+        values, snow_values = with_snow(parameters)
+    else:
+        values = None if table is not None else tuple(
+            Parameters.coerce(parameters))
     (p, e), index = forcing_arrays(precipitation, evaporation)
+    if air is not None:
+        air = as_series(TEMPERATURE, air)
+        check_lengths(precipitation=p, temperature=air)
     # The job checks the forcing too; here its steps are dated.
     _tamru.check_forcing(p, e, first_time_text(index))
     if table is not None:
@@ -257,12 +309,13 @@ def simulate(parameters, precipitation, evaporation=None, catchment=None,
         values, p, e, catchment_value(catchment), components,
         first_time_text(index),
         None if initial_state is None else initial_state.to_text(),
-        return_state)
+        return_state, snow_values, air)
     if return_state:
         run, state = run
     if components:
-        run = Simulation(*(with_index(series, index, name)
-                           for series, name in zip(run, Simulation._fields)))
+        kind = SnowSimulation if snow else Simulation
+        run = kind(*(with_index(series, index, name)
+                     for series, name in zip(run, kind._fields)))
     else:
         run = with_index(run, index, "discharge")
     return (run, State(state)) if return_state else run

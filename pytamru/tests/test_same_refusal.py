@@ -18,6 +18,9 @@ from tamru.cluster import (forcing_ensemble, latin_hypercube,
                            parameter_ensemble, read_parameter_table,
                            regional)
 from tamru.cluster.glue import LIKELIHOODS
+from tamru.cluster.regional_calibration import (RegionalSettings,
+                                                load_catchment)
+from tamru.parameters import read_with_snow
 
 START = "2021-06-01T00:00"
 PREFIXES = re.compile(r"^(tamru-fit: |python3 -m tamru: |"
@@ -116,6 +119,39 @@ def table_file(sets):
         file.write(",".join(tamru.FILE_NAMES) + "\n")
         for row in sets:
             file.write(",".join(repr(float(v)) for v in row) + "\n")
+
+# The snow routine's parameters after the model's, for a run with snow.
+SNOW = "-0.5\n1\n0.8\n2.5\n0\n0.05\n0.1\n"
+
+
+def snowy_csv(temperatures, snow=SNOW):
+    """data.csv of a few hourly steps with these air temperatures (a T
+    column only with some), and snow.txt: var.txt then snow."""
+    header = "time,P,E,Q" + (",T" if temperatures else "")
+    rows = [f"2021-01-01T0{k}:00,1,0,1" + (f",{t}" if temperatures else "")
+            for k, t in enumerate(temperatures or [None] * 3)]
+    spoil("data.csv", "\n".join([header] + rows) + "\n")
+    with open("var.txt") as model:
+        spoil("snow.txt", model.read() + snow)
+
+
+def snow_values():
+    return read_with_snow("snow.txt")
+
+
+def simulate_with_snow():
+    return tamru.simulate(snow_values(), tamru.read_forcing("data.csv"),
+                          snow=True)
+
+
+SIMULATE_WITH_SNOW = ["simulate", "--snow", "--forcing", "data.csv", "-p",
+                      "snow.txt", "--output", "q.csv"]
+
+
+def snow_catchment():
+    return load_catchment("catchments/c1",
+                          RegionalSettings(forcing="data.csv", snow=True))
+
 
 # Each case: how the folder is spoilt, the exit status of the programs, the
 # message expected, and each door's request (None where a door cannot
@@ -398,6 +434,27 @@ CASES = {
         tamru_fit=["simulate", "-C", ".", "--output", "q.csv",
                    "--initial-state", "state.txt"],
         api=lambda: tamru.State.read("state.txt")),
+    "a missing temperature with snow": dict(
+        spoil=lambda: snowy_csv([-2, "nan", 3]),
+        status=2,
+        expected="the snow routine needs the air temperature T of every "
+                 "step; step 2 (2021-01-01T01:00) has none",
+        tamru_fit=SIMULATE_WITH_SNOW, api=simulate_with_snow,
+        cluster=snow_catchment),
+    "a snow parameter outside its domain": dict(
+        spoil=lambda: snowy_csv([-2, 0, 3], SNOW.replace("0.8", "-0.8")),
+        status=2,
+        expected="the snow parameters: snowfallCorrection -0.8 is outside "
+                 "its domain [0, inf)",
+        tamru_fit=SIMULATE_WITH_SNOW, api=simulate_with_snow),
+    "no temperature with snow": dict(
+        spoil=lambda: snowy_csv(None), status=None,
+        expected="the snow routine needs the air temperature T of every "
+                 "step; the forcing has no T",
+        api=lambda: tamru.water_balance(snow_values(),
+                                        tamru.read_forcing("data.csv"),
+                                        snow=True),
+        cluster=snow_catchment),
     "a start time of no ISO 8601 form": dict(
         spoil=None, status=2,
         expected='the start time "June 1" is not an ISO 8601 time such as '

@@ -100,6 +100,11 @@ def _add_regional(commands, checked):
     add_forcing_options(sub, "name of every catchment folder's forcing "
                         "file: %s, or a dated CSV or NetCDF file (default: "
                         "%s)" % (names["forcing"], names["forcing"]))
+    sub.add_argument("--snow", action="store_true", help=(
+        "run the degree-day snow routine before the model on the forcing's "
+        "air temperature T, as tamru-fit calibrate --snow does; a "
+        "catchment's %s then holds the snow parameters after the model's"
+        % names["parameters"]))
     _cluster_options(sub, "regional-summary.png", checked)
 
 
@@ -235,7 +240,7 @@ def run_regional(options):
                        forcing=(options.forcing
                                 or FOLDER_FILE_NAMES["forcing"]),
                        start=options.start, columns=options.columns,
-                       **_cluster(options))
+                       snow=options.snow, **_cluster(options))
     except KeyboardInterrupt:
         return _interrupted(options.output)
     print("%s; results in %s and %s"

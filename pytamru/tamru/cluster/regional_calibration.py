@@ -46,7 +46,8 @@ from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
                          bounds_ranges, calibrate, search_method)
 from ..folder import FOLDER_FILE_NAMES, folder_files
 from ..forcing import read_forcing
-from ..parameters import FILE_NAMES, PARAMETER_NAMES, Parameters
+from ..parameters import (PARAMETER_NAMES, Parameters, read_with_snow,
+                          run_file_names)
 from ..safe_write import refuse_same_file, refuse_unwritable_folder
 from ..periods import (period_text, split_sample_periods, start_text,
                        warmup_text)
@@ -80,6 +81,7 @@ class RegionalSettings:
     forcing: str = FORCING
     start: str | None = None
     columns: str | None = None
+    snow: bool = False
 
     def __post_init__(self):
         object.__setattr__(self, "warmup", warmup_text(self.warmup) or None)
@@ -100,7 +102,9 @@ class RegionalSettings:
 class CatchmentInput:
     """One catchment as its tasks need it. bounds: (lower, upper) of every
     parameter; catchment: None for the built-in one; prior: the parameters
-    of its var.txt, or None."""
+    of its var.txt (with snow, the 21 numbers of a file with snow), or
+    None; temperature: the air temperature of every step with snow, else
+    None."""
 
     name: str
     precipitation: np.ndarray
@@ -111,14 +115,18 @@ class CatchmentInput:
     prior: Parameters | None
     periods: dict
     start: str | None = None
+    temperature: np.ndarray | None = None
 
     def fingerprint(self):
         """What the catchment's results depend on, as one hash."""
         catchment = self.catchment or Catchment.built_in()
+        # A run without snow keeps the hash it always had.
+        snow = () if self.temperature is None else (self.temperature,)
         return fingerprint(self.precipitation, self.evaporation,
                            self.observed, self.bounds, catchment.area,
                            catchment.unit_hydrograph, self.prior,
-                           [self.periods[period] for period in PERIODS])
+                           [self.periods[period] for period in PERIODS],
+                           *snow)
 
 
 @dataclasses.dataclass
@@ -174,15 +182,29 @@ def load_catchment(folder, settings):
                            columns=settings.columns)
     _tamru.check_forcing(forcing.precipitation, forcing.evaporation,
                          _iso(forcing.start))
+    temperature = snow_air(forcing) if settings.snow else None
     return CatchmentInput(
         name=os.path.basename(folder), precipitation=forcing.precipitation,
         evaporation=forcing.evaporation, observed=forcing.observed,
         bounds=tuple(bounds_ranges(files["bounds"])),
         catchment=(Catchment.read(files["catchment"]) if files["catchment"]
                    else None),
-        prior=read_if_there(folder, PRIOR, Parameters.read),
+        prior=read_if_there(folder, PRIOR,
+                            read_with_snow if settings.snow else Parameters.read),
         periods=settings.periods(forcing),
-        start=_iso(forcing.start))
+        start=_iso(forcing.start), temperature=temperature)
+
+
+def snow_air(forcing):
+    """The forcing's air temperature for a run with snow, checked by the
+    library as every door checks it (a missing column, a missing or
+    impossible temperature named by its step and time)."""
+    temperature = (np.empty(0) if forcing.temperature is None
+                   else np.asarray(forcing.temperature, dtype=np.float64))
+    _tamru.check_air_temperatures(temperature, len(forcing.precipitation),
+                                  "the snow routine", _iso(forcing.start))
+    return temperature
+
 
 
 def _iso(time):
@@ -211,19 +233,21 @@ def calibrate_catchment(data, seed, settings, threads=None):
             budget=settings.budget,
             period=data.periods["calibration"],
             validation=data.periods["validation"], catchment=data.catchment,
-            progress=False)
+            progress=False, snow=settings.snow, temperature=data.temperature)
         prior = None
         if data.prior is not None:
             prior = _scores_over_periods(data, simulate(
                 data.prior, data.precipitation, data.evaporation,
-                data.catchment))
+                data.catchment, snow=settings.snow,
+                temperature=data.temperature))
         return {"catchment": data.name, "seed": seed,
                 "inputs": data.fingerprint(),
                 "steps": len(data.observed), "start": data.start,
                 "area": (data.catchment or Catchment.built_in()).area,
                 "periods": {period: list(data.periods[period])
                             for period in PERIODS},
-                "parameters": list(result.parameters),
+                "parameters": list(result.parameters) + list(result.snow
+                                                             or ()),
                 "at_bounds": [row["index"] for row in result.at_bounds],
                 "value": result.value,
                 "evaluations": result.evaluations,
@@ -243,7 +267,7 @@ def regional(folder, output="regional-results", seeds=1,
              budget=DEFAULT_BUDGET, warmup=None, period=None,
              validation=None, forcing=FORCING, start=None, columns=None,
              client=None, scheduler=None, workers=None, progress=True,
-             threads=None, algorithm=None, calibration=None):
+             threads=None, algorithm=None, calibration=None, snow=False):
     """Calibrates every catchment folder of `folder` from seeds 1 to
     `seeds`, one Dask task each, and writes regional.nc and regional.csv
     to `output`.
@@ -262,7 +286,10 @@ def regional(folder, output="regional-results", seeds=1,
     running scheduler; neither: a local cluster of `workers` processes
     (default: one per core) for the length of the run. progress: a
     progress bar on standard error. algorithm, calibration: the older
-    names of method and period.
+    names of method and period. snow: the snow routine runs before the
+    model on every catchment's air temperature (the forcing's temperature
+    column), as for tamru.calibrate, and the results hold its 7 parameters
+    after the model's.
 
     Each result is saved in output/tasks as it arrives; a run started again
     over the same output (with the same options) computes only the
@@ -275,7 +302,7 @@ def regional(folder, output="regional-results", seeds=1,
                                 counts.budget(budget), warmup,
                                 calibration_period(period, calibration),
                                 validation, forcing, start_text(start),
-                                columns)
+                                columns, bool(snow))
     # The texts are read for each catchment's series; what no series takes
     # is refused before any catchment is read or cluster started.
     _tamru.check_start_time(settings.start)
@@ -328,7 +355,7 @@ def _write_results(results, inputs, records, seeds, settings, failures):
     results.record_inputs(inputs)
     records.sort(key=lambda record: (record["catchment"], record["seed"]))
     dataset = regional_dataset(records, seeds, settings, failures)
-    summary = summary_table(records, failures)
+    summary = summary_table(records, failures, settings.snow)
     write_netcdf(dataset, results.file(NETCDF))
     write_table(summary, results.file(SUMMARY))
     return dataset, summary
@@ -449,7 +476,7 @@ def regional_dataset(records, seeds, settings, failures):
         return [[value(catchments[name], period) for name in names]
                 for period in PERIODS]
 
-    data = {**_search_variables(per_seed, settings.objective),
+    data = {**_search_variables(per_seed, settings),
             **_catchment_variables(catchments, names, per_period)}
     times = _period_times(catchments, names, per_period)
     data.update(times)
@@ -461,7 +488,7 @@ def regional_dataset(records, seeds, settings, failures):
                                {"long_name": "seed of the search"}),
                       "period": ("period", list(PERIODS),
                                  {"long_name": "scored period"}),
-                      **parameter_coordinates()},
+                      **parameter_coordinates(settings.snow)},
         attrs={"Conventions": "CF-1.8",
                "title": "regional calibration of the tamru model",
                "objective": settings.objective,
@@ -477,11 +504,12 @@ def regional_dataset(records, seeds, settings, failures):
 _SEARCH_DIMENSIONS = ("catchment", "seed")
 
 
-def _search_variables(per_seed, objective):
+def _search_variables(per_seed, settings):
     """What each calibration found: its parameters, which of them ended at
     a bound, its best value, how long and why it ended."""
     dims = _SEARCH_DIMENSIONS
-    parameters = dict(row_shape=(len(FILE_NAMES),))
+    objective = settings.objective
+    parameters = dict(row_shape=(len(run_file_names(settings.snow)),))
     return {
         "parameter_value": (
             dims + ("parameter",),
@@ -585,14 +613,14 @@ def _time_encoding(catchments, names):
 
 def _at_bound_flags(record):
     """1 for each parameter the calibration left at a bound, else 0."""
-    flags = [0] * len(FILE_NAMES)
+    flags = [0] * len(record["parameters"])
     for index in record.get("at_bounds", ()):
         flags[index] = 1
     return flags
 
 
 def _at_bound_names(record):
-    return " ".join(FILE_NAMES[index]
+    return " ".join(run_file_names(snow=True)[index]
                     for index in record.get("at_bounds", ()))
 
 
@@ -600,7 +628,7 @@ def _score_keys(records):
     return list(records[0]["scores"]["calibration"]) if records else []
 
 
-def summary_table(records, failures):
+def summary_table(records, failures, snow=False):
     """One row per calibration, with the headline scores over both
     periods, the best parameters and those left at a bound, and one row per
     failure with its message."""
@@ -608,14 +636,14 @@ def summary_table(records, failures):
                 "stop_reason"]
                + ["%s_%s" % (period, key) for period in PERIODS
                   for key in HEADLINE_SCORES]
-               + list(FILE_NAMES) + ["at_bounds", "error"])
+               + list(run_file_names(snow)) + ["at_bounds", "error"])
     rows = [{"catchment": record["catchment"], "seed": record["seed"],
              "objective_value": record["value"],
              "evaluations": record["evaluations"],
              "stop_reason": record["stop_reason"],
              **{"%s_%s" % (period, key): record["scores"][period][key]
                 for period in PERIODS for key in HEADLINE_SCORES},
-             **dict(zip(FILE_NAMES, record["parameters"])),
+             **dict(zip(run_file_names(snow), record["parameters"])),
              "at_bounds": _at_bound_names(record)}
             for record in records]
     rows += [{"catchment": failure.what, "seed": failure.seed,

@@ -39,7 +39,7 @@ import zipfile
 import numpy as np
 
 from .. import _tamru
-from ..parameters import FILE_NAMES, PARAMETER_UNITS
+from ..parameters import run_file_names, run_parameter_units
 from ..safe_write import write_bytes, write_with
 from ..simulate import SERIES_TABLE
 from .history import source_and_history
@@ -384,11 +384,12 @@ def series_attributes(name, what="{}"):
             "units": row["unit"]}
 
 
-def parameter_coordinates():
-    """The parameter dimension's coordinates: names and units."""
+def parameter_coordinates(snow=False):
+    """The parameter dimension's coordinates: names and units, with snow
+    the snow routine's after the model's."""
     return {
-        "parameter": ("parameter", list(FILE_NAMES),
+        "parameter": ("parameter", list(run_file_names(snow)),
                       {"long_name": "model parameter"}),
-        "parameter_units": ("parameter", list(PARAMETER_UNITS),
+        "parameter_units": ("parameter", list(run_parameter_units(snow)),
                             {"long_name": "units of the model parameter"}),
     }

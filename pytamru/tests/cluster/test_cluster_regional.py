@@ -21,6 +21,7 @@ from tamru.cluster.regional_calibration import (RegionalSettings,
                                                 summary_table)
 from tamru.cluster.results import (RedoneTaskWarning, ResultsFolderError,
                                    write_netcdf)
+from tamru.parameters import SNOW_FILE_NAMES, read_with_snow
 from tamru.scores import parameters_at_bounds
 
 from cluster_support import (SEEDS, SETTINGS, assert_cf_conventions,
@@ -425,3 +426,40 @@ def test_parameters_left_at_a_bound_are_flagged(catchments, tmp_path):
     with xarray.open_dataset(tmp_path / "regional.nc") as written:
         flags = written["at_bound"].sel(catchment="alder", seed=1).values
     assert [k for k, flag in enumerate(flags) if flag] == record["at_bounds"]
+
+
+def test_a_run_with_snow_calibrates_the_snow_routine_too(client, examples,
+                                                         tmp_path):
+    """--snow: each catchment's air temperature goes to its calibration,
+    which searches the snow parameters too and gives the bits of
+    tamru.calibrate with snow; its var.txt with snow is scored as such."""
+    with open(examples / "snowy.csv") as whole:
+        lines = whole.read().splitlines()
+    folder = tmp_path / "catchments" / "snowy"
+    folder.mkdir(parents=True)
+    (folder / "data.csv").write_text("\n".join(lines[:1] + lines[7000:8000])
+                                     + "\n")
+    shutil.copy(examples / "snowy-var.txt", folder / "var.txt")
+    options = dict(method="dds", budget=200, period="401:700",
+                   validation="701:1000")
+    run = regional(tmp_path / "catchments", output=tmp_path / "results",
+                   client=client, progress=False, forcing="data.csv",
+                   snow=True, **options)
+    assert run.failures == []
+    forcing = tamru.read_forcing(folder / "data.csv")
+    serial = tamru.calibrate(forcing, snow=True, seed=1, progress=False,
+                             **options)
+    found = run.dataset.sel(catchment="snowy", seed=1)
+    names = list(tamru.FILE_NAMES) + list(SNOW_FILE_NAMES)
+    assert list(found["parameter"].values) == names
+    assert list(found["parameter_value"].values) == list(
+        serial.parameters) + list(serial.snow)
+    assert found["objective_value"].item() == serial.value
+    assert list(run.summary.loc[0, names]) == list(found["parameter_value"]
+                                                   .values)
+    # The catchment's own parameters, with snow, are scored too.
+    prior = tamru.simulate(
+        read_with_snow(folder / "var.txt"),
+        forcing, snow=True)
+    assert found["prior_nse"].sel(period="validation").item() == tamru.scores(
+        forcing.observed, prior, period=(701, 1000)).nse
