@@ -41,6 +41,7 @@ void checkRequest(const CalibrationRequest& request) {
     checkPeriod(*request.validation, request.record.steps,
                 "the validation period");
   }
+  checkSnowBounds(request);
 }
 
 std::vector<std::size_t> searchedParameters(const Bounds& bounds,
@@ -120,7 +121,6 @@ CalibrationResult calibrate(const CalibrationRequest& request,
   CalibrationProblem problem(request.record, request.catchment, request.bounds,
                              request.calibration, request.objective, *pool);
   checkCalibrationProblem(problem);
-  checkSnowBounds(request);
 
   CalibrationResult result;
   const auto start = std::chrono::system_clock::now();
