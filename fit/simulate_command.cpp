@@ -127,7 +127,6 @@ int runSimulate(const SimulateOptions& options) {
   request.record = inputs.record();
   request.catchment = inputs.catchment;
   request.start = firstTimeOf(inputs.forcing);
-  request.keepsState = !options.saveState.empty();
   if (!readFitParameters(files.parameters, request.parameters,
                          options.input.snow ? &request.snow : nullptr,
                          problems)) {

@@ -30,8 +30,13 @@ constexpr CarriedPlace carriedPlaces[] = {
 // The memory is a ring whose entry for the coming step sits at head; it is
 // handed over from that entry on, and taken back with head at 0. Each
 // entry only ever gains its own terms, so where it sits changes no bit.
-CarriedState carriedStateOf(const ModelState& s) {
+CarriedState carriedStateOf(const ModelState& s, bool snow) {
   CarriedState carried;
+  if (snow) {
+    carried.snowpack = true;
+    carried.snowSolid = s.snowSolid;
+    carried.snowLiquid = s.snowLiquid;
+  }
   for (const CarriedPlace& place : carriedPlaces) {
     carried.*place.carried = s.*place.run;
   }
@@ -55,6 +60,8 @@ void startFromCarriedState(ModelState& s, const CarriedState& carried) {
   s.firstStep = !carried.started;
   s.surfaceResponse = carried.surfaceResponse;
   s.head = 0;
+  s.snowSolid = carried.snowSolid;
+  s.snowLiquid = carried.snowLiquid;
 }
 
 }  // namespace tamru

@@ -38,14 +38,21 @@ struct CarriedState {
   // steps (m³/s): entry j to the (j + 1)-th step from now. As long as the
   // catchment's unit hydrograph.
   std::vector<double> surfaceResponse;
+  // Whether the run has the snow routine, and then its pack's solid and
+  // liquid water (mm); both 0 without it.
+  bool snowpack = false;
+  double snowSolid = 0;
+  double snowLiquid = 0;
 };
 
-// What s, a single run, carries into its next step.
-CarriedState carriedStateOf(const ModelState& s);
+// What s, a single run, carries into its next step; with the pack when the
+// run has snow.
+CarriedState carriedStateOf(const ModelState& s, bool snow = false);
 
 // Puts carried into s, whose parameters are set: the capacities derived
 // from them, and the stores and memories taken from carried, as the step
-// after the one it was read from finds them. std::invalid_argument when
+// after the one it was read from finds them, the pack too when carried
+// holds one. std::invalid_argument when
 // carried's routing memory is not as long as the catchment's unit
 // hydrograph.
 void startFromCarriedState(ModelState& s, const CarriedState& carried);

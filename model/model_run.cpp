@@ -35,6 +35,14 @@ ModelRun::ModelRun(const Parameters& par, const SnowParameters& snow,
                    const Catchment& catchment)
     : ModelRun(par, catchment) {
   state_.setSnowParameters(0, snow);
+  snow_ = true;
+}
+
+ModelRun::ModelRun(const Parameters& par, const SnowParameters& snow,
+                   const CarriedState& carried, const Catchment& catchment)
+    : ModelRun(par, carried, catchment) {
+  state_.setSnowParameters(0, snow);
+  snow_ = true;
 }
 
 double ModelRun::advance(double P, double E0) {
@@ -90,6 +98,12 @@ void runModel(const Parameters& par, const double* P, const double* E0,
 void runModel(ModelRun& run, const double* P, const double* E0, std::size_t n,
               const ModelSeries& out) {
   advanceLanes(run.state_, P, E0, n, out);
+}
+
+void runModel(ModelRun& run, const double* P, const double* E0,
+              const AirTemperature& air, std::size_t n,
+              const ModelSeries& out) {
+  runSteps(run, P, E0, air, n, out);
 }
 
 void runModel(const Parameters& par, const SnowRun& snow, const double* P,

@@ -36,6 +36,13 @@ class ModelRun {
            const Catchment& catchment = builtInCatchment());
   ModelRun(const Parameters& par, const SnowParameters& snow,
            Catchment&& catchment) = delete;
+  // A run with the snow routine that goes on from carried, the pack
+  // included.
+  ModelRun(const Parameters& par, const SnowParameters& snow,
+           const CarriedState& carried,
+           const Catchment& catchment = builtInCatchment());
+  ModelRun(const Parameters& par, const SnowParameters& snow,
+           const CarriedState& carried, Catchment&& catchment) = delete;
 
   // Runs the next step with its precipitation and pan evaporation (mm) and
   // returns its outlet discharge (m³/s), final once the step is done.
@@ -46,14 +53,16 @@ class ModelRun {
   // The state after the last step: the step's discharges (Qrs, Qrss, Qrg),
   // runoff depths and the storages W and S carried into the next step.
   const ModelState& state() const { return state_; }
-  // What the run carries into its next step.
-  CarriedState carried() const { return carriedStateOf(state_); }
+  // What the run carries into its next step, with the pack when it has
+  // snow.
+  CarriedState carried() const { return carriedStateOf(state_, snow_); }
 
  private:
   friend void runModel(ModelRun& run, const double* P, const double* E0,
                        std::size_t n, const ModelSeries& out);
 
   ModelState state_;
+  bool snow_ = false;
 };
 
 // catchment, or std::invalid_argument when its unit hydrograph has no
@@ -103,6 +112,10 @@ void runModel(const Parameters& par, const double* P, const double* E0,
               const Catchment& catchment = builtInCatchment());
 // The same for n more steps of run.
 void runModel(ModelRun& run, const double* P, const double* E0, std::size_t n,
+              const ModelSeries& out);
+// The same for n more steps of a run with snow, in the air air.
+void runModel(ModelRun& run, const double* P, const double* E0,
+              const AirTemperature& air, std::size_t n,
               const ModelSeries& out);
 // The same with the snow routine before the model.
 void runModel(const Parameters& par, const SnowRun& snow, const double* P,

@@ -36,9 +36,13 @@ Fingerprint boundsFingerprint(const Bounds& bounds, bool snow) {
   return fingerprint;
 }
 
-Fingerprint parametersFingerprint(const Parameters& parameters) {
+Fingerprint parametersFingerprint(const Parameters& parameters,
+                                  const std::optional<SnowParameters>& snow) {
   Fingerprint fingerprint;
   fingerprint.add(parameters.data(), parameters.size() * sizeof(double));
+  if (snow) {
+    fingerprint.add(snow->data(), snow->size() * sizeof(double));
+  }
   return fingerprint;
 }
 

@@ -4,6 +4,8 @@
 // run that goes on from a saved state can tell whether the data are still
 // the same.
 
+#include <optional>
+
 #include "core/searches/bounds.h"
 #include "core/searches/calibration.h"
 #include "formats/fingerprint_hash.h"
@@ -19,8 +21,11 @@ Fingerprint forcingFingerprint(const Record& record);
 Fingerprint catchmentFingerprint(const Catchment& catchment);
 // The bounds of the model's parameters, and with snow the snow routine's.
 Fingerprint boundsFingerprint(const Bounds& bounds, bool snow = false);
-// The parameters in the order of the parameter file.
-Fingerprint parametersFingerprint(const Parameters& parameters);
+// The parameters in the order of the parameter file, followed by the snow
+// routine's for a run with snow.
+Fingerprint parametersFingerprint(
+    const Parameters& parameters,
+    const std::optional<SnowParameters>& snow = std::nullopt);
 
 }  // namespace fit
 }  // namespace tamru

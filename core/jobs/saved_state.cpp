@@ -47,6 +47,23 @@ void checkRoutingMemory(const CarriedState& carried,
   }
 }
 
+// The pack goes with the snow routine: a run without it would drop the
+// pack's water, and a run with it would start from an empty pack instead
+// of the one the state was saved with.
+void checkSnowpack(const CarriedState& carried, bool snow) {
+  if (carried.snowpack && !snow) {
+    throw RequestError(
+        "the initial state holds a snowpack, but this run has no snow "
+        "routine: give it the air temperature and the snow parameters the "
+        "state was saved with");
+  }
+  if (!carried.snowpack && snow) {
+    throw RequestError(
+        "the initial state holds no snowpack, but this run has the snow "
+        "routine: go on from a state saved by a run with snow");
+  }
+}
+
 void checkFingerprint(const char* what, const std::string& saved,
                       const std::string& now) {
   if (saved != now) {
@@ -59,6 +76,7 @@ void checkFingerprint(const char* what, const std::string& saved,
 }  // namespace
 
 SavedState stateAfter(const CarriedState& carried, const Parameters& parameters,
+                      const std::optional<SnowParameters>& snow,
                       const Catchment& catchment,
                       const std::optional<SavedState>& start,
                       std::uint64_t steps,
@@ -70,16 +88,18 @@ SavedState stateAfter(const CarriedState& carried, const Parameters& parameters,
   if (state.continuesAt) {
     state.continuesAt->time += stepLength * static_cast<long long>(steps);
   }
-  state.parametersFingerprint = parametersFingerprint(parameters).text();
+  state.parametersFingerprint = parametersFingerprint(parameters, snow).text();
   state.catchmentFingerprint = catchmentFingerprint(catchment).text();
   return state;
 }
 
 void checkStateFits(const SavedState& state, const Parameters& parameters,
+                    const std::optional<SnowParameters>& snow,
                     const Catchment& catchment,
                     const std::optional<WrittenTime>& firstTime) {
+  checkSnowpack(state.carried, snow.has_value());
   checkFingerprint("other parameters", state.parametersFingerprint,
-                   parametersFingerprint(parameters).text());
+                   parametersFingerprint(parameters, snow).text());
   checkFingerprint("another catchment", state.catchmentFingerprint,
                    catchmentFingerprint(catchment).text());
   checkRoutingMemory(state.carried, catchment);

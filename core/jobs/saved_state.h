@@ -29,22 +29,26 @@ struct SavedState {
   std::string catchmentFingerprint;
 };
 
-// The state of a run of parameters on catchment that went on from start
+// The state of a run of parameters (with the snow routine's when it has
+// snow) on catchment that went on from start
 // (none: from the parameters' initial moisture), ran `steps` steps and
 // carries carried. Its steps are dated from firstTime, the time of the
 // forcing's first step, or else from the time start goes on at; without
 // either they are undated.
 SavedState stateAfter(const CarriedState& carried, const Parameters& parameters,
+                      const std::optional<SnowParameters>& snow,
                       const Catchment& catchment,
                       const std::optional<SavedState>& start,
                       std::uint64_t steps,
                       const std::optional<WrittenTime>& firstTime);
 
-// Whether a run of parameters on catchment, whose forcing starts at
-// firstTime (none: undated), may go on from state: RequestError naming what
-// differs (the parameters, the catchment, the time it goes on at when both
-// are dated), or the routing memory that no run of the catchment leaves.
+// Whether a run of parameters (with snow's when it has the snow routine)
+// on catchment, whose forcing starts at firstTime (none: undated), may go
+// on from state: RequestError naming what differs (a pack held or not,
+// the parameters, the catchment, the time it goes on at when both are
+// dated), or the routing memory that no run of the catchment leaves.
 void checkStateFits(const SavedState& state, const Parameters& parameters,
+                    const std::optional<SnowParameters>& snow,
                     const Catchment& catchment,
                     const std::optional<WrittenTime>& firstTime);
 

@@ -29,6 +29,24 @@ void checkSeries(const std::vector<const SeriesKind*>& series, bool snow) {
   }
 }
 
+// The run of parameters, with the snow routine when snow is given, from
+// initial or else from the parameters' initial moisture and an empty pack.
+ModelRun startingRun(const Parameters& parameters,
+                     const std::optional<SnowParameters>& snow,
+                     const std::optional<SavedState>& initial,
+                     const Catchment& catchment) {
+  if (snow && initial) {
+    return ModelRun(parameters, *snow, initial->carried, catchment);
+  }
+  if (snow) {
+    return ModelRun(parameters, *snow, catchment);
+  }
+  if (initial) {
+    return ModelRun(parameters, initial->carried, catchment);
+  }
+  return ModelRun(parameters, catchment);
+}
+
 }  // namespace
 
 Simulation simulate(const SimulationRequest& request) {
@@ -42,13 +60,11 @@ Simulation simulate(const SimulationRequest& request) {
   checkSnowRun(record, request.snow, "the snow parameters", startTime);
   checkSeries(request.series, record.snow());
   const std::optional<SavedState>& initial = request.initialState;
-  if (record.snow() && (initial || request.keepsState)) {
-    throw RequestError(
-        "a saved state holds no snowpack yet: a run with snow can neither "
-        "go on from one nor save one");
-  }
+  const std::optional<SnowParameters> snow =
+      record.snow() ? std::optional<SnowParameters>(request.snow)
+                    : std::nullopt;
   if (initial) {
-    checkStateFits(*initial, request.parameters, request.catchment,
+    checkStateFits(*initial, request.parameters, snow, request.catchment,
                    request.start);
   }
   Simulation simulation;
@@ -59,17 +75,15 @@ Simulation simulate(const SimulationRequest& request) {
     series.push_back({kind, std::vector<double>(record.steps)});
     out.*(kind->target) = series.back().values.data();
   }
-  if (record.snow()) {
-    runModel(request.parameters, SnowRun{request.snow, record.air}, record.P,
-             record.E0, record.steps, out, request.catchment);
-    return simulation;
+  ModelRun run = startingRun(request.parameters, snow, initial,
+                             request.catchment);
+  if (snow) {
+    runModel(run, record.P, record.E0, record.air, record.steps, out);
+  } else {
+    runModel(run, record.P, record.E0, record.steps, out);
   }
-  ModelRun run = initial ? ModelRun(request.parameters, initial->carried,
-                                    request.catchment)
-                         : ModelRun(request.parameters, request.catchment);
-  runModel(run, record.P, record.E0, record.steps, out);
   simulation.finalState =
-      stateAfter(run.carried(), request.parameters, request.catchment,
+      stateAfter(run.carried(), request.parameters, snow, request.catchment,
                  initial, record.steps, request.start);
   return simulation;
 }

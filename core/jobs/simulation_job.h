@@ -31,8 +31,6 @@ struct SimulationRequest {
   // The state the run goes on from, in place of the parameters' initial
   // moisture; none: from the initial moisture.
   std::optional<SavedState> initialState;
-  // Whether the door saves or returns the state after the last step.
-  bool keepsState = false;
   // The snow routine's, read when the record has air temperatures.
   SnowParameters snow{};
 };

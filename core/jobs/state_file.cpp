@@ -1,5 +1,6 @@
 #include "core/jobs/state_file.h"
 
+#include <array>
 #include <charconv>
 #include <set>
 #include <vector>
@@ -40,6 +41,16 @@ std::string numbersText(const std::vector<double>& values) {
     text += (text.empty() ? "" : " ") + shortestText(value);
   }
   return text;
+}
+
+template <std::size_t N>
+void appendRows(std::string& text, const std::array<StateRow, N>& rows,
+                const CarriedState& carried) {
+  for (const StateRow& row : rows) {
+    appendLine(text, row.name,
+               row.value ? shortestText(carried.*row.value)
+                         : numbersText(carried.*row.values));
+  }
 }
 
 [[noreturn]] void refuse(const FieldLine& line, const std::string& why) {
@@ -180,6 +191,23 @@ std::vector<std::string> namesOfAState() {
   return names;
 }
 
+// Whether the file gives the pack: all of its values, or none.
+bool holdsSnowpack(const std::set<std::string>& given,
+                   const std::string& fileName) {
+  bool any = false;
+  for (const StateRow& row : snowStateRows) {
+    any = any || given.count(row.name) > 0;
+  }
+  for (const StateRow& row : snowStateRows) {
+    if (any && given.count(row.name) == 0) {
+      throw StateFileError(fileName + ": " + row.name +
+                           " is missing: a state with a snowpack gives "
+                           "each of its values");
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 std::string stateText(const SavedState& state) {
@@ -190,10 +218,9 @@ std::string stateText(const SavedState& state) {
                                : undated);
   appendLine(text, parametersKey, state.parametersFingerprint);
   appendLine(text, catchmentKey, state.catchmentFingerprint);
-  for (const StateRow& row : stateRows) {
-    appendLine(text, row.name,
-               row.value ? shortestText(state.carried.*row.value)
-                         : numbersText(state.carried.*row.values));
+  appendRows(text, stateRows, state.carried);
+  if (state.carried.snowpack) {
+    appendRows(text, snowStateRows, state.carried);
   }
   text += endKey;
   text += '\n';
@@ -220,6 +247,7 @@ SavedState parseState(const std::string& text, const std::string& fileName) {
       throw StateFileError(fileName + ": " + name + " is missing");
     }
   }
+  state.carried.snowpack = holdsSnowpack(given, fileName);
   state.carried.started = state.steps > 0;
   return state;
 }

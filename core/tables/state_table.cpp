@@ -32,15 +32,34 @@ const std::array<StateRow, 10> stateRows = {{
      nullptr, &CarriedState::surfaceResponse},
 }};
 
-const StateRow& routingMemoryRow() { return stateRows.back(); }
+const std::array<StateRow, 2> snowStateRows = {{
+    {"snowpack_solid_water", "mm",
+     "the water equivalent of the snowpack's ice",
+     &CarriedState::snowSolid, nullptr},
+    {"snowpack_liquid_water", "mm", "the liquid water the snowpack holds",
+     &CarriedState::snowLiquid, nullptr},
+}};
 
-const StateRow* findStateRow(std::string_view name) {
-  for (const StateRow& row : stateRows) {
+namespace {
+
+template <std::size_t N>
+const StateRow* findRow(const std::array<StateRow, N>& rows,
+                        std::string_view name) {
+  for (const StateRow& row : rows) {
     if (name == row.name) {
       return &row;
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+const StateRow& routingMemoryRow() { return stateRows.back(); }
+
+const StateRow* findStateRow(std::string_view name) {
+  const StateRow* row = findRow(stateRows, name);
+  return row ? row : findRow(snowStateRows, name);
 }
 
 }  // namespace fit

@@ -24,15 +24,17 @@ struct StateRow {
 };
 
 // The stores, the values a step keeps from the one before, then the
-// routing memory. A routine of the model that carries values of its own
-// (the snow routine's pack) adds its rows here, and the state file,
-// Python and the checks of a run that goes on from a state follow.
+// routing memory: what every run carries.
 extern const std::array<StateRow, 10> stateRows;
+
+// The snow routine's pack, carried by a run with snow only; its rows
+// follow the others in the state file of such a run.
+extern const std::array<StateRow, 2> snowStateRows;
 
 // The routing memory's row, the table's last.
 const StateRow& routingMemoryRow();
 
-// The row of a name, or null.
+// The row of a name, in either table, or null.
 const StateRow* findStateRow(std::string_view name);
 
 }  // namespace fit

@@ -228,6 +228,94 @@ INSTANTIATE_TEST_SUITE_P(
                          }}),
     CaseName());
 
+// Storms and dry spells in the air of a winter that freezes for its first
+// weeks and thaws in the weeks after, with a day's swing: snow falls,
+// lies, gets wet and melts.
+struct SnowyForcing {
+  Forcing forcing;
+  std::vector<double> T;
+  explicit SnowyForcing(std::size_t n) : forcing(stormsAndDrySpells(n)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double hour = static_cast<double>(i % 24);
+      T.push_back(-6 + 0.02 * static_cast<double>(i) +
+                  (hour < 12 ? 2 : -2));
+    }
+  }
+};
+
+const SnowParameters snowyParameters = {-0.5, 1, 1.1, 3, 0, 0.05, 0.1};
+
+struct SnowRecord {
+  RunRecord run;
+  std::vector<double> snowpack, snowfall, melt;
+};
+
+ModelSeries snowSeriesInto(SnowRecord& r, std::size_t offset) {
+  ModelSeries out = seriesInto(r.run, offset);
+  out.snowpack = r.snowpack.data() + offset;
+  out.snowfall = r.snowfall.data() + offset;
+  out.melt = r.melt.data() + offset;
+  return out;
+}
+
+// The first `first` steps, then, when first is below the steps, the rest
+// from what they carried; a run that never stops with first = n.
+SnowRecord runSnowyInTwo(const SnowyForcing& f, std::size_t first) {
+  const std::size_t n = f.T.size();
+  const std::vector<double> none(n, untouched);
+  SnowRecord r{emptyRecord(n), none, none, none};
+  const double* P = f.forcing.P.data();
+  const double* E0 = f.forcing.E0.data();
+  ModelRun before(typical, snowyParameters);
+  runModel(before, P, E0, AirTemperature{f.T.data(), nullptr}, first,
+           snowSeriesInto(r, 0));
+  ModelRun after(typical, snowyParameters, before.carried());
+  runModel(after, P + first, E0 + first,
+           AirTemperature{f.T.data() + first, nullptr}, n - first,
+           snowSeriesInto(r, first));
+  r.run.end = after.carried();
+  return r;
+}
+
+class SnowyContinuation : public ::testing::TestWithParam<std::size_t> {};
+
+// Broken anywhere, a run with snow goes on as the run that never stopped:
+// every series, the pack's too, and what it carries at the end.
+TEST_P(SnowyContinuation, EqualsTheRunThatNeverStopped) {
+  const SnowyForcing f(600);
+  const SnowRecord whole = runSnowyInTwo(f, f.T.size());
+  const SnowRecord parts = runSnowyInTwo(f, GetParam());
+  expectSameRuns(parts.run, whole.run);
+  expectSameSeries("snowpack", parts.snowpack.data(), whole.snowpack);
+  expectSameSeries("snowfall", parts.snowfall.data(), whole.snowfall);
+  expectSameSeries("melt", parts.melt.data(), whole.melt);
+  EXPECT_TRUE(parts.run.end.snowpack);
+  EXPECT_SAME(parts.run.end.snowSolid, whole.run.end.snowSolid);
+  EXPECT_SAME(parts.run.end.snowLiquid, whole.run.end.snowLiquid);
+}
+
+// Before the first step, with a dry pack in the frost, with a wet pack in
+// the thaw, and with the pack gone.
+INSTANTIATE_TEST_SUITE_P(Breaks, SnowyContinuation,
+                         ::testing::Values(0, 150, 330, 420, 599));
+
+// The breaks above fall where they say: the pack's solid and liquid water
+// carried after 150, 330 and 599 steps.
+TEST(SnowyContinuation, BreaksWhereThePackIsDryWetAndGone) {
+  const SnowyForcing f(600);
+  const struct {
+    std::size_t steps;
+    bool solid, liquid;
+  } breaks[] = {{150, true, false}, {330, true, true}, {599, false, false}};
+  for (const auto& at : breaks) {
+    ModelRun run(typical, snowyParameters);
+    runModel(run, f.forcing.P.data(), f.forcing.E0.data(),
+             AirTemperature{f.T.data(), nullptr}, at.steps, ModelSeries{});
+    EXPECT_EQ(run.carried().snowSolid > 0, at.solid) << at.steps;
+    EXPECT_EQ(run.carried().snowLiquid > 0, at.liquid) << at.steps;
+  }
+}
+
 // The memory comes out from the coming step's entry on, wherever the ring
 // has turned to.
 TEST(CarriedState, RoutingMemoryStartsWithTheComingStep) {

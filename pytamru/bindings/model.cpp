@@ -53,7 +53,6 @@ py::object runModel(const tamru::Parameters& par, const Series& P,
   request.catchment = catchmentOf(catchmentValue);
   request.parameters = par;
   request.start = startTimeOf(start);
-  request.keepsState = returnState;
   if (initialState) {
     request.initialState =
         tamru::fit::parseState(*initialState, "the initial state");

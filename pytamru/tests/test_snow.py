@@ -129,6 +129,18 @@ def test_a_warm_forcing_gives_the_bits_of_a_run_without_snow(snowy, dated):
             == tamru.water_balance(model, forcing))
 
 
+def test_python_and_tamru_fit_save_the_same_snowy_state(snowy,
+                                                       tamru_fit_binary):
+    tamru_fit(tamru_fit_binary, snowy, "simulate", "--snow", "--forcing",
+              "forcing.csv", "-p", "snow.txt", "--output", "q.csv",
+              "--save-state", "state.txt")
+    forcing = tamru.read_forcing(snowy / "forcing.csv")
+    _, state = tamru.simulate(values_with_snow(snowy), forcing, snow=True,
+                              return_state=True)
+    assert state.to_text() == (snowy / "state.txt").read_text()
+    assert "snowpack_solid_water" in state.to_text()
+
+
 def forcing_of(temperature, dated=True):
     steps = len(temperature)
     index = (pandas.date_range("2021-01-01", periods=steps, freq="h")
@@ -176,10 +188,6 @@ REFUSALS = {
         lambda: tamru.simulate(MODEL + SNOW[:4] + [0] + SNOW[5:], [1, 2],
                                [0, 0], snow=True, temperature=[0, 1, 2]),
         ValueError, "the series differ in length"),
-    "a state with snow": (
-        lambda: tamru.simulate(MODEL + SNOW, forcing_of([1, 2]), snow=True,
-                               return_state=True),
-        ValueError, "a saved state holds no snowpack yet"),
 }
 
 

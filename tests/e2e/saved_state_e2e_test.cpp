@@ -241,6 +241,99 @@ INSTANTIATE_TEST_SUITE_P(
                     "nofolder does not exist\n"}),
     case_table::CaseName());
 
+// The snowy example's first three years, dated and with air temperatures,
+// cut as all.csv, first.csv (two years) and third.csv: a state saved in
+// winter carries a pack into the third year.
+class SnowyStates : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    std::istringstream example(
+        readFile(fs::path(MAKE_FORCING_SCRIPT).parent_path() / "snowy.csv"));
+    std::string header, line, years[2];
+    std::getline(example, header);
+    for (int step = 1; step <= threeYears && std::getline(example, line);
+         ++step) {
+      years[step <= twoYears ? 0 : 1] += line + "\n";
+    }
+    write("all.csv", header + "\n" + years[0] + years[1]);
+    write("first.csv", header + "\n" + years[0]);
+    write("third.csv", header + "\n" + years[1]);
+    write("var.txt",
+          readFile(fs::path(MAKE_FORCING_SCRIPT).parent_path() /
+                   "snowy-var.txt"));
+  }
+
+  // simulate over forcing with every series to output, with the snow
+  // routine when snow holds, and the further arguments.
+  Outcome simulate(const std::string& forcing, const std::string& output,
+                   bool snow, Arguments more = {}) {
+    Arguments arguments = {"simulate", "--forcing", forcing, "-p", "var.txt",
+                           "--output", output,      "--series", "all"};
+    if (snow) arguments.push_back("--snow");
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return run(TAMRU_FIT_BINARY, arguments);
+  }
+};
+
+TEST_F(SnowyStates, ThreeYearsAtOnceAreTwoSavedThenTheThirdFromTheirState) {
+  const Outcome whole = simulate("all.csv", "whole.csv", true,
+                                 {"--save-state", "whole-state.txt"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const Outcome first = simulate("first.csv", "first.csv.out", true,
+                                 {"--save-state", "two-years.txt"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const Outcome third =
+      simulate("third.csv", "third.csv.out", true,
+               {"--initial-state", "two-years.txt", "--save-state",
+                "three-years.txt"});
+  ASSERT_EQ(third.status, 0) << third.err;
+  EXPECT_EQ(rowsFrom(read("third.csv.out"), 1, true),
+            rowsFrom(read("whole.csv"), twoYears + 1, true));
+  EXPECT_EQ(read("three-years.txt"), read("whole-state.txt"));
+  // The pack's lines close the state, before its end.
+  const std::string state = read("two-years.txt");
+  EXPECT_NE(state.find("\nsnowpack_solid_water "), std::string::npos);
+  EXPECT_NE(state.find("\nsnowpack_liquid_water "), std::string::npos);
+}
+
+struct SnowRefusalCase : case_table::NamedCase {
+  bool savedWithSnow;
+  bool goesOnWithSnow;
+  const char* err;
+};
+
+class SnowRefusals : public SnowyStates,
+                     public ::testing::WithParamInterface<SnowRefusalCase> {};
+
+TEST_P(SnowRefusals, WriteNothing) {
+  const SnowRefusalCase& c = GetParam();
+  ASSERT_EQ(simulate("first.csv", "first.csv.out", c.savedWithSnow,
+                     {"--save-state", "two-years.txt"})
+                .status,
+            0);
+  const Outcome third =
+      simulate("third.csv", "third.csv.out", c.goesOnWithSnow,
+               {"--initial-state", "two-years.txt"});
+  EXPECT_EQ(third.status, 2);
+  EXPECT_EQ(third.err, c.err);
+  EXPECT_FALSE(fs::exists(dir_ / "third.csv.out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SnowRefusals,
+    ::testing::Values(
+        SnowRefusalCase{"APackIntoARunWithoutSnow", true, false,
+                        "tamru-fit: the initial state holds a snowpack, but "
+                        "this run has no snow routine: give it the air "
+                        "temperature and the snow parameters the state was "
+                        "saved with\n"},
+        SnowRefusalCase{"NoPackIntoARunWithSnow", false, true,
+                        "tamru-fit: the initial state holds no snowpack, "
+                        "but this run has the snow routine: go on from a "
+                        "state saved by a run with snow\n"}),
+    case_table::CaseName());
+
 }  // namespace
 }  // namespace e2e
 }  // namespace tamru

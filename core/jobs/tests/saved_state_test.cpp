@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -36,6 +37,23 @@ struct ThreeYears {
   }
 };
 
+// The same years with air temperatures that freeze every winter and thaw
+// every spring, so that a pack lies when the third year starts.
+struct SnowyThreeYears : ThreeYears {
+  std::vector<double> T;
+  SnowyThreeYears() {
+    const double pi = 3.141592653589793;
+    for (std::size_t i = 0; i < steps; ++i) {
+      const double day = static_cast<double>(i % 8760) / 24;
+      const double hour = static_cast<double>(i % 24);
+      T.push_back(-9 * std::cos(2 * pi * (day - 20) / 365) + 1 -
+                  3 * std::cos(2 * pi * (hour - 3) / 24));
+    }
+  }
+};
+
+const SnowParameters exampleSnow = {-0.5, 1, 1.1, 3, 0, 0.05, 0.1};
+
 SimulationRequest requestOver(const ThreeYears& years, std::size_t first,
                               std::size_t count) {
   SimulationRequest request;
@@ -44,6 +62,19 @@ SimulationRequest requestOver(const ThreeYears& years, std::size_t first,
   request.parameters = example;
   for (const SeriesKind& kind : seriesKinds) {
     if (!kind.snow) request.series.push_back(&kind);
+  }
+  return request;
+}
+
+// With the snow routine, and each of its series too.
+SimulationRequest requestOver(const SnowyThreeYears& years, std::size_t first,
+                              std::size_t count) {
+  SimulationRequest request =
+      requestOver(static_cast<const ThreeYears&>(years), first, count);
+  request.record.air.T = years.T.data() + first;
+  request.snow = exampleSnow;
+  for (const SeriesKind& kind : seriesKinds) {
+    if (kind.snow) request.series.push_back(&kind);
   }
   return request;
 }
@@ -104,6 +135,82 @@ INSTANTIATE_TEST_SUITE_P(
                       // The state keeps the dates the third year lacks.
                       SplitCase{"TheThirdYearUndated", at("2021-01-01T00:00"),
                                 false}),
+    case_table::CaseName());
+
+// The same with the snow routine: the pack of the end of the second
+// winter goes on into the third year.
+TEST(SavedStateWithSnow, TwoYearsThenTheThirdAreTheThreeYearsAtOnce) {
+  const SnowyThreeYears years;
+  const std::size_t twoYears = 2 * 8760;
+  const Simulation all = simulate(requestOver(years, 0, years.steps));
+  const SavedState afterTwo = simulate(requestOver(years, 0, twoYears)).finalState;
+  ASSERT_TRUE(afterTwo.carried.snowpack);
+  EXPECT_GT(afterTwo.carried.snowSolid, 0);
+  SimulationRequest third = requestOver(years, twoYears, years.steps - twoYears);
+  third.initialState = parseState(stateText(afterTwo), "state.txt");
+  const Simulation rest = simulate(third);
+  ASSERT_EQ(rest.series.size(), all.series.size());
+  for (std::size_t k = 0; k < all.series.size(); ++k) {
+    expectSameValues(rest.series[k].values,
+                     all.series[k].values.data() + twoYears,
+                     all.series[k].kind->name);
+  }
+  EXPECT_EQ(stateText(rest.finalState), stateText(all.finalState));
+  // The fingerprint covers the snow parameters as well.
+  EXPECT_NE(afterTwo.parametersFingerprint,
+            parametersFingerprint(example).text());
+  EXPECT_EQ(afterTwo.parametersFingerprint,
+            parametersFingerprint(example, exampleSnow).text());
+}
+
+// The third snowy year from the state after two, spoilt one way.
+struct SnowyContinuationInputs {
+  SnowyThreeYears years;
+  SimulationRequest request;
+  SnowyContinuationInputs() {
+    request = requestOver(years, 2 * 8760, 8760);
+    request.initialState = simulate(requestOver(years, 0, 2 * 8760)).finalState;
+  }
+  const SimulationRequest& ready() { return request; }
+};
+
+using SnowRefusalCase = SpoiltRequest<SnowyContinuationInputs>;
+
+class SnowyContinuationRefusals
+    : public ::testing::TestWithParam<SnowRefusalCase> {};
+
+TEST_P(SnowyContinuationRefusals, NameWhatDiffers) {
+  EXPECT_EQ(refusalOf(GetParam(),
+                      [](const SimulationRequest& r) { simulate(r); }),
+            GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SnowyContinuationRefusals,
+    ::testing::Values(
+        SnowRefusalCase{{"Sound"}, [](SnowyContinuationInputs&) {}, ""},
+        SnowRefusalCase{{"OtherSnowParameters"},
+                        [](SnowyContinuationInputs& in) {
+                          in.request.snow[snow::degreeDayFactor] = 3.5;
+                        },
+                        "the initial state was saved with other parameters "
+                        "(fingerprint fnv1a64:61c706a478da24fd, this run's "
+                        "fnv1a64:e5e2ee66f4e25621)"},
+        SnowRefusalCase{{"ARunWithoutSnow"},
+                        [](SnowyContinuationInputs& in) {
+                          in.request.record.air.T = nullptr;
+                          in.request.series.resize(6);
+                        },
+                        "the initial state holds a snowpack, but this run "
+                        "has no snow routine: give it the air temperature "
+                        "and the snow parameters the state was saved with"},
+        SnowRefusalCase{{"AStateWithoutAPack"},
+                        [](SnowyContinuationInputs& in) {
+                          in.request.initialState->carried.snowpack = false;
+                        },
+                        "the initial state holds no snowpack, but this run "
+                        "has the snow routine: go on from a state saved by a "
+                        "run with snow"}),
     case_table::CaseName());
 
 TEST(SavedState, CountsAndDatesTheStepsOfEveryPart) {

@@ -74,6 +74,20 @@ TEST(StateFile, IsWrittenANamedValueALine) {
   EXPECT_EQ(stateText(sampleState()), sampleText);
 }
 
+// A run with snow adds its pack's two lines after the others.
+TEST(StateFile, WritesThePackAfterTheOtherValues) {
+  SavedState state = sampleState();
+  state.carried.snowpack = true;
+  state.carried.snowSolid = 20.56;
+  state.carried.snowLiquid = 0;
+  std::string expected = sampleText;
+  expected.replace(expected.find("end\n"), 4,
+                   "snowpack_solid_water 20.56\n"
+                   "snowpack_liquid_water 0\n"
+                   "end\n");
+  EXPECT_EQ(stateText(state), expected);
+}
+
 void expectSameState(const SavedState& actual, const SavedState& expected) {
   const CarriedState& a = actual.carried;
   const CarriedState& e = expected.carried;
@@ -82,7 +96,8 @@ void expectSameState(const SavedState& actual, const SavedState& expected) {
       &CarriedState::deepTension,      &CarriedState::tensionWater,
       &CarriedState::freeWater,        &CarriedState::lowerEvaporation,
       &CarriedState::deepEvaporation,  &CarriedState::interflow,
-      &CarriedState::groundwaterFlow};
+      &CarriedState::groundwaterFlow,  &CarriedState::snowSolid,
+      &CarriedState::snowLiquid};
   for (const auto value : values) {
     EXPECT_EQ(bitsOf(a.*value), bitsOf(e.*value)) << a.*value;
   }
@@ -92,6 +107,7 @@ void expectSameState(const SavedState& actual, const SavedState& expected) {
         << "lag " << j;
   }
   EXPECT_EQ(a.started, e.started);
+  EXPECT_EQ(a.snowpack, e.snowpack);
   EXPECT_EQ(actual.steps, expected.steps);
   EXPECT_EQ(actual.continuesAt.has_value(), expected.continuesAt.has_value());
   if (actual.continuesAt && expected.continuesAt) {
@@ -169,6 +185,18 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"MostSteps",
                       [](SavedState& s) {
                         s.steps = std::numeric_limits<std::uint64_t>::max();
+                      }},
+        RoundTripCase{"APack",
+                      [](SavedState& s) {
+                        s.carried.snowpack = true;
+                        s.carried.snowSolid = 1.0 / 3;
+                        s.carried.snowLiquid = -0.0;
+                      }},
+        RoundTripCase{"APackOfNaNAndInfinity",
+                      [](SavedState& s) {
+                        s.carried.snowpack = true;
+                        s.carried.snowSolid = flipped(madeNaN());
+                        s.carried.snowLiquid = inf;
                       }},
         RoundTripCase{"OneLag",
                       [](SavedState& s) {
@@ -288,6 +316,22 @@ INSTANTIATE_TEST_SUITE_P(
                       return replaced(t, "free_water 0.1\n", "");
                     },
                     "state.txt: free_water is missing"},
+        RefusalCase{"HalfAPack",
+                    [](std::string t) {
+                      return replaced(t, "end\n",
+                                      "snowpack_solid_water 12\nend\n");
+                    },
+                    "state.txt: snowpack_liquid_water is missing: a state "
+                    "with a snowpack gives each of its values"},
+        RefusalCase{"APackValueTwice",
+                    [](std::string t) {
+                      return replaced(t, "end\n",
+                                      "snowpack_liquid_water 0\n"
+                                      "snowpack_solid_water 12\n"
+                                      "snowpack_liquid_water 0\nend\n");
+                    },
+                    "state.txt: line 18: snowpack_liquid_water is given "
+                    "twice"},
         RefusalCase{"TheTimeMissing",
                     [](std::string t) {
                       return replaced(t, "continues_at 2023-01-01T00:00\n",
