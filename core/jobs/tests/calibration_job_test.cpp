@@ -110,8 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "the calibration period has no observed discharge"},
         RefusalCase{{"NothingToSearch"},
                     [](CalibrationInputs& in) {
-                      for (Range& range : in.request.bounds) {
-                        range.upper = range.lower;
+                      for (std::size_t k = 0; k < parameterCount; ++k) {
+                        in.request.bounds[k].upper =
+                            in.request.bounds[k].lower;
                       }
                     },
                     "every parameter is fixed: nothing to search"}),
