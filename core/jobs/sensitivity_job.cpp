@@ -28,13 +28,27 @@ constexpr std::size_t runsPerSlice = 4096;
 constexpr std::uint64_t maxMorrisLevels = 1000;
 
 // The parameters that the bounds leave free, in file order: the model's,
-// and with snow (the record has air temperatures) the snow routine's.
-std::vector<std::size_t> freeParameters(const SensitivityRequest& request) {
+// and with snow the snow routine's.
+std::vector<std::size_t> freeParameters(const Bounds& bounds, bool snow) {
   std::vector<std::size_t> free;
-  for (std::size_t k = 0; k < parametersOfRun(request.record.snow()); ++k) {
-    if (!request.bounds[k].fixed()) free.push_back(k);
+  for (std::size_t k = 0; k < parametersOfRun(snow); ++k) {
+    if (!bounds[k].fixed()) free.push_back(k);
   }
   return free;
+}
+
+// Those of a request's run: with snow when its record has air
+// temperatures.
+std::vector<std::size_t> freeParameters(const SensitivityRequest& request) {
+  return freeParameters(request.bounds, request.record.snow());
+}
+
+// The runs of the request's design over k free parameters.
+std::uint64_t designRuns(const SensitivityRequest& request, std::uint64_t k) {
+  if (request.method == SensitivityMethod::morris) {
+    return request.trajectories * (k + 1);
+  }
+  return request.samples * ((request.secondOrder ? 2 * k : k) + 2);
 }
 
 // The nearest powers of two about n, for the refusal of another count.
@@ -84,22 +98,15 @@ void checkWindows(const SensitivityRequest& request) {
 
 }  // namespace
 
-void checkSensitivityRequest(const SensitivityRequest& request) {
-  if (request.threads) checkThreadCount(*request.threads);
-  checkForcing(request.record, request.start);
-  checkCatchment(request.catchment);
-  checkBounds(request.bounds);
-  checkPeriod(request.period, request.record.steps, "the period");
-  checkWindows(request);
+void checkSensitivityDesign(const SensitivityRequest& request, bool snow) {
+  if (!snow) checkNoSnowBounds(request.bounds, "sensitivity analysis");
   if (request.scores.empty()) {
     throw RequestError("no score to analyse");
   }
   for (std::size_t score : request.scores) {
     if (score >= scoreCount) throw RequestError("no such score");
   }
-  checkSnowBounds(request.bounds, request.record, request.start,
-                  "sensitivity analysis");
-  const std::size_t free = freeParameters(request).size();
+  const std::size_t free = freeParameters(request.bounds, snow).size();
   if (free == 0) {
     throw RequestError("every parameter is fixed by the bounds: nothing to "
                        "analyse");
@@ -114,11 +121,23 @@ void checkSensitivityRequest(const SensitivityRequest& request) {
   } else {
     checkMorrisCounts(request.trajectories, request.levels);
   }
-  const std::uint64_t runs = sensitivityRuns(request);
+  const std::uint64_t runs = designRuns(request, free);
   if (runs > maxBudget) {
     throw RequestError(std::to_string(runs) + " runs: at most " +
                        std::to_string(maxBudget) + " in one analysis");
   }
+}
+
+void checkSensitivityRequest(const SensitivityRequest& request) {
+  if (request.threads) checkThreadCount(*request.threads);
+  checkForcing(request.record, request.start);
+  checkCatchment(request.catchment);
+  checkBounds(request.bounds);
+  checkPeriod(request.period, request.record.steps, "the period");
+  checkWindows(request);
+  checkSnowBounds(request.bounds, request.record, request.start,
+                  "sensitivity analysis");
+  checkSensitivityDesign(request, request.record.snow());
 }
 
 namespace {
@@ -320,11 +339,7 @@ Parameters parametersAtPoint(const Bounds& bounds, const double* unit,
 }
 
 std::uint64_t sensitivityRuns(const SensitivityRequest& request) {
-  const std::uint64_t k = freeParameters(request).size();
-  if (request.method == SensitivityMethod::morris) {
-    return request.trajectories * (k + 1);
-  }
-  return request.samples * ((request.secondOrder ? 2 * k : k) + 2);
+  return designRuns(request, freeParameters(request).size());
 }
 
 DesignScores sensitivityScores(const SensitivityRequest& request,

@@ -115,6 +115,13 @@ SensitivityResult analyseSensitivity(const SensitivityRequest& request,
 // before it spreads them.
 void checkSensitivityRequest(const SensitivityRequest& request);
 
+// Those of its checks that the record does not enter, for a door that
+// checks its options before it reads any forcing: bounds of the snow
+// routine only with snow, the scores, something free to analyse (with
+// snow, among the snow routine's parameters too), the method's counts and
+// the runs they cost.
+void checkSensitivityDesign(const SensitivityRequest& request, bool snow);
+
 // The analysis in two parts, for a door that spreads the runs over
 // machines: the scores of any slice of the design's runs, then the
 // estimates from the scores of every run. The same request gives the same

@@ -127,6 +127,24 @@ class RunsHook {
   std::optional<py::error_already_set> failure_;
 };
 
+// The part of a request that no record enters: the box, the scores, the
+// method and its counts, the seed.
+tamru::fit::SensitivityRequest designOf(
+    const std::vector<Range>& ranges, const std::string& scores,
+    const std::string& method, std::uint64_t samples, bool secondOrder,
+    std::uint64_t trajectories, std::uint64_t levels, std::uint64_t seed) {
+  tamru::fit::SensitivityRequest request;
+  request.bounds = checkedBounds(ranges);
+  request.scores = tamru::fit::scoresNamed(scores);
+  request.method = tamru::fit::sensitivityMethodNamed(method);
+  request.samples = samples;
+  request.secondOrder = secondOrder;
+  request.trajectories = trajectories;
+  request.levels = levels;
+  request.seed = seed;
+  return request;
+}
+
 // A request of tamru-fit sensitivity, with the arrays its record points
 // into: one analysis whole, or its runs slice by slice (on the workers of
 // a cluster) and the estimates from their scores.
@@ -145,22 +163,16 @@ class SensitivityPlan {
       : P_(std::move(P)),
         E0_(std::move(E0)),
         observed_(std::move(observed)),
-        temperature_(std::move(temperature)) {
+        temperature_(std::move(temperature)),
+        request_(designOf(ranges, scores, method, samples, secondOrder,
+                          trajectories, levels, seed)) {
     request_.record = recordOf(P_, E0_, &observed_);
     if (snow) addSnowAir(request_.record, temperature_, start, snowValues_);
     request_.catchment = catchmentOf(catchmentValue);
-    request_.bounds = checkedBounds(ranges);
     request_.start = startPointOf(start);
     request_.period = {first, last};
     request_.windows =
         tamru::fit::windowsFromText(windows, request_.period, request_.start);
-    request_.scores = tamru::fit::scoresNamed(scores);
-    request_.method = tamru::fit::sensitivityMethodNamed(method);
-    request_.samples = samples;
-    request_.secondOrder = secondOrder;
-    request_.trajectories = trajectories;
-    request_.levels = levels;
-    request_.seed = seed;
     if (threads != 0) request_.threads = threads;  // 0: every core
   }
   SensitivityPlan(const SensitivityPlan&) = delete;
@@ -169,6 +181,12 @@ class SensitivityPlan {
   std::uint64_t runs() const {
     tamru::fit::checkSensitivityRequest(request_);
     return tamru::fit::sensitivityRuns(request_);
+  }
+
+  // A row of scores() for each score and window.
+  std::size_t rows() const {
+    return request_.scores.size() * std::max<std::size_t>(
+                                        1, request_.windows.size());
   }
 
   py::dict analyse(py::object hook, bool netcdf) const {
@@ -256,6 +274,21 @@ void registerSensitivity(py::module_& m) {
   m.attr("bootstrap_resamples") = tamru::fit::bootstrapResamples;
   m.attr("confidence_level") = tamru::fit::confidenceLevel;
   m.attr("window_forms") = tamru::fit::windowForms;
+  m.def(
+      "check_sensitivity_design",
+      [](const std::vector<Range>& ranges, bool snow, const std::string& scores,
+         const std::string& method, std::uint64_t samples, bool secondOrder,
+         std::uint64_t trajectories, std::uint64_t levels) {
+        tamru::fit::checkSensitivityDesign(
+            designOf(ranges, scores, method, samples, secondOrder,
+                     trajectories, levels, 1),
+            snow);
+      },
+      "bounds"_a, "snow"_a, "scores"_a, "method"_a, "samples"_a,
+      "second_order"_a, "trajectories"_a, "levels"_a,
+      "RequestError (or BoundsError) when an analysis over the bounds, "
+      "with or without snow, would be refused whatever its forcing: the "
+      "scores, nothing free to analyse, the method's counts, too many runs.");
   py::class_<SensitivityPlan>(
       m, "SensitivityPlan",
       "The request of tamru-fit sensitivity over the steps first..last "
@@ -278,6 +311,9 @@ void registerSensitivity(py::module_& m) {
       .def_property_readonly("runs", &SensitivityPlan::runs,
                              "The runs of the design, once the library has checked the "
                              "request as the analysis checks it.")
+      .def_property_readonly("rows", &SensitivityPlan::rows,
+                             "The rows of scores(): one for each score and "
+                             "window.")
       .def("analyse", &SensitivityPlan::analyse, "progress"_a,
            "netcdf"_a = false,
            "The analysis: the indices as columns, the pairs' second-order "

@@ -44,7 +44,7 @@ def index_columns(method):
                      f"{', '.join(SENSITIVITY_METHODS)}")
 
 
-def _score_keys(scores):
+def score_keys(scores):
     """The scores as the library reads them: "nse,kge"."""
     if isinstance(scores, str):
         return scores
@@ -54,7 +54,7 @@ def _score_keys(scores):
                     f"{scores!r}")
 
 
-def _windows_text(windows):
+def windows_text(windows):
     """A number of steps or an ISO 8601 duration, as text; "" for none."""
     if windows is None:
         return ""
@@ -64,7 +64,7 @@ def _windows_text(windows):
     return str(windows)
 
 
-def _levels(value):
+def levels_number(value):
     """Morris's levels as a whole number, 0 or more; the library says which
     it takes (an even number, 2 or more)."""
     whole = counts.whole_number("the levels", value)
@@ -123,11 +123,11 @@ def plan_arguments(precipitation, evaporation=None, observed=None,
     return dict(
         precipitation=p, evaporation=e, observed=o,
         bounds=bounds_ranges(bounds), first=first, last=last,
-        windows=_windows_text(windows), scores=_score_keys(scores),
+        windows=windows_text(windows), scores=score_keys(scores),
         method=str(method), samples=counts.count("samples", samples),
         second_order=bool(second_order),
         trajectories=counts.count("samples", trajectories),
-        levels=_levels(levels), seed=counts.seed(seed),
+        levels=levels_number(levels), seed=counts.seed(seed),
         threads=counts.threads(threads) or 0,
         catchment=catchment_value(catchment), start=first_time_text(index),
         snow=bool(snow), temperature=air)

@@ -1,5 +1,5 @@
-"""python3 -m tamru regional|ensemble: many catchments and ensembles from
-the command line.
+"""python3 -m tamru regional|ensemble|sensitivity: many catchments and
+ensembles from the command line.
 
     python3 -m tamru regional CATCHMENTS [--seeds 3] [--budget 5000]
     python3 -m tamru ensemble FOLDER --samples 100000 [--threshold 0.6]
@@ -35,8 +35,11 @@ def add_commands(commands, checked):
     """Adds the regional and ensemble subcommands to the subparsers
     `commands`; checked(check): the argument type of a count checked by
     check."""
+    from .sensitivity_command import add_sensitivity
+
     _add_regional(commands, checked)
     _add_ensemble(commands, checked)
+    add_sensitivity(commands, checked)
 
 
 class _OlderSpelling(argparse.Action):
@@ -188,8 +191,10 @@ def _cluster_options(sub, figure, checked):
     sub.add_argument("--workers", type=checked(counts.workers), help=(
         "worker processes of the local cluster (default: one per core)"))
     sub.add_argument("--quiet", action="store_true", help="no progress bar")
-    sub.add_argument("--no-plot", action="store_true",
-                     help="do not draw %s in the results folder" % figure)
+    if figure:
+        sub.add_argument("--no-plot", action="store_true",
+                         help="do not draw %s in the results folder"
+                         % figure)
 
 
 def _cluster(options):
