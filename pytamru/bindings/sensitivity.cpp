@@ -294,8 +294,8 @@ void registerSensitivity(py::module_& m) {
       "The request of tamru-fit sensitivity over the steps first..last "
       "(0-based, included) and the windows the text cuts them into; with "
       "snow, the snow routine runs first on the air temperature (°C) of "
-      "every step and its free parameters (by their default bounds) are "
-      "analysed too.")
+      "every step and its parameters that the bounds (14 ranges, or 21 "
+      "with the snow routine's) leave free are analysed too.")
       .def(py::init<Series, Series, Series, const std::vector<Range>&,
                     std::size_t, std::size_t, const std::string&,
                     const std::string&, const std::string&, std::uint64_t,

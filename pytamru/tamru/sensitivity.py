@@ -122,7 +122,7 @@ def plan_arguments(precipitation, evaporation=None, observed=None,
         choose_period(o if index is None else index, warmup, period))
     return dict(
         precipitation=p, evaporation=e, observed=o,
-        bounds=bounds_ranges(bounds), first=first, last=last,
+        bounds=bounds_ranges(bounds, snow=True), first=first, last=last,
         windows=windows_text(windows), scores=score_keys(scores),
         method=str(method), samples=counts.count("samples", samples),
         second_order=bool(second_order),
@@ -183,8 +183,10 @@ def sensitivity(precipitation, evaporation=None, observed=None, bounds=None,
     snow, temperature: with snow=True the snow routine runs before the
     model, as tamru-fit sensitivity --snow runs it, on the air temperature
     (°C) of every step (by default the temperature column of a Forcing
-    given alone), and its parameters that their default bounds leave free
-    are analysed too, after the model's.
+    given alone), and its parameters that their bounds leave free are
+    analysed too, after the model's: those of a bounds file, which may
+    name them (without snow it may not), else the defaults, in which
+    degreeDayAmplitude is fixed at 0.
 
     Returns a pandas DataFrame, a row per score, window (its dates on a
     dated forcing, else "FIRST:LAST" in steps from 1) and parameter (its

@@ -21,8 +21,8 @@ command line: ``python3 -m tamru regional|ensemble|sensitivity``.
 _EXPORTS = {
     "regional": "regional_calibration",
     "RegionalRun": "regional_calibration",
-    "regional_sensitivity": "regional_sensitivity",
-    "SensitivityRun": "regional_sensitivity",
+    "regional_sensitivity": "sensitivity_analysis",
+    "SensitivityRun": "sensitivity_analysis",
     "parameter_ensemble": "ensemble", "forcing_ensemble": "ensemble",
     "EnsembleRun": "ensemble",
     "latin_hypercube": "sampling", "read_parameter_table": "sampling",

@@ -88,7 +88,7 @@ def add_sensitivity(commands, checked):
 
 
 def run_sensitivity(options):
-    from .regional_sensitivity import regional_sensitivity
+    from .sensitivity_analysis import regional_sensitivity
 
     refuse_unwritable_folder("--output", options.output)
     try:

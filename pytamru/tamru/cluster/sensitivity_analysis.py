@@ -258,7 +258,7 @@ def check_designs(folders, settings):
     for folder in folders:
         try:
             bounds = bounds_ranges(
-                _tamru.folder_files(os.fspath(folder))["bounds"])
+                _tamru.folder_files(os.fspath(folder))["bounds"], snow=True)
         except (ValueError, OSError):
             continue
         _tamru.check_sensitivity_design(**settings.design_of(bounds))
