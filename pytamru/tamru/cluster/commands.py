@@ -100,15 +100,23 @@ def _add_regional(commands, checked):
     sub.add_argument("--validation", help=(
         VALIDATION_FORMS + "; default: the steps after the calibration "
         "period"))
+    _catchments_forcing_options(sub, (
+        "calibrate", "a catchment's %s then holds the snow parameters after "
+        "the model's" % names["parameters"]))
+    _cluster_options(sub, "regional-summary.png", checked)
+
+
+def _catchments_forcing_options(sub, snow):
+    """The forcing options of a command over every catchment folder of a
+    folder, and --snow as the tamru-fit command snow[0] takes it, with
+    snow[1] saying what it changes in the catchment's files."""
+    names = FOLDER_FILE_NAMES
     add_forcing_options(sub, "name of every catchment folder's forcing "
                         "file: %s, or a dated CSV or NetCDF file (default: "
                         "%s)" % (names["forcing"], names["forcing"]))
     sub.add_argument("--snow", action="store_true", help=(
         "run the degree-day snow routine before the model on the forcing's "
-        "air temperature T, as tamru-fit calibrate --snow does; a "
-        "catchment's %s then holds the snow parameters after the model's"
-        % names["parameters"]))
-    _cluster_options(sub, "regional-summary.png", checked)
+        "air temperature T, as tamru-fit %s --snow does; %s" % snow))
 
 
 def _search_options(sub, checked):

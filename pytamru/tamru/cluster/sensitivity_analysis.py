@@ -42,17 +42,15 @@ from ..calibrate import DEFAULT_OBJECTIVE, bounds_ranges
 from ..folder import FOLDER_FILE_NAMES, folder_files
 from ..forcing import read_forcing
 from ..periods import period_text, start_text, warmup_text
-from ..safe_write import (refuse_same_file, refuse_unwritable_folder,
-                          write_bytes, write_text)
+from ..safe_write import write_bytes, write_text
 from ..sensitivity import (DEFAULT_LEVELS, DEFAULT_SAMPLES,
                            DEFAULT_SENSITIVITY_METHOD, DEFAULT_TRAJECTORIES,
                            levels_number, plan_arguments, score_keys,
                            table_of, windows_text)
 from ..simulate import Catchment
 from .batches import batch_file_limit, default_batch_size
-from .regional_calibration import catchment_folders
-from .results import (Failure, ResultsFolder, fingerprint,
-                      refuse_nested_folders)
+from .regional_calibration import checked_catchment_folders
+from .results import Failure, ResultsFolder, fingerprint
 from .runner import TaskStream, connect, timed, worker_threads
 
 FORCING = FOLDER_FILE_NAMES["forcing"]
@@ -227,11 +225,7 @@ def regional_sensitivity(folder, output="sensitivity-results",
     size = None if batch_size is None else counts.batch_size(batch_size)
     workers = counts.workers(workers)
     threads = None if threads is None else counts.threads(threads)
-    refuse_unwritable_folder("output", output)
-    refuse_same_file({"the results folder": output},
-                     {"the catchments folder": folder})
-    refuse_nested_folders(output, "the catchments folder", folder)
-    folders = catchment_folders(folder)
+    folders = checked_catchment_folders(folder, output)
     check_designs(folders, settings)
     results = ResultsFolder(output, {"run": "sensitivity",
                                      **dataclasses.asdict(settings)})

@@ -7,19 +7,17 @@ The method, its counts and their defaults are the library's, as
 tamru-fit's: the help is drawn from the same table.
 """
 
-import os
-
 from .. import _tamru, counts
 from ..calibrate import DEFAULT_OBJECTIVE
 from ..folder import FOLDER_FILE_NAMES
-from ..forcing_options import add_forcing_options
 from ..periods import DEFAULT_WARMUP, PERIOD_FORMS
 from ..safe_write import refuse_unwritable_folder
 from ..sensitivity import (DEFAULT_LEVELS, DEFAULT_SAMPLES,
                            DEFAULT_SENSITIVITY_METHOD, DEFAULT_TRAJECTORIES,
                            METHOD_TABLE, SENSITIVITY_METHODS)
-from .commands import (_cluster, _cluster_options, _done, _interrupted,
-                       _period_options, _report, _subcommand)
+from .commands import (_catchments_forcing_options, _cluster,
+                       _cluster_options, _done, _interrupted, _period_options,
+                       _report, _subcommand)
 
 def add_sensitivity(commands, checked):
     """Adds the sensitivity subcommand to the subparsers `commands`."""
@@ -76,14 +74,9 @@ def add_sensitivity(commands, checked):
     _period_options(sub, "analysed", DEFAULT_WARMUP,
                     "analysed period: " + PERIOD_FORMS + "; default: the "
                     "steps after the warm-up")
-    add_forcing_options(sub, "name of every catchment folder's forcing "
-                        "file: %s, or a dated CSV or NetCDF file (default: "
-                        "%s)" % (names["forcing"], names["forcing"]))
-    sub.add_argument("--snow", action="store_true", help=(
-        "run the degree-day snow routine before the model on the forcing's "
-        "air temperature T, as tamru-fit sensitivity --snow does; the snow "
-        "parameters that a catchment's %s leaves free are analysed too"
-        % names["bounds"]))
+    _catchments_forcing_options(sub, (
+        "sensitivity", "the snow parameters that a catchment's %s leaves "
+        "free are analysed too" % names["bounds"]))
     _cluster_options(sub, None, checked)
 
 

@@ -32,12 +32,19 @@ def two_catchments(tmp_path, examples):
     return folder
 
 
-def tamru_fit_files(folder, out, *options):
-    """The table and NetCDF file of tamru-fit sensitivity over a catchment
-    folder, written to out/NAME.csv and out/NAME.nc."""
+@pytest.fixture
+def tamru_fit_files(tamru_fit_binary):
+    """tamru_fit_files(folder, out, *options): the table and NetCDF file
+    of tamru-fit sensitivity over a catchment folder, written to
+    out/NAME.csv and out/NAME.nc."""
+    return lambda folder, out, *options: _fit_files(tamru_fit_binary,
+                                                    folder, out, *options)
+
+
+def _fit_files(binary, folder, out, *options):
     out.mkdir(exist_ok=True)
     name = os.path.basename(folder)
-    subprocess.run([os.environ["TAMRU_FIT_BINARY"], "sensitivity", "-C",
+    subprocess.run([str(binary), "sensitivity", "-C",
                     str(folder), "-q", "--table", str(out / (name + ".csv")),
                     "--output", str(out / (name + ".nc")), *options],
                    check=True, capture_output=True)
@@ -54,7 +61,7 @@ def assert_same_files(expected, output, names):
 # One worker or two, one batch or many: the files of tamru-fit.
 @pytest.mark.parametrize("workers, batch", [(1, None), (2, "25")])
 def test_every_catchment_gets_the_files_of_tamru_fit(
-        workers, batch, two_catchments, tmp_path):
+        workers, batch, two_catchments, tmp_path, tamru_fit_files):
     expected = tmp_path / "expected"
     for name in ("ash", "oak"):
         tamru_fit_files(two_catchments / name, expected, *OPTIONS)
@@ -72,7 +79,8 @@ def test_every_catchment_gets_the_files_of_tamru_fit(
 
 
 def test_an_interrupted_run_keeps_its_batches(scheduler_address,
-                                              two_catchments, tmp_path):
+                                              two_catchments, tmp_path,
+                                              tamru_fit_files):
     options = ["--samples", "512", "-o", "nse", "--seed", "2"]
     output = tmp_path / "results"
     arguments = ["sensitivity", two_catchments, "--output", output,
@@ -121,7 +129,8 @@ def test_a_broken_catchment_is_named_and_skipped(client, two_catchments,
 # too, in every catchment as tamru-fit sensitivity --snow does; the pairs
 # of the second order go to their own folder.
 def test_a_run_with_snow_analyses_the_snow_routine_too(client, examples,
-                                                       tmp_path):
+                                                       tmp_path,
+                                                       tamru_fit_files):
     lines = (examples / "snowy.csv").read_text().splitlines()
     folder = tmp_path / "catchments" / "snowy"
     folder.mkdir(parents=True)
