@@ -111,7 +111,7 @@ std::optional<int> runRequest(const SensitivityOptions& options,
 void printSummary(const Setup& setup, const SensitivityResult& result) {
   const SensitivityRequest& request = setup.request;
   std::printf("%s, seed %llu: %llu runs in %.1f s (%.0f runs/s on %zu "
-              "thread%s); %zu free parameters, %s\n",
+              "thread%s); %zu free parameters%s, %s\n",
               sensitivityMethodRow(request.method).name,
               static_cast<unsigned long long>(request.seed),
               static_cast<unsigned long long>(result.runs), result.seconds,
@@ -120,6 +120,7 @@ void printSummary(const Setup& setup, const SensitivityResult& result) {
                   : 0.0,
               result.threads, result.threads == 1 ? "" : "s",
               result.analysed.size(),
+              request.record.snow() ? " with the snow routine's" : "",
               request.method == SensitivityMethod::sobol
                   ? ("N = " + std::to_string(request.samples) +
                      (request.secondOrder ? ", second order" : ""))

@@ -168,6 +168,18 @@ void checkNoSnowBounds(const Bounds& bounds, const char* job) {
   }
 }
 
+void checkSnowBounds(const Bounds& bounds, const Record& record,
+                     std::optional<TimePoint> start, const char* job) {
+  if (!record.snow()) {
+    checkNoSnowBounds(bounds, job);
+    return;
+  }
+  checkAirTemperature(record, start);
+  const Range& swing = bounds[parameterCount + snow::degreeDayAmplitude];
+  checkSeasonalSwing(swing.lower != 0 ? swing.lower : swing.upper,
+                     "the bounds", record);
+}
+
 void checkSnowParameters(const SnowParameters& parameters,
                          const std::string& which, const Record& record) {
   if (const auto problem = snowParameterOutsideDomain(parameters, which)) {

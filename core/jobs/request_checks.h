@@ -106,6 +106,13 @@ void checkSnowRun(const Record& record, const SnowParameters& parameters,
 // without it (`job`, "calibration") would go unread: refused, naming it.
 void checkNoSnowBounds(const Bounds& bounds, const char* job);
 
+// The bounds of a job over a box (`job`, "calibration"): without snow (the
+// record has no air temperatures) checkNoSnowBounds; with it, the air
+// temperatures finite (checkAirTemperature) and a seasonal swing within
+// the bounds only with dates.
+void checkSnowBounds(const Bounds& bounds, const Record& record,
+                     std::optional<TimePoint> start, const char* job);
+
 // A seasonal swing of the degree-day factor other than 0 needs the dates of
 // the steps (record.air.season); which names where it is given.
 void checkSeasonalSwing(double amplitude, const std::string& which,

@@ -27,14 +27,28 @@ constexpr std::size_t runsPerSlice = 4096;
 // The most levels of a Morris grid: beyond it, a slip of the keyboard.
 constexpr std::uint64_t maxMorrisLevels = 1000;
 
-// The model's parameters that the bounds leave free: the analysis runs
-// without the snow routine.
-std::vector<std::size_t> freeParameters(const Bounds& bounds) {
+// The parameters that the bounds leave free, in file order: the model's,
+// and with snow the snow routine's.
+std::vector<std::size_t> freeParameters(const Bounds& bounds, bool snow) {
   std::vector<std::size_t> free;
-  for (std::size_t k = 0; k < parametersOfRun(false); ++k) {
+  for (std::size_t k = 0; k < parametersOfRun(snow); ++k) {
     if (!bounds[k].fixed()) free.push_back(k);
   }
   return free;
+}
+
+// Those of a request's run: with snow when its record has air
+// temperatures.
+std::vector<std::size_t> freeParameters(const SensitivityRequest& request) {
+  return freeParameters(request.bounds, request.record.snow());
+}
+
+// The runs of the request's design over k free parameters.
+std::uint64_t designRuns(const SensitivityRequest& request, std::uint64_t k) {
+  if (request.method == SensitivityMethod::morris) {
+    return request.trajectories * (k + 1);
+  }
+  return request.samples * ((request.secondOrder ? 2 * k : k) + 2);
 }
 
 // The nearest powers of two about n, for the refusal of another count.
@@ -82,21 +96,17 @@ void checkWindows(const SensitivityRequest& request) {
   }
 }
 
-void checkRequest(const SensitivityRequest& request) {
-  if (request.threads) checkThreadCount(*request.threads);
-  checkForcing(request.record, request.start);
-  checkCatchment(request.catchment);
-  checkBounds(request.bounds);
-  checkPeriod(request.period, request.record.steps, "the period");
-  checkWindows(request);
+}  // namespace
+
+void checkSensitivityDesign(const SensitivityRequest& request, bool snow) {
+  if (!snow) checkNoSnowBounds(request.bounds, "sensitivity analysis");
   if (request.scores.empty()) {
     throw RequestError("no score to analyse");
   }
   for (std::size_t score : request.scores) {
     if (score >= scoreCount) throw RequestError("no such score");
   }
-  checkNoSnowBounds(request.bounds, "sensitivity analysis");
-  const std::size_t free = freeParameters(request.bounds).size();
+  const std::size_t free = freeParameters(request.bounds, snow).size();
   if (free == 0) {
     throw RequestError("every parameter is fixed by the bounds: nothing to "
                        "analyse");
@@ -111,58 +121,79 @@ void checkRequest(const SensitivityRequest& request) {
   } else {
     checkMorrisCounts(request.trajectories, request.levels);
   }
-  const std::uint64_t runs = sensitivityRuns(request);
+  const std::uint64_t runs = designRuns(request, free);
   if (runs > maxBudget) {
     throw RequestError(std::to_string(runs) + " runs: at most " +
                        std::to_string(maxBudget) + " in one analysis");
   }
 }
 
-// The score of every run for every score and window: outputs[s * W + w]
-// holds score s over window w of each run, NaN where undefined.
+void checkSensitivityRequest(const SensitivityRequest& request) {
+  if (request.threads) checkThreadCount(*request.threads);
+  checkForcing(request.record, request.start);
+  checkCatchment(request.catchment);
+  checkBounds(request.bounds);
+  checkPeriod(request.period, request.record.steps, "the period");
+  checkWindows(request);
+  checkSnowBounds(request.bounds, request.record, request.start,
+                  "sensitivity analysis");
+  checkSensitivityDesign(request, request.record.snow());
+}
+
+namespace {
+
+// The windows a request scores: its own, or its period whole.
+std::vector<Period> windowsOf(const SensitivityRequest& request) {
+  return request.windows.empty() ? std::vector<Period>{request.period}
+                                 : request.windows;
+}
+
+// The scores of a slice of a design's runs on the pool's threads, as
+// DesignScores holds them.
 class DesignRunner {
  public:
-  DesignRunner(const SensitivityRequest& request,
-               const std::vector<Period>& windows, WorkerPool& pool)
+  DesignRunner(const SensitivityRequest& request, WorkerPool& pool)
       : request_(request),
         pool_(pool),
         steps_(request.period.last + 1),
-        factors_(freeParameters(request.bounds).size()),
+        factors_(freeParameters(request).size()),
         discharge_(pool.threads()) {
-    for (const Period& window : windows) {
+    for (const Period& window : windowsOf(request)) {
       scorers_.emplace_back(request.record.observed, request.record.steps,
                             window);
     }
   }
 
   template <class Design>
-  std::vector<std::vector<double>> run(const Design& design,
-                                       const RunsObserver& observer) {
-    const std::size_t runs = design.runs();
-    std::vector<std::vector<double>> outputs(
-        request_.scores.size() * scorers_.size(), std::vector<double>(runs));
-    for (std::size_t first = 0; first < runs; first += runsPerSlice) {
-      const std::size_t count = std::min(runsPerSlice, runs - first);
-      const std::vector<Chunk> chunks = chunksFor(count, pool_.threads());
+  DesignScores run(const Design& design, std::size_t first,
+                   std::size_t count, const RunsObserver& observer) {
+    DesignScores outputs(request_.scores.size() * scorers_.size(),
+                         std::vector<double>(count));
+    for (std::size_t done = 0; done < count; done += runsPerSlice) {
+      const std::size_t size = std::min(runsPerSlice, count - done);
+      const std::vector<Chunk> chunks = chunksFor(size, pool_.threads());
       pool_.run(chunks.size(), [&](std::size_t item, std::size_t worker) {
-        runChunk(design, first + chunks[item].first, chunks[item].size,
+        runChunk(design, first, done + chunks[item].first, chunks[item].size,
                  worker, outputs);
       });
-      if (observer) observer(first + count, runs);
+      if (observer) observer(done + size, count);
     }
     return outputs;
   }
 
  private:
+  // Runs first + offset onwards, size of them, into outputs from offset.
   template <class Design>
-  void runChunk(const Design& design, std::size_t first, std::size_t size,
-                std::size_t worker,
-                std::vector<std::vector<double>>& outputs) {
-    std::vector<Parameters> sets;
+  void runChunk(const Design& design, std::size_t first, std::size_t offset,
+                std::size_t size, std::size_t worker, DesignScores& outputs) {
+    const bool snow = request_.record.snow();
+    std::vector<Parameters> sets(size);
+    std::vector<SnowParameters> snowSets(size);
     std::vector<double> unit(factors_);
-    for (std::size_t run = first; run < first + size; ++run) {
-      design.point(run, unit.data());
-      sets.push_back(parametersAtPoint(request_.bounds, unit.data()));
+    for (std::size_t k = 0; k < size; ++k) {
+      design.point(first + offset + k, unit.data());
+      sets[k] = parametersAtPoint(request_.bounds, unit.data(),
+                                  snow ? &snowSets[k] : nullptr);
     }
     std::vector<double>& discharge = discharge_[worker];
     discharge.resize(size * steps_);
@@ -170,15 +201,16 @@ class DesignRunner {
     for (std::size_t k = 0; k < size; ++k) {
       rows.push_back(discharge.data() + k * steps_);
     }
-    runModels(sets.data(), sets.size(), request_.record.P, request_.record.E0,
-              steps_, rows.data(), request_.catchment);
+    runModels(sets.data(), snow ? snowSets.data() : nullptr,
+              request_.record.air, size, request_.record.P,
+              request_.record.E0, steps_, rows.data(), request_.catchment);
     const std::size_t windows = scorers_.size();
     std::vector<double> values(request_.scores.size());
     for (std::size_t k = 0; k < size; ++k) {
       for (std::size_t w = 0; w < windows; ++w) {
         scorers_[w].values(rows[k], request_.scores, values.data());
         for (std::size_t s = 0; s < values.size(); ++s) {
-          outputs[s * windows + w][first + k] = values[s];
+          outputs[s * windows + w][offset + k] = values[s];
         }
       }
     }
@@ -233,70 +265,133 @@ void addMorris(const MorrisDesign& design, const std::vector<double>& values,
   }
 }
 
-// Runs the design and estimates every score over every window with add.
+// The result's frame: what was analysed, over which windows.
+SensitivityResult resultOf(const SensitivityRequest& request,
+                           std::uint64_t runs) {
+  SensitivityResult result;
+  result.analysed = freeParameters(request);
+  result.windows = windowsOf(request);
+  result.runs = runs;
+  return result;
+}
+
+// Estimates every score over every window of the design's scores with add.
 template <class Design, class Add>
-void analyse(const Design& design, const SensitivityRequest& request,
-             WorkerPool& pool, const RunsObserver& observer, Add add,
-             SensitivityResult& result) {
-  DesignRunner runner(request, result.windows, pool);
-  const auto clock = std::chrono::steady_clock::now();
-  const std::vector<std::vector<double>> outputs = runner.run(design, observer);
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - clock)
-          .count();
-  result.runs = design.runs();
+void estimate(const Design& design, const DesignScores& scores,
+              const SensitivityRequest& request, Add add,
+              SensitivityResult& result) {
   const std::size_t windows = result.windows.size();
   for (std::size_t s = 0; s < request.scores.size(); ++s) {
     for (std::size_t w = 0; w < windows; ++w) {
-      add(design, outputs[s * windows + w], request, request.scores[s], w,
+      add(design, scores[s * windows + w], request, request.scores[s], w,
           result);
     }
   }
 }
 
+// use(design, add) with the request's design and the estimator of its
+// method (addSobol or addMorris).
+template <class Use>
+auto withDesign(const SensitivityRequest& request, Use use) {
+  const std::size_t k = freeParameters(request).size();
+  if (request.method == SensitivityMethod::sobol) {
+    return use(SaltelliDesign(request.samples, k, request.secondOrder,
+                              request.seed),
+               addSobol);
+  }
+  return use(MorrisDesign(request.trajectories, k, request.levels,
+                          request.seed),
+             addMorris);
+}
+
+// The runs first to first + count - 1 of the request's design, within it.
+void checkSlice(const SensitivityRequest& request, std::uint64_t first,
+                std::uint64_t count) {
+  const std::uint64_t runs = sensitivityRuns(request);
+  if (first > runs || count > runs - first) {
+    throw RequestError("runs " + std::to_string(first + 1) + " to " +
+                       std::to_string(first + count) + " of an analysis of " +
+                       std::to_string(runs) + " runs");
+  }
+}
+
 }  // namespace
 
-Parameters parametersAtPoint(const Bounds& bounds, const double* unit) {
-  Parameters par{};
+Parameters parametersAtPoint(const Bounds& bounds, const double* unit,
+                             SnowParameters* snow) {
+  std::vector<double> values(parametersOfRun(snow != nullptr));
   std::size_t f = 0;
-  for (std::size_t k = 0; k < parameterCount; ++k) {
+  for (std::size_t k = 0; k < values.size(); ++k) {
     const Range& range = bounds[k];
-    par[k] = range.fixed()
-                 ? range.lower
-                 : std::min(range.lower + unit[f++] * (range.upper - range.lower),
-                            range.upper);
+    values[k] =
+        range.fixed()
+            ? range.lower
+            : std::min(range.lower + unit[f++] * (range.upper - range.lower),
+                       range.upper);
+  }
+  Parameters par{};
+  std::copy_n(values.begin(), parameterCount, par.begin());
+  if (snow) {
+    std::copy_n(values.begin() + parameterCount, snowParameterCount,
+                snow->begin());
   }
   return par;
 }
 
 std::uint64_t sensitivityRuns(const SensitivityRequest& request) {
-  const std::uint64_t k = freeParameters(request.bounds).size();
-  if (request.method == SensitivityMethod::morris) {
-    return request.trajectories * (k + 1);
+  return designRuns(request, freeParameters(request).size());
+}
+
+DesignScores sensitivityScores(const SensitivityRequest& request,
+                               std::uint64_t first, std::uint64_t count,
+                               const RunsObserver& observer,
+                               std::size_t* threads) {
+  checkSensitivityRequest(request);
+  checkSlice(request, first, count);
+  std::optional<WorkerPool> pool;
+  startWorkers(pool, request.threads);
+  if (threads) *threads = pool->threads();
+  DesignRunner runner(request, *pool);
+  return withDesign(request, [&](const auto& design, auto) {
+    return runner.run(design, first, count, observer);
+  });
+}
+
+SensitivityResult estimateSensitivity(const SensitivityRequest& request,
+                                      const DesignScores& scores) {
+  checkSensitivityRequest(request);
+  const std::uint64_t runs = sensitivityRuns(request);
+  if (scores.size() != request.scores.size() * windowsOf(request).size() ||
+      std::any_of(scores.begin(), scores.end(),
+                  [runs](const std::vector<double>& column) {
+                    return column.size() != runs;
+                  })) {
+    throw std::invalid_argument(
+        "the scores of a sensitivity analysis need a column of " +
+        std::to_string(runs) + " runs for each score and window");
   }
-  return request.samples * ((request.secondOrder ? 2 * k : k) + 2);
+  SensitivityResult result = resultOf(request, runs);
+  withDesign(request, [&](const auto& design, auto add) {
+    estimate(design, scores, request, add, result);
+    return 0;
+  });
+  return result;
 }
 
 SensitivityResult analyseSensitivity(const SensitivityRequest& request,
                                      const RunsObserver& observer) {
-  checkRequest(request);
-  std::optional<WorkerPool> pool;
-  startWorkers(pool, request.threads);
-  SensitivityResult result;
-  result.analysed = freeParameters(request.bounds);
-  result.windows = request.windows.empty() ? std::vector<Period>{request.period}
-                                           : request.windows;
-  result.threads = pool->threads();
-  const std::size_t k = result.analysed.size();
-  if (request.method == SensitivityMethod::sobol) {
-    const SaltelliDesign design(request.samples, k, request.secondOrder,
-                                request.seed);
-    analyse(design, request, *pool, observer, addSobol, result);
-  } else {
-    const MorrisDesign design(request.trajectories, k, request.levels,
-                              request.seed);
-    analyse(design, request, *pool, observer, addMorris, result);
-  }
+  checkSensitivityRequest(request);
+  const std::uint64_t runs = sensitivityRuns(request);
+  std::size_t threads = 0;
+  const auto clock = std::chrono::steady_clock::now();
+  const DesignScores scores =
+      sensitivityScores(request, 0, runs, observer, &threads);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - clock)
+          .count();
+  SensitivityResult result = estimateSensitivity(request, scores);
+  result.threads = threads;
+  result.seconds = seconds;
   return result;
 }
 

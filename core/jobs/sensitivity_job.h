@@ -1,7 +1,7 @@
 #pragma once
 // Which parameters matter: a sensitivity analysis of scores of the model
 // over the free parameters of a bounds box (those whose bounds are not one
-// fixed value), by Sobol' indices or Morris screening
+// fixed value; with snow, the snow routine's too), by Sobol' indices or Morris screening
 // (core/analyses/sensitivity_methods.h), over a period and, on request,
 // each window of it. Every door that analyses (tamru-fit sensitivity, the
 // Python package) hands a request to analyseSensitivity and presents its
@@ -24,7 +24,10 @@ namespace tamru {
 namespace fit {
 
 struct SensitivityRequest {
-  Record record;  // forcing and observations, one value a step
+  // Forcing and observations, one value a step; with air temperatures, the
+  // snow routine runs before the model and its free parameters are
+  // analysed too.
+  Record record;
   // The time of the first step, when the forcing is dated.
   std::optional<TimePoint> start;
   Catchment catchment;
@@ -90,20 +93,60 @@ using RunsObserver = std::function<void(std::uint64_t done,
 
 // A point of the unit cube as parameters: each free one (in file order)
 // lower + u (upper - lower), at most upper; the fixed ones their value.
-Parameters parametersAtPoint(const Bounds& bounds, const double* unit);
+// With snow (not null) the snow routine's follow the model's, and snow
+// receives them.
+Parameters parametersAtPoint(const Bounds& bounds, const double* unit,
+                             SnowParameters* snow = nullptr);
 
 // The runs a request costs: N (k + 2), N (2k + 2) with the second order,
 // or r (k + 1), k the free parameters of its bounds.
 std::uint64_t sensitivityRuns(const SensitivityRequest& request);
 
-// Checks the request (threads, forcing depths, catchment, bounds, period
-// and windows, scores, something free to analyse, the method's counts: a
-// power of two of samples, an even number of levels), then runs the
-// design on the pool's threads and estimates. Throws RequestError naming
+// Checks the request (threads, forcing depths, catchment, bounds, with
+// snow the air temperatures, period and windows, scores, something free to
+// analyse, the method's counts: a power of two of samples, an even number
+// of levels), then runs the design on the pool's threads and estimates. Throws RequestError naming
 // the problem, or BoundsError, before any run; ThreadStartError (from
 // calibration_job.h) when the threads cannot be started.
 SensitivityResult analyseSensitivity(const SensitivityRequest& request,
                                      const RunsObserver& observer = {});
+
+// The checks of analyseSensitivity alone, for a door that counts the runs
+// before it spreads them.
+void checkSensitivityRequest(const SensitivityRequest& request);
+
+// Those of its checks that the record does not enter, for a door that
+// checks its options before it reads any forcing: bounds of the snow
+// routine only with snow, the scores, something free to analyse (with
+// snow, among the snow routine's parameters too), the method's counts and
+// the runs they cost.
+void checkSensitivityDesign(const SensitivityRequest& request, bool snow);
+
+// The analysis in two parts, for a door that spreads the runs over
+// machines: the scores of any slice of the design's runs, then the
+// estimates from the scores of every run. The same request gives the same
+// result as analyseSensitivity, however the runs were sliced.
+//
+// scores[s * W + w][k]: score s of the request's over window w (W the
+// request's windows, or 1 for the period whole) of run k of the slice,
+// NaN where undefined.
+using DesignScores = std::vector<std::vector<double>>;
+
+// The scores of runs first to first + count - 1 (counted from 0) of the
+// request's design, on the request's threads (threads, when not null,
+// receives how many ran). Checks the request as analyseSensitivity does,
+// and refuses a slice beyond the design's runs.
+DesignScores sensitivityScores(const SensitivityRequest& request,
+                               std::uint64_t first, std::uint64_t count,
+                               const RunsObserver& observer = {},
+                               std::size_t* threads = nullptr);
+
+// The indices from the scores of every run of the request's design (a
+// column of sensitivityRuns() values for each score and window); threads
+// and seconds are left 0. std::invalid_argument for columns of another
+// shape.
+SensitivityResult estimateSensitivity(const SensitivityRequest& request,
+                                      const DesignScores& scores);
 
 }  // namespace fit
 }  // namespace tamru

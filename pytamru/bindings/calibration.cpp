@@ -75,25 +75,28 @@ py::list parametersAtBoundsOf(
   return rows;
 }
 
-// The model's ranges.
-std::vector<Range> rangesOf(const tamru::fit::Bounds& bounds) {
+// The model's ranges, and with snow the snow routine's after them.
+std::vector<Range> rangesOf(const tamru::fit::Bounds& bounds,
+                            bool snow = false) {
   std::vector<Range> ranges;
-  for (std::size_t k = 0; k < tamru::parameterCount; ++k) {
+  for (std::size_t k = 0; k < tamru::fit::parametersOfRun(snow); ++k) {
     ranges.emplace_back(bounds[k].lower, bounds[k].upper);
   }
   return ranges;
 }
 
-// The model's ranges as bounds, unchecked; the snow routine's keep their
-// defaults.
+// The model's ranges as bounds, unchecked, and the snow routine's when
+// they follow; else those keep their defaults.
 tamru::fit::Bounds boundsOf(const std::vector<Range>& ranges) {
   tamru::fit::Bounds bounds = tamru::fit::defaultBounds();
-  if (ranges.size() != tamru::parameterCount) {
-    throw std::invalid_argument("the bounds need " +
-                                std::to_string(tamru::parameterCount) +
-                                " ranges");
+  if (ranges.size() != tamru::parameterCount &&
+      ranges.size() != tamru::fit::tableParameterCount) {
+    throw std::invalid_argument(
+        "the bounds need " + std::to_string(tamru::parameterCount) +
+        " ranges, or " + std::to_string(tamru::fit::tableParameterCount) +
+        " with the snow routine's");
   }
-  for (std::size_t k = 0; k < tamru::parameterCount; ++k) {
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
     bounds[k] = {ranges[k].first, ranges[k].second};
   }
   return bounds;
@@ -302,14 +305,19 @@ void registerCalibration(py::module_& m) {
       "The searched parameters within 1 % of their range's width from a "
       "bound: index, name, value, side (\"lower\" or \"upper\"), bound.");
   m.def(
-      "default_bounds", [] { return rangesOf(tamru::fit::defaultBounds()); },
-      "(lower, upper) of every parameter by default.");
+      "default_bounds",
+      [](bool snow) { return rangesOf(tamru::fit::defaultBounds(), snow); },
+      "snow"_a = false,
+      "(lower, upper) of every parameter of the model by default, with "
+      "snow the snow routine's after them.");
   m.def(
       "read_bounds_file",
-      [](const std::string& path) {
-        return rangesOf(tamru::fit::readBoundsFile(path));
+      [](const std::string& path, bool snow) {
+        return rangesOf(tamru::fit::readBoundsFile(path), snow);
       },
-      "path"_a, "(lower, upper) of every parameter from a bounds file.");
+      "path"_a, "snow"_a = false,
+      "(lower, upper) of every parameter of the model from a bounds file, "
+      "with snow the snow routine's after them.");
   m.def("calibrate", &calibrate, "precipitation"_a, "evaporation"_a,
         "observed"_a, "bounds"_a, "first"_a, "last"_a, "validation"_a,
         "objective"_a, "method"_a, "seed"_a, "threads"_a, "budget"_a,

@@ -61,8 +61,10 @@ def _range(name, value):
     return lower, upper
 
 
-def bounds_ranges(bounds=None):
-    """(lower, upper) of all 14 parameters, in file order.
+def bounds_ranges(bounds=None, snow=False):
+    """(lower, upper) of all 14 parameters, in file order; with snow, the
+    snow routine's 7 after them, as a bounds file gives them (else their
+    defaults).
 
     bounds: None for the defaults; a path to a bounds file (lines such as
     ``upperTensionCapacity 10 40`` or ``initialMoistureRatio 0.6``); or a
@@ -75,13 +77,13 @@ def bounds_ranges(bounds=None):
     ((0.5, 0.5), (10.0, 40.0))
     """
     if bounds is None:
-        return _tamru.default_bounds()
+        return _tamru.default_bounds(snow)
     if isinstance(bounds, (str, os.PathLike)):
-        return _tamru.read_bounds_file(os.fspath(bounds))
+        return _tamru.read_bounds_file(os.fspath(bounds), snow)
     if not isinstance(bounds, collections.abc.Mapping):
         raise TypeError("bounds must be a dict by parameter name or the path "
                         f"of a bounds file, not {bounds!r}")
-    ranges = _tamru.default_bounds()
+    ranges = _tamru.default_bounds(snow)
     for name, value in bounds.items():
         ranges[parameter_index(name)] = _range(name, value)
     _tamru.check_bounds(ranges)

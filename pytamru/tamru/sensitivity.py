@@ -16,9 +16,12 @@ import collections.abc
 
 from . import _tamru, counts
 from .calibrate import DEFAULT_OBJECTIVE, bounds_ranges
+from .forcing import TEMPERATURE
 from .periods import choose_period, first_time_text, zero_based
-from .safe_write import refuse_unwritable, write_text
-from .simulate import catchment_value, forcing_arrays
+from .safe_write import (refuse_same_file, refuse_unwritable, write_bytes,
+                         write_text)
+from .simulate import (as_series, catchment_value, forcing_arrays,
+                       snow_temperature)
 
 METHOD_TABLE = tuple(_tamru.sensitivity_method_table())
 SENSITIVITY_METHODS = tuple(row["key"] for row in METHOD_TABLE)
@@ -41,7 +44,7 @@ def index_columns(method):
                      f"{', '.join(SENSITIVITY_METHODS)}")
 
 
-def _score_keys(scores):
+def score_keys(scores):
     """The scores as the library reads them: "nse,kge"."""
     if isinstance(scores, str):
         return scores
@@ -51,7 +54,7 @@ def _score_keys(scores):
                     f"{scores!r}")
 
 
-def _windows_text(windows):
+def windows_text(windows):
     """A number of steps or an ISO 8601 duration, as text; "" for none."""
     if windows is None:
         return ""
@@ -61,7 +64,7 @@ def _windows_text(windows):
     return str(windows)
 
 
-def _levels(value):
+def levels_number(value):
     """Morris's levels as a whole number, 0 or more; the library says which
     it takes (an even number, 2 or more)."""
     whole = counts.whole_number("the levels", value)
@@ -101,12 +104,63 @@ def _frame(columns, values, keys):
     return table
 
 
+def plan_arguments(precipitation, evaporation=None, observed=None,
+                   bounds=None, method=DEFAULT_SENSITIVITY_METHOD,
+                   scores=DEFAULT_OBJECTIVE, samples=DEFAULT_SAMPLES,
+                   second_order=False, trajectories=DEFAULT_TRAJECTORIES,
+                   levels=DEFAULT_LEVELS, warmup=None, period=None,
+                   windows=None, seed=1, threads=None, catchment=None,
+                   snow=False, temperature=None):
+    """The arguments of the library's plan of an analysis
+    (_tamru.SensitivityPlan), from those of sensitivity(): plain values
+    and arrays, which a cluster sends to its workers as they are."""
+    air = snow_temperature(snow, temperature, precipitation, evaporation)
+    (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
+    if air is not None:
+        air = as_series(TEMPERATURE, air)
+    first, last = zero_based(
+        choose_period(o if index is None else index, warmup, period))
+    return dict(
+        precipitation=p, evaporation=e, observed=o,
+        bounds=bounds_ranges(bounds, snow=True), first=first, last=last,
+        windows=windows_text(windows), scores=score_keys(scores),
+        method=str(method), samples=counts.count("samples", samples),
+        second_order=bool(second_order),
+        trajectories=counts.count("samples", trajectories),
+        levels=levels_number(levels), seed=counts.seed(seed),
+        threads=counts.threads(threads) or 0,
+        catchment=catchment_value(catchment), start=first_time_text(index),
+        snow=bool(snow), temperature=air)
+
+
+def table_of(raw, arguments):
+    """The DataFrame of an analysis (the library's raw result) made with
+    the plan's arguments, as sensitivity() returns it."""
+    method = arguments["method"]
+    indices = raw["indices"]
+    frame = _frame(indices, zip((column["key"]
+                                 for column in index_columns(method)),
+                                indices["values"]),
+                   ("score", "window", "parameter"))
+    frame.attrs.update(method=method, runs=raw["runs"],
+                       threads=raw["threads"], seed=arguments["seed"],
+                       counts=raw["counts"])
+    if arguments["second_order"]:
+        pairs = raw["pairs"]
+        frame.attrs["pairs"] = _frame(
+            pairs, zip((column["key"] for column in SECOND_ORDER_COLUMNS),
+                       pairs["values"]),
+            ("score", "window", "parameter", "other"))
+    return frame
+
+
 def sensitivity(precipitation, evaporation=None, observed=None, bounds=None,
                 method=DEFAULT_SENSITIVITY_METHOD, scores=DEFAULT_OBJECTIVE,
                 samples=DEFAULT_SAMPLES, second_order=False,
                 trajectories=DEFAULT_TRAJECTORIES, levels=DEFAULT_LEVELS,
                 warmup=None, period=None, windows=None, seed=1, threads=None,
-                catchment=None, progress=True, table=None):
+                catchment=None, progress=True, table=None, output=None,
+                snow=False, temperature=None):
     """The sensitivity indices of scores to the free parameters of bounds.
 
     precipitation, evaporation and observed: as for tamru.calibrate (or a
@@ -123,6 +177,16 @@ def sensitivity(precipitation, evaporation=None, observed=None, bounds=None,
     same table whatever threads says (None: one per core). progress: True
     for a progress bar, False for none, or a function of (done, total).
     table: a path where the CSV table tamru-fit writes is written too.
+    output: a path where the NetCDF file of tamru-fit sensitivity --output
+    is written, by the same writer.
+
+    snow, temperature: with snow=True the snow routine runs before the
+    model, as tamru-fit sensitivity --snow runs it, on the air temperature
+    (°C) of every step (by default the temperature column of a Forcing
+    given alone), and its parameters that their bounds leave free are
+    analysed too, after the model's: those of a bounds file, which may
+    name them (without snow it may not), else the defaults, in which
+    degreeDayAmplitude is fixed at 0.
 
     Returns a pandas DataFrame, a row per score, window (its dates on a
     dated forcing, else "FIRST:LAST" in steps from 1) and parameter (its
@@ -133,37 +197,18 @@ def sensitivity(precipitation, evaporation=None, observed=None, bounds=None,
     the samples kept and left out for them; and with second_order, pairs,
     a DataFrame of the pairs' S2 and S2_conf.
     """
-    (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
-    ranges = bounds_ranges(bounds)
-    chosen = choose_period(o if index is None else index, warmup, period)
-    if table is not None:
-        refuse_unwritable({"table": table})
-    method = str(method)
-    settings = dict(
-        samples=counts.count("samples", samples),
-        second_order=bool(second_order),
-        trajectories=counts.count("samples", trajectories),
-        levels=_levels(levels), seed=counts.seed(seed),
-        threads=counts.threads(threads) or 0)
-    raw = _tamru.sensitivity(
-        p, e, o, ranges, *zero_based(chosen), _windows_text(windows),
-        _score_keys(scores), method, **settings,
-        catchment=catchment_value(catchment), start=first_time_text(index),
-        progress=_progress_hook(progress, f"{method} sensitivity"))
+    arguments = plan_arguments(
+        precipitation, evaporation, observed, bounds, method, scores,
+        samples, second_order, trajectories, levels, warmup, period,
+        windows, seed, threads, catchment, snow, temperature)
+    outputs = {"table": table, "output": output}
+    refuse_unwritable(outputs)
+    refuse_same_file(outputs)
+    raw = _tamru.SensitivityPlan(**arguments).analyse(
+        _progress_hook(progress, f"{arguments['method']} sensitivity"),
+        netcdf=output is not None)
     if table is not None:
         write_text(table, raw["csv"])
-    indices = raw["indices"]
-    frame = _frame(indices, zip((column["key"]
-                                 for column in index_columns(method)),
-                                indices["values"]),
-                   ("score", "window", "parameter"))
-    frame.attrs.update(method=method, runs=raw["runs"],
-                       threads=raw["threads"], seed=settings["seed"],
-                       counts=raw["counts"])
-    if second_order:
-        pairs = raw["pairs"]
-        frame.attrs["pairs"] = _frame(
-            pairs, zip((column["key"] for column in SECOND_ORDER_COLUMNS),
-                       pairs["values"]),
-            ("score", "window", "parameter", "other"))
-    return frame
+    if output is not None:
+        write_bytes(output, raw["netcdf"])
+    return table_of(raw, arguments)

@@ -16,10 +16,12 @@ import tamru
 from tamru import _tamru
 from tamru.cluster import (forcing_ensemble, latin_hypercube,
                            parameter_ensemble, read_parameter_table,
-                           regional)
+                           regional, regional_sensitivity)
 from tamru.cluster.glue import LIKELIHOODS
 from tamru.cluster.regional_calibration import (RegionalSettings,
                                                 load_catchment)
+from tamru.cluster.sensitivity_analysis import (SensitivitySettings,
+                                                plan_catchment)
 from tamru.parameters import read_with_snow
 
 START = "2021-06-01T00:00"
@@ -97,6 +99,15 @@ def ensemble(**options):
 def no_cluster(**options):
     return regional("catchments", **{"output": "results", "progress": False,
                                      **options})
+
+
+def analysed(**options):
+    return tamru.sensitivity(forcing(), progress=False, **options)
+
+
+def analysed_everywhere(**options):
+    return regional_sensitivity("catchments", output="results",
+                                progress=False, **options)
 
 
 def with_nan_rain():
@@ -455,6 +466,55 @@ CASES = {
                                         tamru.read_forcing("data.csv"),
                                         snow=True),
         cluster=snow_catchment),
+    "samples of an analysis not a power of two": dict(
+        spoil=None, status=2,
+        expected="--samples 1000: must be a power of two, such as 512 or "
+                 "1024",
+        tamru_fit=["sensitivity", "-C", ".", "--samples", "1000"],
+        api=lambda: analysed(samples=1000),
+        python_m_tamru=["sensitivity", "catchments", "--samples", "1000"],
+        cluster=lambda: analysed_everywhere(samples=1000)),
+    "odd levels of a Morris grid": dict(
+        spoil=None, status=2,
+        expected="--levels 5: must be an even number from 2 to 1000, so "
+                 "that a step of p / (2 (p - 1)) lands on the grid",
+        tamru_fit=["sensitivity", "-C", ".", "-m", "morris", "--levels",
+                   "5"],
+        api=lambda: analysed(method="morris", levels=5),
+        python_m_tamru=["sensitivity", "catchments", "-m", "morris",
+                        "--levels", "5"],
+        cluster=lambda: analysed_everywhere(method="morris", levels=5)),
+    "nothing free to analyse": dict(
+        spoil=lambda: spoil("bounds.txt", "".join(
+            "%s %r\n" % (name, value) for name, value in
+            zip(tamru.FILE_NAMES, parameters()))),
+        status=2,
+        expected="every parameter is fixed by the bounds: nothing to "
+                 "analyse",
+        tamru_fit=["sensitivity", "-C", "."],
+        api=lambda: analysed(bounds="./bounds.txt"),
+        python_m_tamru=["sensitivity", "catchments"],
+        cluster=lambda: analysed_everywhere()),
+    "snow bounds of an analysis without snow": dict(
+        spoil=lambda: spoil("bounds.txt", "thresholdTemperature 0 1\n"),
+        status=2,
+        expected="the bounds give thresholdTemperature, a parameter of the "
+                 "snow routine, to a sensitivity analysis without snow",
+        tamru_fit=["sensitivity", "-C", "."],
+        api=lambda: analysed(bounds="./bounds.txt"),
+        python_m_tamru=["sensitivity", "catchments"],
+        cluster=lambda: analysed_everywhere()),
+    "a missing temperature in an analysis with snow": dict(
+        spoil=lambda: snowy_csv([-2, "nan", 3]),
+        status=2,
+        expected="the snow routine needs the air temperature T of every "
+                 "step; step 2 (2021-01-01T01:00) has none",
+        tamru_fit=["sensitivity", "--snow", "--forcing", "data.csv"],
+        api=lambda: tamru.sensitivity(tamru.read_forcing("data.csv"),
+                                      snow=True, progress=False),
+        cluster=lambda: plan_catchment(
+            "catchments/c1", SensitivitySettings(forcing="data.csv",
+                                                 snow=True))),
     "a start time of no ISO 8601 form": dict(
         spoil=None, status=2,
         expected='the start time "June 1" is not an ISO 8601 time such as '

@@ -1,8 +1,11 @@
-"""Sensitivity analysis: tamru-fit and Python give the same table to the
-byte, whatever the threads; both methods find the same leading parameters
-on the example; a refusal reads alike in both doors; undefined scores are
-counted, never folded in."""
+"""Sensitivity analysis: tamru-fit and Python give the same table and
+NetCDF file to the byte, whatever the threads, with snow too; the tables
+without snow keep their bits; both methods find the same leading
+parameters on the example; a refusal reads alike in both doors; undefined
+scores are counted, never folded in; a warm forcing gives the snow
+parameters no weight."""
 
+import hashlib
 import importlib
 import math
 import subprocess
@@ -11,6 +14,7 @@ import numpy
 import pytest
 
 import tamru
+from tamru.parameters import SNOW_FILE_NAMES
 
 sensitivity_module = importlib.import_module("tamru.sensitivity")
 
@@ -161,3 +165,98 @@ def test_the_pairs_lie_above_the_diagonal(example_folder, tamru_fit_binary,
     assert numpy.isnan(s2[~above]).all()
     assert len((tmp_path / "pairs.csv").read_text().splitlines()) == \
         1 + len(s2) * (len(s2) - 1) // 2
+
+
+# The tables of the analysis without snow keep the bits they had before
+# the snow routine could be analysed (tamru-fit's files, written by the
+# same library as Python's).
+PINNED = [
+    (["--samples", "16", "--second-order", "-o", "nse,kge", "--seed", "3",
+      "-j", "2"],
+     "c1c49a65fd9f43a5771c442ec44f6be0c57a0ec656dbab0181009328835fecb3"),
+    (["-m", "morris", "--trajectories", "6", "-o", "rmse", "--windows",
+      "168", "--seed", "5", "-j", "1"],
+     "78d39f8a4707f55d5b8d447ea680d6c471a1021bb2d93c00539dad0da68b787c"),
+]
+
+
+@pytest.mark.parametrize("options,digest", PINNED,
+                         ids=["sobol", "morris"])
+def test_without_snow_the_tables_keep_their_bits(options, digest,
+                                                 example_folder,
+                                                 tamru_fit_binary, tmp_path):
+    table = fit_table(tamru_fit_binary, example_folder, tmp_path / "t.csv",
+                      *options)
+    assert hashlib.sha256(table).hexdigest() == digest
+
+
+# Winter and spring cut from the snowy example: snow falls, lies and melts.
+SNOWY_FIRST_ROW, SNOWY_STEPS = 7000, 1200
+
+
+@pytest.fixture
+def snowy(tmp_path, examples):
+    """A folder with the cut snowy forcing (forcing.csv)."""
+    lines = (examples / "snowy.csv").read_text().splitlines()
+    (tmp_path / "forcing.csv").write_text("\n".join(
+        lines[:1] + lines[SNOWY_FIRST_ROW:SNOWY_FIRST_ROW + SNOWY_STEPS])
+        + "\n")
+    return tmp_path
+
+
+SNOWY_CASES = [
+    ("sobol", ["--samples", "8", "-o", "nse,kge"],
+     dict(samples=8, scores="nse,kge")),
+    ("morris", ["--trajectories", "4", "-o", "rmse", "--windows", "P20D"],
+     dict(trajectories=4, scores="rmse", windows="P20D")),
+]
+
+
+# With snow, Python and tamru-fit write the same CSV table and the same
+# NetCDF file to the byte, the snow parameters that their bounds leave free
+# analysed after the model's.
+@pytest.mark.parametrize("method,options,arguments", SNOWY_CASES,
+                         ids=[case[0] for case in SNOWY_CASES])
+def test_with_snow_every_door_writes_the_same_files(
+        method, options, arguments, snowy, tamru_fit_binary):
+    fit_table(tamru_fit_binary, snowy, snowy / "fit.csv", "--snow",
+              "--forcing", str(snowy / "forcing.csv"), "-m", method,
+              "--output", str(snowy / "fit.nc"), "--seed", "4", *options)
+    forcing = tamru.read_forcing(snowy / "forcing.csv")
+    table = tamru.sensitivity(forcing, method=method, seed=4, snow=True,
+                              progress=False, table=snowy / "python.csv",
+                              output=snowy / "python.nc", **arguments)
+    assert (snowy / "python.csv").read_bytes() == \
+        (snowy / "fit.csv").read_bytes()
+    assert (snowy / "python.nc").read_bytes() == \
+        (snowy / "fit.nc").read_bytes()
+    snow_names = [name for name in SNOW_FILE_NAMES
+                  if name != "degreeDayAmplitude"]
+    assert list(table["parameter"].unique())[-len(snow_names):] == snow_names
+
+
+# Warmer than every threshold, the snow parameters have no weight at all:
+# every index 0, the model's untouched by the routine's presence.
+def test_a_warm_forcing_gives_the_snow_parameters_no_weight(example_forcing):
+    warm = numpy.full(len(example_forcing.precipitation), 15.0)
+    table = tamru.sensitivity(example_forcing, method="morris",
+                              trajectories=4, snow=True, temperature=warm,
+                              progress=False)
+    snow = table["parameter"].isin(SNOW_FILE_NAMES)
+    columns = ["mu", "mu_star", "sigma", "mu_star_conf"]
+    assert (table.loc[snow, columns] == 0).all().all()
+    assert (table.loc[~snow, "mu_star"] > 0).any()
+
+
+# A bounds file may fix or narrow the snow parameters under --snow: the
+# fixed ones are not analysed.
+def test_snow_bounds_are_read_with_snow(snowy, tamru_fit_binary):
+    (snowy / "bounds.txt").write_text("thresholdTemperature 0\n"
+                                      "degreeDayFactor 1 3\n")
+    fit_table(tamru_fit_binary, snowy, snowy / "t.csv", "--snow",
+              "--forcing", str(snowy / "forcing.csv"), "-m", "morris",
+              "--trajectories", "2")
+    names = {line.split(",")[2] for line in
+             (snowy / "t.csv").read_text().splitlines()[1:]}
+    assert "degreeDayFactor" in names
+    assert "thresholdTemperature" not in names

@@ -38,10 +38,17 @@ struct SensitivityInputs {
 
   const SensitivityRequest& ready() {
     request.record = {P.data(), E0.data(), observed.data(), P.size()};
+    if (!T.empty()) request.record.air = {T.data(), nullptr};
     return request;
   }
 
+  // With snow: the air temperature of every step, 20 °C, warmer than the
+  // top of the band of mixed rain and snow at any threshold the default
+  // bounds allow (0.5 + 2 / 2 °C).
+  void snowy() { T.assign(hours, 20.0); }
+
   std::vector<double> P, E0, observed;
+  std::vector<double> T;  // empty: a run without snow
   SensitivityRequest request;
 };
 
@@ -120,6 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "the bounds give thresholdTemperature, a parameter of "
                     "the snow routine, to a sensitivity analysis without "
                     "snow"},
+        RefusalCase{{"SnowWithAMissingTemperature"},
+                    [](SensitivityInputs& in) {
+                      in.snowy();
+                      in.T[41] = std::nan("");
+                    },
+                    "the snow routine needs the air temperature T of every "
+                    "step; step 42 has none"},
+        RefusalCase{{"SnowSwingWithoutDates"},
+                    [](SensitivityInputs& in) {
+                      in.snowy();
+                      in.request.bounds[parameterCount +
+                                        snow::degreeDayAmplitude] = {0, 0.5};
+                    },
+                    "the bounds: degreeDayAmplitude 0.5 swings the degree-day "
+                    "factor over the year, which needs the dates of the "
+                    "steps: give the forcing its times or a start time"},
         RefusalCase{{"NoThread"},
                     [](SensitivityInputs& in) { in.request.threads = 0; },
                     "the number of threads must be from 1 to 1024, not 0"},
@@ -221,6 +244,117 @@ TEST(SensitivityJob, CountsUndefinedScores) {
       EXPECT_EQ(std::isnan(value), row.window == 1);
     }
   }
+}
+
+// The snow parameters left free by their default bounds (all but the
+// seasonal swing), after the five free ones of the model.
+const std::vector<std::size_t> snowyAnalysed = {
+    0, 1, 2, 3, 4,
+    parameterCount + snow::thresholdTemperature,
+    parameterCount + snow::thresholdInterval,
+    parameterCount + snow::snowfallCorrection,
+    parameterCount + snow::degreeDayFactor,
+    parameterCount + snow::refreezingCoefficient,
+    parameterCount + snow::waterHoldingCapacity};
+
+// Warmer than every threshold, no snow falls: the pack stays empty, every
+// step's rain passes the routine unchanged whatever its parameters, and
+// each snow parameter's every index is 0 to the bit, while the model's
+// still matter.
+TEST(SensitivityJob, AWarmForcingGivesTheSnowParametersNoWeight) {
+  for (SensitivityMethod method :
+       {SensitivityMethod::sobol, SensitivityMethod::morris}) {
+    SensitivityInputs inputs;
+    inputs.snowy();
+    inputs.request.method = method;
+    inputs.request.trajectories = 6;
+    const SensitivityResult result = analyseSensitivity(inputs.ready());
+    ASSERT_EQ(result.analysed, snowyAnalysed);
+    EXPECT_EQ(result.runs, sensitivityRuns(inputs.ready()));
+    for (const ParameterIndices& row : result.indices) {
+      const bool snowParameter = row.parameter >= parameterCount;
+      // ST and mu_star: the third and second columns.
+      const double weight = row.values[method == SensitivityMethod::sobol
+                                           ? 2 : 1];
+      if (snowParameter) {
+        for (double value : row.values) EXPECT_EQ(value, 0.0);
+      } else if (row.parameter == 1) {
+        EXPECT_GT(weight, 0.0);
+      }
+    }
+  }
+}
+
+// Below freezing for the first half, the snow falls and melts later: how
+// much of it is counted (snowfallCorrection) moves every score, where a
+// warm forcing gave it a total index of 0 to the bit.
+TEST(SensitivityJob, AColdSpellGivesTheSnowfallCorrectionWeight) {
+  SensitivityInputs inputs;
+  inputs.snowy();
+  for (std::size_t i = 0; i < hours / 2; ++i) inputs.T[i] = -8.0;
+  const SensitivityResult result = analyseSensitivity(inputs.ready());
+  for (const ParameterIndices& row : result.indices) {
+    if (row.parameter == parameterCount + snow::snowfallCorrection) {
+      EXPECT_GT(row.values[2], 0.0);
+    }
+  }
+}
+
+// With snow too, the seed alone fixes the table: one thread or two.
+TEST(SensitivityJob, SameSeedSameSnowyTableOnAnyThreads) {
+  for (SensitivityMethod method :
+       {SensitivityMethod::sobol, SensitivityMethod::morris}) {
+    SensitivityInputs one;
+    one.snowy();
+    for (std::size_t i = 0; i < hours; i += 3) one.T[i] = -3.0;
+    one.request.method = method;
+    one.request.trajectories = 6;
+    SensitivityInputs two = one;
+    two.request.threads = 2;
+    expectSameTable(analyseSensitivity(one.ready()),
+                    analyseSensitivity(two.ready()));
+  }
+}
+
+// The design's runs scored in slices of any size, then estimated, give the
+// table of the analysis whole, to the bit.
+TEST(SensitivityJob, RunsScoredInSlicesGiveTheSameTable) {
+  for (SensitivityMethod method :
+       {SensitivityMethod::sobol, SensitivityMethod::morris}) {
+    for (bool snow : {false, true}) {
+      SensitivityInputs inputs;
+      if (snow) inputs.snowy();
+      inputs.request.method = method;
+      inputs.request.secondOrder = true;
+      inputs.request.trajectories = 6;
+      inputs.request.windows = {{100, 199}, {200, hours - 1}};
+      const SensitivityRequest& request = inputs.ready();
+      const std::uint64_t runs = sensitivityRuns(request);
+      DesignScores scores;
+      for (std::uint64_t first = 0; first < runs; first += 17) {
+        const DesignScores slice = sensitivityScores(
+            request, first, std::min<std::uint64_t>(17, runs - first));
+        scores.resize(slice.size());
+        for (std::size_t c = 0; c < slice.size(); ++c) {
+          scores[c].insert(scores[c].end(), slice[c].begin(), slice[c].end());
+        }
+      }
+      ASSERT_EQ(scores.size(), 2u * 2u);
+      expectSameTable(estimateSensitivity(request, scores),
+                      analyseSensitivity(request));
+    }
+  }
+}
+
+TEST(SensitivityJob, SlicesAndScoresOutsideTheDesignAreRefused) {
+  SensitivityInputs inputs;
+  const SensitivityRequest& request = inputs.ready();
+  const std::uint64_t runs = sensitivityRuns(request);
+  EXPECT_EQ(refusal([&] { sensitivityScores(request, runs - 1, 2); }),
+            "runs 56 to 57 of an analysis of 56 runs");
+  EXPECT_TRUE(sensitivityScores(request, runs, 0)[0].empty());
+  DesignScores short_(2, std::vector<double>(runs - 1));
+  EXPECT_THROW(estimateSensitivity(request, short_), std::invalid_argument);
 }
 
 }  // namespace

@@ -15,12 +15,14 @@ cluster of one worker process per core started for the call. The worker
 processes of a local cluster run the calling script again as they start:
 a script calls the cluster under ``if __name__ == "__main__":`` (without
 it, the call stops with a RuntimeError that says so). The same from the
-command line: ``python3 -m tamru regional|ensemble``.
+command line: ``python3 -m tamru regional|ensemble|sensitivity``.
 """
 
 _EXPORTS = {
     "regional": "regional_calibration",
     "RegionalRun": "regional_calibration",
+    "regional_sensitivity": "sensitivity_analysis",
+    "SensitivityRun": "sensitivity_analysis",
     "parameter_ensemble": "ensemble", "forcing_ensemble": "ensemble",
     "EnsembleRun": "ensemble",
     "latin_hypercube": "sampling", "read_parameter_table": "sampling",

@@ -1,5 +1,5 @@
-"""python3 -m tamru regional|ensemble: many catchments and ensembles from
-the command line.
+"""python3 -m tamru regional|ensemble|sensitivity: many catchments and
+ensembles from the command line.
 
     python3 -m tamru regional CATCHMENTS [--seeds 3] [--budget 5000]
     python3 -m tamru ensemble FOLDER --samples 100000 [--threshold 0.6]
@@ -35,8 +35,11 @@ def add_commands(commands, checked):
     """Adds the regional and ensemble subcommands to the subparsers
     `commands`; checked(check): the argument type of a count checked by
     check."""
+    from .sensitivity_command import add_sensitivity
+
     _add_regional(commands, checked)
     _add_ensemble(commands, checked)
+    add_sensitivity(commands, checked)
 
 
 class _OlderSpelling(argparse.Action):
@@ -97,15 +100,23 @@ def _add_regional(commands, checked):
     sub.add_argument("--validation", help=(
         VALIDATION_FORMS + "; default: the steps after the calibration "
         "period"))
+    _catchments_forcing_options(sub, (
+        "calibrate", "a catchment's %s then holds the snow parameters after "
+        "the model's" % names["parameters"]))
+    _cluster_options(sub, "regional-summary.png", checked)
+
+
+def _catchments_forcing_options(sub, snow):
+    """The forcing options of a command over every catchment folder of a
+    folder, and --snow as the tamru-fit command snow[0] takes it, with
+    snow[1] saying what it changes in the catchment's files."""
+    names = FOLDER_FILE_NAMES
     add_forcing_options(sub, "name of every catchment folder's forcing "
                         "file: %s, or a dated CSV or NetCDF file (default: "
                         "%s)" % (names["forcing"], names["forcing"]))
     sub.add_argument("--snow", action="store_true", help=(
         "run the degree-day snow routine before the model on the forcing's "
-        "air temperature T, as tamru-fit calibrate --snow does; a "
-        "catchment's %s then holds the snow parameters after the model's"
-        % names["parameters"]))
-    _cluster_options(sub, "regional-summary.png", checked)
+        "air temperature T, as tamru-fit %s --snow does; %s" % snow))
 
 
 def _search_options(sub, checked):
@@ -188,8 +199,10 @@ def _cluster_options(sub, figure, checked):
     sub.add_argument("--workers", type=checked(counts.workers), help=(
         "worker processes of the local cluster (default: one per core)"))
     sub.add_argument("--quiet", action="store_true", help="no progress bar")
-    sub.add_argument("--no-plot", action="store_true",
-                     help="do not draw %s in the results folder" % figure)
+    if figure:
+        sub.add_argument("--no-plot", action="store_true",
+                         help="do not draw %s in the results folder"
+                         % figure)
 
 
 def _cluster(options):

@@ -152,6 +152,17 @@ def catchment_folders(folder):
     return [path for path in paths if os.path.isdir(path)]
 
 
+def checked_catchment_folders(folder, output):
+    """The catchment folders of `folder`, once the results folder `output`
+    is found writable and apart from it (neither the same folder nor one
+    inside the other)."""
+    refuse_unwritable_folder("output", output)
+    refuse_same_file({"the results folder": output},
+                     {"the catchments folder": folder})
+    refuse_nested_folders(output, "the catchments folder", folder)
+    return catchment_folders(folder)
+
+
 def read_if_there(folder, name, read):
     """read(path) of the file `name` of folder, None without one."""
     path = os.path.join(folder, name)
@@ -312,11 +323,7 @@ def regional(folder, output="regional-results", seeds=1,
     seeds = range(1, counts.seeds(seeds) + 1)
     workers = counts.workers(workers)
     threads = None if threads is None else counts.threads(threads)
-    refuse_unwritable_folder("output", output)
-    refuse_same_file({"the results folder": output},
-                     {"the catchments folder": folder})
-    refuse_nested_folders(output, "the catchments folder", folder)
-    folders = catchment_folders(folder)
+    folders = checked_catchment_folders(folder, output)
     check_searches(folders, settings)
     results = ResultsFolder(output, {"run": "regional",
                                      **dataclasses.asdict(settings)})
