@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 #include "core/scores/scores.h"
@@ -40,6 +39,13 @@ constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
 
 class Balance : public ::testing::TestWithParam<BalanceCase> {};
 
+// The totals of a balance in mm, in the order of BalanceCase's columns.
+std::array<double, 7> totalsOf(const WaterBalance& b) {
+  return {b.precipitation,     b.potentialEvaporation, b.simulatedDischarge,
+          b.storageChange,     b.observedDischarge,    b.simulatedOnObserved,
+          b.precipitationOnObserved};
+}
+
 TEST_P(Balance, AddsUpThePeriod) {
   const BalanceCase& c = GetParam();
   const Record record{c.P.data(), c.E0.data(), c.observed.data(), c.P.size()};
@@ -48,19 +54,15 @@ TEST_P(Balance, AddsUpThePeriod) {
   EXPECT_EQ(b.steps, c.period.last - c.period.first + 1);
   EXPECT_EQ(b.observedSteps, c.observedSteps);
   EXPECT_EQ(b.missingObservations(), b.steps - c.observedSteps);
-  const std::pair<double, double> totals[] = {
-      {b.precipitation, c.precipitation},
-      {b.potentialEvaporation, c.potentialEvaporation},
-      {b.simulatedDischarge, c.simulated},
-      {b.storageChange, c.storageChange},
-      {b.observedDischarge, c.observedDischarge},
-      {b.simulatedOnObserved, c.simulatedOnObserved},
-      {b.precipitationOnObserved, c.precipitationOnObserved}};
-  for (std::size_t k = 0; k < std::size(totals); ++k) {
+  const std::array<double, 7> actual = totalsOf(b);
+  const std::array<double, 7> expected = {
+      c.precipitation,     c.potentialEvaporation, c.simulated,
+      c.storageChange,     c.observedDischarge,    c.simulatedOnObserved,
+      c.precipitationOnObserved};
+  for (std::size_t k = 0; k < expected.size(); ++k) {
     SCOPED_TRACE(k);
-    const auto& [actual, expected] = totals[k];
-    if (!std::isnan(expected)) {
-      EXPECT_NEAR(actual, expected, 1e-12);
+    if (!std::isnan(expected[k])) {
+      EXPECT_NEAR(actual[k], expected[k], 1e-12);
     }
   }
 }
@@ -165,17 +167,7 @@ WaterBalance steppedBalance(const Parameters& par, const Record& record,
 void expectSameBalance(const WaterBalance& actual, const WaterBalance& expected) {
   EXPECT_EQ(actual.steps, expected.steps);
   EXPECT_EQ(actual.observedSteps, expected.observedSteps);
-  const std::pair<double, double> totals[] = {
-      {actual.precipitation, expected.precipitation},
-      {actual.potentialEvaporation, expected.potentialEvaporation},
-      {actual.simulatedDischarge, expected.simulatedDischarge},
-      {actual.storageChange, expected.storageChange},
-      {actual.observedDischarge, expected.observedDischarge},
-      {actual.simulatedOnObserved, expected.simulatedOnObserved},
-      {actual.precipitationOnObserved, expected.precipitationOnObserved}};
-  for (std::size_t k = 0; k < std::size(totals); ++k) {
-    EXPECT_EQ(totals[k].first, totals[k].second) << "total " << k;
-  }
+  EXPECT_EQ(totalsOf(actual), totalsOf(expected));
 }
 
 // Periods that start and end on the first and last steps, at and around
