@@ -8,8 +8,10 @@
 #   --baseline DIR   also run calibrations and an ensemble with this build
 #                    and with the build in DIR (an earlier commit's) one
 #                    after the other, and print both and the ratios
-#                    (bench/side_by_side.py); the Python simulate against
-#                    numba and tamru-fit's start print DIR's figures too
+#                    (bench/side_by_side.py); the single run
+#                    (bench/single_run_beside.py), the Python simulate
+#                    against numba and tamru-fit's start print DIR's figures
+#                    too
 # Other arguments go to calibration_bench (e.g. --quick, or --parts
 # quality). Exit status 1 when a goal is missed.
 set -euo pipefail
@@ -36,6 +38,7 @@ done
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target tamru_bench power_repeats scores_bench \
   calibration_bench batch_bench sensitivity_bench dated_forcing_bench \
+  water_balance_bench \
   tamru-fit pytamru \
   pytamru_files >/dev/null
 
@@ -63,6 +66,13 @@ run "the model's powers" "$build/bench/power_repeats" "$(forcing 1000000)" \
 run "scores: cost per step" "$build/bench/scores_bench"
 run "many parameter sets side by side" "$build/bench/batch_bench" \
   "$parameters" "$(forcing 17520)"
+if [[ -n $baseline ]]; then
+  run "the single run beside the build in $baseline" /usr/bin/python3 \
+    "$root/bench/single_run_beside.py" "$build" "$baseline"
+fi
+run "water balance: cost per step beside the run alone" \
+  "$build/bench/water_balance_bench" "$root/examples/var.txt" \
+  "$root/examples/data.txt" "$(forcing 1000000)"
 run "sensitivity: cost per run beside the ensemble's" \
   "$build/bench/sensitivity_bench" "$(forcing 17520)"
 run "dated forcing: CSV against data.txt" "$build/bench/dated_forcing_bench" \

@@ -8,8 +8,11 @@
 // same bits in give the same bits out, so the remembered result is exactly
 // the one a fresh std::pow would return. The arguments are compared as bits,
 // not as values: 0 and -0 are told apart (their powers can differ), and a
-// NaN base never matches, so the memo can start from one. When no lane
-// needs a new power, none is computed.
+// NaN matches only the very same bits, whose power is the same NaN. The
+// memo starts from a NaN base, exponent +0 and their power 1 (pow(x, ±0)
+// is 1 for every x, a NaN too), so it holds a true power from the start
+// and needs no test for NaN. When no lane needs a new power, none is
+// computed.
 
 #include <array>
 #include <cmath>
@@ -27,6 +30,8 @@ struct PowerMemo {
   PowerMemo() {
     for (std::size_t k = 0; k < N; ++k) {
       base[k] = std::numeric_limits<double>::quiet_NaN();
+      exponent[k] = 0;
+      result[k] = 1;
     }
   }
   LaneValues<N> base;
@@ -48,8 +53,7 @@ TAMRU_LANE_LOOP void rememberedPowers(PowerMemo<N>& memo,
   std::int64_t anyFresh = 0;
   for (std::size_t k = 0; k < A; ++k) {
     const bool repeats = (bitsOf(base[k]) == bitsOf(memo.base[k])) &
-                         (bitsOf(exponent[k]) == bitsOf(memo.exponent[k])) &
-                         !std::isnan(base[k]);
+                         (bitsOf(exponent[k]) == bitsOf(memo.exponent[k]));
     fresh[k] = asks[k] & !repeats & (k < count);
     anyFresh |= fresh[k];
     power[k] = memo.result[k];

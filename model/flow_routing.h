@@ -5,17 +5,18 @@
 // Qrg). Qrs of a step is final once the step itself is routed, since the
 // unit hydrograph only reaches forward in time.
 
-#include <cmath>
 #include <cstddef>
 
+#include "lanes/library_power.h"
 #include "model/model_state.h"
 
 namespace tamru {
 
 namespace routing {
 
+// +0 is the one double whose bits are all 0.
 inline bool isPositiveZero(double value) {
-  return value == 0 && !std::signbit(value);
+  return library_power::bitsOf(value) == 0;
 }
 
 // Whether every lane's surface and impervious runoff is +0.

@@ -55,62 +55,45 @@ double ModelRun::advance(const StepForcing& forcing) {
   return totalFlow(state_);
 }
 
-StepForcing stepForcing(const double* P, const double* E0,
-                        const AirTemperature& air, std::size_t i) {
-  StepForcing f{P[i], E0[i]};
-  if (air.T) {
-    f.snow = true;
-    f.T = air.T[i];
-    f.season = air.season ? air.season[i] : 0;
+// The compiled loop over the steps of run, once its air is checked against
+// its snow routine.
+void advanceRun(ModelRun& run, const double* P, const double* E0,
+                const AirTemperature& air, std::size_t n,
+                const ModelSeries& out) {
+  if (run.hasSnow() && !air.T) {
+    throw std::logic_error(
+        "runModel: a run with snow needs the air temperature of its steps");
   }
-  return f;
-}
-
-namespace {
-
-void runSteps(ModelRun& run, const double* P, const double* E0,
-              const AirTemperature& air, std::size_t n,
-              const ModelSeries& out) {
-  const ModelState& s = run.state();
-  for (std::size_t i = 0; i < n; ++i) {
-    const double Q = run.advance(stepForcing(P, E0, air, i));
-    if (out.discharge) out.discharge[i] = Q;
-    if (out.surfaceFlow) out.surfaceFlow[i] = s.Qrs;
-    if (out.interflow) out.interflow[i] = s.Qrss;
-    if (out.groundwaterFlow) out.groundwaterFlow[i] = s.Qrg;
-    if (out.tensionWater) out.tensionWater[i] = s.W;
-    if (out.freeWater) out.freeWater[i] = s.S;
-    if (out.snowpack) out.snowpack[i] = s.snowSolid + s.snowLiquid;
-    if (out.snowfall) out.snowfall[i] = s.snowfall;
-    if (out.melt) out.melt[i] = s.melt;
+  if (!run.hasSnow() && air.T) {
+    throw std::logic_error(
+        "runModel: air temperature given to a run without snow");
   }
+  advanceLanes(run.state_, P, E0, air, n, out);
 }
-
-}  // namespace
 
 void runModel(const Parameters& par, const double* P, const double* E0,
               std::size_t n, const ModelSeries& out,
               const Catchment& catchment) {
   ModelState state = initialState(par, catchment);
-  advanceLanes(state, P, E0, n, out);
+  advanceLanes(state, P, E0, AirTemperature{}, n, out);
 }
 
 void runModel(ModelRun& run, const double* P, const double* E0, std::size_t n,
               const ModelSeries& out) {
-  advanceLanes(run.state_, P, E0, n, out);
+  advanceRun(run, P, E0, AirTemperature{}, n, out);
 }
 
 void runModel(ModelRun& run, const double* P, const double* E0,
               const AirTemperature& air, std::size_t n,
               const ModelSeries& out) {
-  runSteps(run, P, E0, air, n, out);
+  advanceRun(run, P, E0, air, n, out);
 }
 
 void runModel(const Parameters& par, const SnowRun& snow, const double* P,
               const double* E0, std::size_t n, const ModelSeries& out,
               const Catchment& catchment) {
   ModelRun run(par, snow.par, catchment);
-  runSteps(run, P, E0, snow.air, n, out);
+  runModel(run, P, E0, snow.air, n, out);
 }
 
 }  // namespace tamru

@@ -56,10 +56,13 @@ class ModelRun {
   // What the run carries into its next step, with the pack when it has
   // snow.
   CarriedState carried() const { return carriedStateOf(state_, snow_); }
+  // Whether the snow routine runs before the model.
+  bool hasSnow() const { return snow_; }
 
  private:
-  friend void runModel(ModelRun& run, const double* P, const double* E0,
-                       std::size_t n, const ModelSeries& out);
+  friend void advanceRun(ModelRun& run, const double* P, const double* E0,
+                         const AirTemperature& air, std::size_t n,
+                         const ModelSeries& out);
 
   ModelState state_;
   bool snow_ = false;
@@ -82,8 +85,11 @@ struct ModelSeries {
   double* groundwaterFlow = nullptr;  // routed groundwater (m³/s)
   double* tensionWater = nullptr;     // total tension water after the step (mm)
   double* freeWater = nullptr;        // free water after the step (mm)
+  // The model's evaporation demand on the store (mm).
+  double* potentialEvaporation = nullptr;
   // Filled by a run with snow only.
   double* snowpack = nullptr;  // solid and liquid water of the pack (mm)
+  double* rainfall = nullptr;  // the precipitation that falls as rain (mm)
   double* snowfall = nullptr;  // snowfall after its correction (mm)
   double* melt = nullptr;      // melt of the step (mm)
 };
@@ -102,18 +108,28 @@ struct SnowRun {
 };
 
 // The forcing of step i, through the snow routine when air.T is set.
-StepForcing stepForcing(const double* P, const double* E0,
-                        const AirTemperature& air, std::size_t i);
+inline StepForcing stepForcing(const double* P, const double* E0,
+                               const AirTemperature& air, std::size_t i) {
+  StepForcing f{P[i], E0[i]};
+  if (air.T) {
+    f.snow = true;
+    f.T = air.T[i];
+    f.season = air.season ? air.season[i] : 0;
+  }
+  return f;
+}
 
 // Runs n steps with precipitation P[i] and pan evaporation E0[i] and fills
 // the series asked for.
 void runModel(const Parameters& par, const double* P, const double* E0,
               std::size_t n, const ModelSeries& out,
               const Catchment& catchment = builtInCatchment());
-// The same for n more steps of run.
+// The same for n more steps of run, which has no snow routine; a run with
+// one needs the air (std::logic_error, a programming error).
 void runModel(ModelRun& run, const double* P, const double* E0, std::size_t n,
               const ModelSeries& out);
-// The same for n more steps of a run with snow, in the air air.
+// The same for n more steps of a run with snow, in the air air; with
+// std::logic_error when air.T is not set or run has no snow routine.
 void runModel(ModelRun& run, const double* P, const double* E0,
               const AirTemperature& air, std::size_t n,
               const ModelSeries& out);

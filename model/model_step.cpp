@@ -1,5 +1,6 @@
 #include "model/model_step.h"
 
+#include <cstring>
 #include <utility>
 
 #include "model/flow_routing.h"
@@ -82,25 +83,106 @@ void advanceLanes(BatchState& state, double P, double E0) {
   advanceLanes(state, StepForcing{P, E0});
 }
 
+namespace {
+
+// Writes step i of every series out asks for. out is the caller's struct
+// copied into the loop's own: a write to a series then cannot change
+// which series are asked for, and the tests load nothing again.
+TAMRU_LANE_LOOP void writeSeries(const ModelSeries& out, const ModelState& s,
+                                 std::size_t i) {
+  if (out.discharge) out.discharge[i] = totalFlow(s);
+  if (out.surfaceFlow) out.surfaceFlow[i] = s.Qrs;
+  if (out.interflow) out.interflow[i] = s.Qrss;
+  if (out.groundwaterFlow) out.groundwaterFlow[i] = s.Qrg;
+  if (out.tensionWater) out.tensionWater[i] = s.W;
+  if (out.freeWater) out.freeWater[i] = s.S;
+  if (out.potentialEvaporation) {
+    out.potentialEvaporation[i] = s.potentialEvaporation;
+  }
+  if (out.snowpack) out.snowpack[i] = s.snowSolid + s.snowLiquid;
+  if (out.rainfall) out.rainfall[i] = s.rainfall;
+  if (out.snowfall) out.snowfall[i] = s.snowfall;
+  if (out.melt) out.melt[i] = s.melt;
+}
+
+// Whether out asks for the discharge alone, or for nothing: what a
+// calibration, an ensemble and most simulations ask for.
+bool asksDischargeAtMost(ModelSeries out) {
+  out.discharge = nullptr;
+  const ModelSeries none;
+  return std::memcmp(&out, &none, sizeof out) == 0;
+}
+
+// The forcing of step i; without snow, the compiler knows that no step
+// runs the snow routine.
+template <bool snow>
+TAMRU_LANE_LOOP StepForcing forcingOf(const double* P, const double* E0,
+                                      const AirTemperature& air,
+                                      std::size_t i) {
+  if constexpr (snow) {
+    return stepForcing(P, E0, air, i);
+  } else {
+    return StepForcing{P[i], E0[i]};
+  }
+}
+
 // The steps go through a copy of the state that nothing else can reach, so
 // the compiler keeps its values in registers across the steps; through the
 // caller's reference, a write to a series might change any of them, and
-// each would be stored and loaded again every step.
-TAMRU_FOR_EACH_VECTOR_UNIT void advanceLanes(ModelState& state,
-                                             const double* P, const double* E0,
-                                             std::size_t n,
-                                             const ModelSeries& out) {
+// each would be stored and loaded again every step. The first step of a
+// run routes its reservoirs apart (routeLinearReservoir): run on its own,
+// it leaves the loop steps that the compiler knows are not the first.
+template <bool snow, class Write>
+TAMRU_LANE_LOOP void advanceSteps(ModelState& state, const double* P,
+                                  const double* E0, const AirTemperature& air,
+                                  std::size_t n, Write write) {
+  if (n == 0) return;
   ModelState s = state;
-  for (std::size_t i = 0; i < n; ++i) {
-    advance(s, StepForcing{P[i], E0[i]});
-    if (out.discharge) out.discharge[i] = totalFlow(s);
-    if (out.surfaceFlow) out.surfaceFlow[i] = s.Qrs;
-    if (out.interflow) out.interflow[i] = s.Qrss;
-    if (out.groundwaterFlow) out.groundwaterFlow[i] = s.Qrg;
-    if (out.tensionWater) out.tensionWater[i] = s.W;
-    if (out.freeWater) out.freeWater[i] = s.S;
+  std::size_t i = 0;
+  if (s.firstStep) {
+    advance(s, forcingOf<snow>(P, E0, air, 0));
+    write(s, 0);
+    i = 1;
+  }
+  s.firstStep = false;
+  for (; i < n; ++i) {
+    advance(s, forcingOf<snow>(P, E0, air, i));
+    write(s, i);
   }
   state = std::move(s);
+}
+
+template <bool snow>
+TAMRU_LANE_LOOP void advanceWithSeries(ModelState& state, const double* P,
+                                       const double* E0,
+                                       const AirTemperature& air,
+                                       std::size_t n, const ModelSeries& out) {
+  if (asksDischargeAtMost(out)) {
+    double* const discharge = out.discharge;
+    advanceSteps<snow>(state, P, E0, air, n,
+                       [discharge](const ModelState& s, std::size_t i) {
+                         if (discharge) discharge[i] = totalFlow(s);
+                       });
+  } else {
+    advanceSteps<snow>(state, P, E0, air, n,
+                       [series = out](const ModelState& s, std::size_t i) {
+                         writeSeries(series, s, i);
+                       });
+  }
+}
+
+}  // namespace
+
+TAMRU_FOR_EACH_VECTOR_UNIT void advanceLanes(ModelState& state,
+                                             const double* P, const double* E0,
+                                             const AirTemperature& air,
+                                             std::size_t n,
+                                             const ModelSeries& out) {
+  if (air.T) {
+    advanceWithSeries<true>(state, P, E0, air, n, out);
+  } else {
+    advanceWithSeries<false>(state, P, E0, air, n, out);
+  }
 }
 
 }  // namespace tamru

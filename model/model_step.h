@@ -42,12 +42,15 @@ void advanceLanes(BatchState& state, double P, double E0);
 void advanceLanes(ModelState& state, const StepForcing& forcing);
 void advanceLanes(BatchState& state, const StepForcing& forcing);
 
+struct AirTemperature;
 struct ModelSeries;
 
 // Runs n steps of a single run with precipitation P[i] and pan evaporation
-// E0[i], filling the series asked for in out: the steps of one call share
-// one compiled loop, with the state held in registers from step to step.
+// E0[i], through the snow routine in the air air when air.T is set,
+// filling the series asked for in out: the steps of one call share one
+// compiled loop, with the state held in registers from step to step.
 void advanceLanes(ModelState& state, const double* P, const double* E0,
-                  std::size_t n, const ModelSeries& out);
+                  const AirTemperature& air, std::size_t n,
+                  const ModelSeries& out);
 
 }  // namespace tamru

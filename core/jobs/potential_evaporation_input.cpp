@@ -119,7 +119,7 @@ std::vector<double> checkedEvaporation(const EvaporationMethod& method,
                                        const WrittenTime& start,
                                        const std::optional<Seconds>& given) {
   const Clock clock = clockOf(start, given);
-  checkAirTemperatures(T, steps, user, start.time);
+  checkAirTemperatures(T.data(), T.size(), steps, user, start.time);
   return hourlyEvaporation(method, site, T, start, clock);
 }
 

@@ -129,15 +129,15 @@ void checkForcing(const Record& record, std::optional<TimePoint> start) {
   checkDepths("evaporation", record.E0, record.steps, start);
 }
 
-void checkAirTemperatures(const std::vector<double>& T, std::size_t steps,
-                          const std::string& user,
+void checkAirTemperatures(const double* T, std::size_t count,
+                          std::size_t steps, const std::string& user,
                           std::optional<TimePoint> start) {
   const std::string need = user + " needs the air temperature T of every step";
-  if (T.empty()) {
+  if (count == 0) {
     throw RequestError(need + "; the forcing has no T");
   }
-  if (T.size() != steps) {
-    throw RequestError(need + "; T has " + std::to_string(T.size()) +
+  if (count != steps) {
+    throw RequestError(need + "; T has " + std::to_string(count) +
                        " steps, the forcing " + std::to_string(steps));
   }
   for (std::size_t k = 0; k < steps; ++k) {
@@ -155,9 +155,8 @@ void checkAirTemperatures(const std::vector<double>& T, std::size_t steps,
 }
 
 void checkAirTemperature(const Record& record, std::optional<TimePoint> start) {
-  checkAirTemperatures(
-      std::vector<double>(record.air.T, record.air.T + record.steps),
-      record.steps, "the snow routine", start);
+  checkAirTemperatures(record.air.T, record.air.T ? record.steps : 0,
+                       record.steps, "the snow routine", start);
 }
 
 void checkNoSnowBounds(const Bounds& bounds, const char* job) {

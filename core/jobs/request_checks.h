@@ -7,7 +7,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "core/searches/bounds.h"
 #include "formats/time_point.h"
@@ -75,14 +74,15 @@ void checkForcing(const Record& record,
 // The lowest air temperature there is, in °C: absolute zero.
 constexpr double absoluteZeroCelsius = -273.15;
 
-// The air temperature T (°C) of each of `steps` steps, for what needs it
-// (`user`, e.g. "the snow routine"): refused when the forcing has none (T
-// empty), when T's steps differ from the forcing's, and at the first step
-// whose temperature is missing (NaN), infinite or below absolute zero,
-// named with its time when start (the time of the first step) dates the
-// steps. The readers keep a missing temperature as NaN for this check.
-void checkAirTemperatures(const std::vector<double>& T, std::size_t steps,
-                          const std::string& user,
+// The air temperature T[0] to T[count - 1] (°C) of each of `steps` steps,
+// for what needs it (`user`, e.g. "the snow routine"), read where it lies:
+// refused when the forcing has none (count 0), when T's steps differ from
+// the forcing's, and at the first step whose temperature is missing (NaN),
+// infinite or below absolute zero, named with its time when start (the
+// time of the first step) dates the steps. The readers keep a missing
+// temperature as NaN for this check.
+void checkAirTemperatures(const double* T, std::size_t count,
+                          std::size_t steps, const std::string& user,
                           std::optional<TimePoint> start = std::nullopt);
 
 // A run with snow reads the air temperature of every step:

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{{"DenormalBase"}, {denormal, 0.5}, {denormal, 0.5}}),
     CaseName());
 
-// A new memo holds a NaN base, exponent 0 and result 0: asked for that very
-// power, it must compute pow(NaN, 0) = 1 rather than hand back what it holds.
+// A new memo holds a NaN base and exponent 0: asked for that very power,
+// it must give pow(NaN, 0) = 1, whether it computes it or holds it.
 TEST(PowerMemo, NewMemoComputesItsFirstPower) {
   MemoLanes<1> lanes;
   lanes.expectFreshBits({nan, 0}, "first");

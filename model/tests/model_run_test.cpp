@@ -10,6 +10,7 @@
 
 #include "model/catchment.h"
 #include "model/tests/model_test_support.h"
+#include "model/tests/series_cases.h"
 
 namespace tamru {
 namespace model_test {
@@ -33,28 +34,6 @@ Parameters saturated(double interflowRate, double groundwaterRate,
 }
 
 // --- The series a run fills ---
-
-struct SeriesCase : NamedCase {
-  double* ModelSeries::*series;
-  // The series' value after a step, from the state and the discharge that
-  // ModelRun::advance returned.
-  double (*ofStep)(const ModelState& state, double discharge);
-};
-
-const SeriesCase everySeries[] = {
-    {"Discharge", &ModelSeries::discharge,
-     [](const ModelState&, double Q) { return Q; }},
-    {"SurfaceFlow", &ModelSeries::surfaceFlow,
-     [](const ModelState& s, double) -> double { return s.Qrs; }},
-    {"Interflow", &ModelSeries::interflow,
-     [](const ModelState& s, double) -> double { return s.Qrss; }},
-    {"GroundwaterFlow", &ModelSeries::groundwaterFlow,
-     [](const ModelState& s, double) -> double { return s.Qrg; }},
-    {"TensionWater", &ModelSeries::tensionWater,
-     [](const ModelState& s, double) -> double { return s.W; }},
-    {"FreeWater", &ModelSeries::freeWater,
-     [](const ModelState& s, double) -> double { return s.S; }},
-};
 
 constexpr std::size_t runLength = 500;  // the routing memory wraps often
 

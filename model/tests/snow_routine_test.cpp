@@ -4,12 +4,16 @@
 
 #include <cmath>
 #include <cstddef>
+#include <iterator>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/model_batch.h"
 #include "model/model_run.h"
 #include "model/tests/model_test_support.h"
+#include "model/tests/series_cases.h"
 
 namespace tamru {
 namespace model_test {
@@ -260,6 +264,75 @@ TEST(SnowyRun, ThePackKeepsItsMass) {
   EXPECT_GT(snowfall, 50);
   EXPECT_GT(melt, 10);
   EXPECT_NEAR(fallen, received + (s.snowSolid + s.snowLiquid), 1e-9);
+}
+
+// Every series of a run with snow, asked all together or the discharge
+// alone, as the run fed step by step gives them, over a cold spell and its
+// thaw with a NaN temperature, the run taken in calls of 1, 0 and the rest
+// of its steps.
+TEST(SnowyRun, SeriesEqualTheRunFedStepByStep) {
+  const Forcing f = stormsAndDrySpells(3000);
+  std::vector<double> T = airTemperature(f.P.size(), -2);
+  T[700] = nan;
+  const std::vector<double> season = seasonOf(f.P.size());
+  const AirTemperature air{T.data(), season.data()};
+  const std::size_t n = f.P.size();
+
+  ModelRun stepwise(typical, typicalSnow);
+  std::vector<std::vector<double>> expected(std::size(everySeries));
+  for (std::size_t i = 0; i < n; ++i) {
+    const double Q = stepwise.advance(stepForcing(f.P.data(), f.E0.data(),
+                                                  air, i));
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      expected[k].push_back(everySeries[k].ofStep(stepwise.state(), Q));
+    }
+  }
+
+  for (const bool dischargeAlone : {false, true}) {
+    std::vector<std::vector<double>> values(
+        expected.size(), std::vector<double>(n + 1, untouched));
+    ModelSeries out;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (dischargeAlone && k > 0) break;
+      out.*everySeries[k].series = values[k].data();
+    }
+    ModelRun run(typical, typicalSnow);
+    for (const auto& [first, count] :
+         {std::pair<std::size_t, std::size_t>{0, 1}, {1, 0}, {1, n - 1}}) {
+      ModelSeries part = out;
+      for (const SeriesCase& c : everySeries) {
+        if (part.*c.series) part.*c.series += first;
+      }
+      const AirTemperature partAir{T.data() + first, season.data() + first};
+      runModel(run, f.P.data() + first, f.E0.data() + first, partAir, count,
+               part);
+    }
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (dischargeAlone && k > 0) break;
+      expectSameSeries(everySeries[k].name, values[k].data(), expected[k]);
+      EXPECT_SAME(values[k][n], untouched) << everySeries[k].name;
+    }
+    EXPECT_SAME(run.state().snowSolid, stepwise.state().snowSolid);
+    EXPECT_SAME(run.state().W, stepwise.state().W);
+  }
+}
+
+// A run with the snow routine cannot be run without the air it reads, nor
+// a run without it given air it would not read: a programming error,
+// refused before any step.
+TEST(SnowyRun, RunModelRefusesAirThatDoesNotFitTheRun) {
+  const double P = 1, E0 = 0, T = -5;
+  double discharge = untouched;
+  ModelSeries out;
+  out.discharge = &discharge;
+  ModelRun snowy(typical, typicalSnow);
+  EXPECT_THROW(runModel(snowy, &P, &E0, 1, out), std::logic_error);
+  ModelRun plain(typical);
+  EXPECT_THROW(runModel(plain, &P, &E0, AirTemperature{&T, nullptr}, 1, out),
+               std::logic_error);
+  EXPECT_SAME(discharge, untouched);
+  EXPECT_TRUE(snowy.state().firstStep);
+  EXPECT_TRUE(plain.state().firstStep);
 }
 
 }  // namespace

@@ -86,8 +86,7 @@ void defineRequestChecks(py::module_& m) {
       "check_air_temperatures",
       [](const Series& T, std::size_t steps, const std::string& user,
          const std::optional<std::string>& start) {
-        const std::vector<double> values(T.data(), T.data() + T.size());
-        tamru::fit::checkAirTemperatures(values, steps, user,
+        tamru::fit::checkAirTemperatures(T.data(), T.size(), steps, user,
                                          startPointOf(start));
       },
       "temperature"_a, "steps"_a, "user"_a, "start"_a = py::none(),

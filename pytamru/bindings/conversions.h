@@ -139,7 +139,8 @@ inline void addSnowAir(tamru::fit::Record& record,
                        const std::optional<std::string>& start,
                        SnowValues& values) {
   if (!temperature) {
-    tamru::fit::checkAirTemperatures({}, record.steps, "the snow routine");
+    tamru::fit::checkAirTemperatures(nullptr, 0, record.steps,
+                                     "the snow routine");
   }
   values.season = tamru::fit::seasonalSines(startPointOf(start), record.steps);
   record.air = {valuesOf(*temperature, record.steps, "temperature"),

@@ -156,7 +156,8 @@ TEST_P(AirTemperatures, AreEveryStepsFiniteTemperature) {
   const TemperatureCase& c = GetParam();
   const auto start = c.dated ? parseTime("2021-06-01T00:00") : std::nullopt;
   EXPECT_EQ(refusal([&] {
-              checkAirTemperatures(c.T, c.steps, "the snow routine", start);
+              checkAirTemperatures(c.T.data(), c.T.size(), c.steps,
+                                   "the snow routine", start);
             }),
             c.message);
 }

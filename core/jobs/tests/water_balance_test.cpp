@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
+#include "core/scores/scores.h"
+#include "model/model_run.h"
 #include "tests/support/case_table.h"
 
 namespace tamru {
@@ -38,6 +39,13 @@ constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
 
 class Balance : public ::testing::TestWithParam<BalanceCase> {};
 
+// The totals of a balance in mm, in the order of BalanceCase's columns.
+std::array<double, 7> totalsOf(const WaterBalance& b) {
+  return {b.precipitation,     b.potentialEvaporation, b.simulatedDischarge,
+          b.storageChange,     b.observedDischarge,    b.simulatedOnObserved,
+          b.precipitationOnObserved};
+}
+
 TEST_P(Balance, AddsUpThePeriod) {
   const BalanceCase& c = GetParam();
   const Record record{c.P.data(), c.E0.data(), c.observed.data(), c.P.size()};
@@ -46,19 +54,15 @@ TEST_P(Balance, AddsUpThePeriod) {
   EXPECT_EQ(b.steps, c.period.last - c.period.first + 1);
   EXPECT_EQ(b.observedSteps, c.observedSteps);
   EXPECT_EQ(b.missingObservations(), b.steps - c.observedSteps);
-  const std::pair<double, double> totals[] = {
-      {b.precipitation, c.precipitation},
-      {b.potentialEvaporation, c.potentialEvaporation},
-      {b.simulatedDischarge, c.simulated},
-      {b.storageChange, c.storageChange},
-      {b.observedDischarge, c.observedDischarge},
-      {b.simulatedOnObserved, c.simulatedOnObserved},
-      {b.precipitationOnObserved, c.precipitationOnObserved}};
-  for (std::size_t k = 0; k < std::size(totals); ++k) {
+  const std::array<double, 7> actual = totalsOf(b);
+  const std::array<double, 7> expected = {
+      c.precipitation,     c.potentialEvaporation, c.simulated,
+      c.storageChange,     c.observedDischarge,    c.simulatedOnObserved,
+      c.precipitationOnObserved};
+  for (std::size_t k = 0; k < expected.size(); ++k) {
     SCOPED_TRACE(k);
-    const auto& [actual, expected] = totals[k];
-    if (!std::isnan(expected)) {
-      EXPECT_NEAR(actual, expected, 1e-12);
+    if (!std::isnan(expected[k])) {
+      EXPECT_NEAR(actual[k], expected[k], 1e-12);
     }
   }
 }
@@ -120,6 +124,92 @@ TEST(Balance, OfStepsOutsideTheRecordIsRefused) {
   for (const Period period : {Period{0, 4}, Period{3, 2}}) {
     EXPECT_THROW(waterBalance(handParameters, record, handCatchment, period),
                  std::invalid_argument);
+  }
+}
+
+// --- Long records: the balance from the model's compiled loop ---
+
+// The balance of period added up step by step from a run fed one step at a
+// time, the way the balance is defined.
+WaterBalance steppedBalance(const Parameters& par, const Record& record,
+                            const SnowParameters& snow, Period period) {
+  ModelRun run = record.snow() ? ModelRun(par, snow) : ModelRun(par);
+  const auto storage = [&run, &record] {
+    const ModelState& s = run.state();
+    return record.snow() ? ((s.W + s.S) + s.snowSolid) + s.snowLiquid
+                         : s.W + s.S;
+  };
+  WaterBalance b;
+  b.steps = period.last - period.first + 1;
+  double before = 0;
+  for (std::size_t i = 0; i <= period.last; ++i) {
+    if (i == period.first) before = storage();
+    const double Q = run.advance(stepForcing(record.P, record.E0, record.air, i));
+    if (i < period.first) continue;
+    const ModelState& s = run.state();
+    const double depth = stepDischargeDepth(Q, catchmentArea);
+    const double received =
+        record.snow() ? s.rainfall + s.snowfall : record.P[i];
+    b.precipitation += received;
+    b.potentialEvaporation += s.potentialEvaporation;
+    b.simulatedDischarge += depth;
+    if (isObservation(record.observed[i])) {
+      ++b.observedSteps;
+      b.observedDischarge += stepDischargeDepth(record.observed[i], catchmentArea);
+      b.simulatedOnObserved += depth;
+      b.precipitationOnObserved += received;
+    }
+  }
+  b.storageChange = storage() - before;
+  return b;
+}
+
+void expectSameBalance(const WaterBalance& actual, const WaterBalance& expected) {
+  EXPECT_EQ(actual.steps, expected.steps);
+  EXPECT_EQ(actual.observedSteps, expected.observedSteps);
+  EXPECT_EQ(totalsOf(actual), totalsOf(expected));
+}
+
+// Periods that start and end on the first and last steps, at and around
+// the thousands of steps the run takes in one call, inside one another and
+// overlapping, and a single step: every balance has the bits of the one
+// added up step by step, with and without snow, and the discharge those of
+// the run alone.
+TEST(LongRecord, BalancesHaveTheBitsOfTheRunFedStepByStep) {
+  constexpr std::size_t n = 10000;
+  std::vector<double> P(n), E0(n), observed(n), T(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    P[i] = i % 37 < 4 ? 0.7 * static_cast<double>(i * 7 % 11) : 0;
+    E0[i] = i % 24 >= 8 && i % 24 < 18 ? 0.25 : 0.02;
+    observed[i] = i % 5 == 0 ? -999 : 0.1 * static_cast<double>(i % 13);
+    T[i] = 4 * std::sin(static_cast<double>(i) / 500) - 1;
+  }
+  const std::vector<Period> periods = {{0, n - 1},   {0, 4095},   {4095, 4096},
+                                       {4096, 8191}, {100, 9000}, {8191, 8191},
+                                       {5000, n - 1}, {n - 1, n - 1}};
+  const Parameters par = {0.02, 0.6, 20,  80, 40,  0.3, 0.9,
+                          0.1,  25,  1.2, 0.3, 0.1, 0.98, 0.7};
+  const SnowParameters snow = {-0.5, 1, 1.1, 3, 0.2, 0.05, 0.1};
+  for (const bool withSnow : {false, true}) {
+    SCOPED_TRACE(withSnow ? "snow" : "no snow");
+    Record record{P.data(), E0.data(), observed.data(), n};
+    if (withSnow) record.air = AirTemperature{T.data(), nullptr};
+    const BalancedRun run =
+        runWithBalances(par, record, builtInCatchment(), periods, snow);
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+      SCOPED_TRACE(p);
+      expectSameBalance(run.balances[p],
+                        steppedBalance(par, record, snow, periods[p]));
+    }
+    std::vector<double> alone(n);
+    ModelSeries out;
+    out.discharge = alone.data();
+    if (withSnow) {
+      runModel(par, SnowRun{snow, record.air}, P.data(), E0.data(), n, out);
+    } else {
+      runModel(par, P.data(), E0.data(), n, out);
+    }
+    EXPECT_EQ(run.discharge, alone);
   }
 }
 
