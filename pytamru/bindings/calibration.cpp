@@ -75,25 +75,27 @@ py::list parametersAtBoundsOf(
   return rows;
 }
 
-// The model's ranges.
+// Every parameter's range, the model's then the snow routine's.
 std::vector<Range> rangesOf(const tamru::fit::Bounds& bounds) {
   std::vector<Range> ranges;
-  for (std::size_t k = 0; k < tamru::parameterCount; ++k) {
-    ranges.emplace_back(bounds[k].lower, bounds[k].upper);
+  for (const tamru::fit::Range& range : bounds) {
+    ranges.emplace_back(range.lower, range.upper);
   }
   return ranges;
 }
 
-// The model's ranges as bounds, unchecked; the snow routine's keep their
-// defaults.
+// The ranges as bounds, unchecked: the model's alone, the snow routine's
+// then keeping their defaults, or every parameter's.
 tamru::fit::Bounds boundsOf(const std::vector<Range>& ranges) {
   tamru::fit::Bounds bounds = tamru::fit::defaultBounds();
-  if (ranges.size() != tamru::parameterCount) {
+  if (ranges.size() != tamru::parameterCount &&
+      ranges.size() != bounds.size()) {
     throw std::invalid_argument("the bounds need " +
                                 std::to_string(tamru::parameterCount) +
-                                " ranges");
+                                " ranges, or " + std::to_string(bounds.size()) +
+                                " with the snow routine's");
   }
-  for (std::size_t k = 0; k < tamru::parameterCount; ++k) {
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
     bounds[k] = {ranges[k].first, ranges[k].second};
   }
   return bounds;
@@ -303,13 +305,16 @@ void registerCalibration(py::module_& m) {
       "bound: index, name, value, side (\"lower\" or \"upper\"), bound.");
   m.def(
       "default_bounds", [] { return rangesOf(tamru::fit::defaultBounds()); },
-      "(lower, upper) of every parameter by default.");
+      "(lower, upper) of every parameter by default, the model's then the "
+      "snow routine's.");
   m.def(
       "read_bounds_file",
       [](const std::string& path) {
         return rangesOf(tamru::fit::readBoundsFile(path));
       },
-      "path"_a, "(lower, upper) of every parameter from a bounds file.");
+      "path"_a,
+      "(lower, upper) of every parameter from a bounds file, the model's "
+      "then the snow routine's.");
   m.def("calibrate", &calibrate, "precipitation"_a, "evaporation"_a,
         "observed"_a, "bounds"_a, "first"_a, "last"_a, "validation"_a,
         "objective"_a, "method"_a, "seed"_a, "threads"_a, "budget"_a,
