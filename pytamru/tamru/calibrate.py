@@ -87,9 +87,11 @@ def _all_ranges(bounds):
     return ranges
 
 
-def bounds_ranges(bounds=None, snow=False):
+def bounds_ranges(bounds=None, snow=False, job="calibration"):
     """(lower, upper) of all 14 parameters, in file order; with snow, of
     the 21 of a run with snow (the snow routine's after the model's).
+    Without snow, bounds that change a snow parameter's range are a
+    RequestError naming it, as tamru-fit refuses them for the job.
 
     bounds: None for the defaults; a path to a bounds file (lines such as
     ``upperTensionCapacity 10 40`` or ``initialMoistureRatio 0.6``); or a
@@ -101,7 +103,10 @@ def bounds_ranges(bounds=None, snow=False):
     >>> ranges[1], ranges[2]
     ((0.5, 0.5), (10.0, 40.0))
     """
-    return _all_ranges(bounds)[:len(run_file_names(snow))]
+    ranges = _all_ranges(bounds)
+    if not snow:
+        _tamru.check_no_snow_bounds(ranges, job)
+    return ranges[:len(run_file_names(snow))]
 
 
 def default_bounds(snow=False):
@@ -303,9 +308,7 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
     if air is not None:
         air = as_series(TEMPERATURE, air)
-    # Every range goes to the library, which refuses the snow routine's
-    # changed in a calibration without snow, as tamru-fit does.
-    ranges = _all_ranges(bounds)
+    ranges = bounds_ranges(bounds, snow)
     series = o if index is None else index
     chosen = choose_period(series, warmup, period)
     validated = validation_period(series, validation)
