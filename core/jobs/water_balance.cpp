@@ -81,6 +81,11 @@ void addStep(WaterBalance& balance, double& stored, Period period,
 
 }  // namespace
 
+std::string storageContents(const WaterBalance& balance) {
+  const std::string ground = "tension and free water";
+  return balance.snow ? ground + " and the snowpack" : ground;
+}
+
 BalancedRun runWithBalances(const Parameters& par, const Record& record,
                             const Catchment& catchment,
                             const std::vector<Period>& periods,
@@ -91,6 +96,7 @@ BalancedRun runWithBalances(const Parameters& par, const Record& record,
   std::vector<double> storedBefore(periods.size(), 0.0);
   for (std::size_t p = 0; p < periods.size(); ++p) {
     result.balances[p].steps = periods[p].last - periods[p].first + 1;
+    result.balances[p].snow = record.snow();
   }
   ModelRun run(par, snow, catchment);
   for (std::size_t i = 0; i < record.steps; ++i) {

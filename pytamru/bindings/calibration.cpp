@@ -304,9 +304,17 @@ void registerCalibration(py::module_& m) {
       "The searched parameters within 1 % of their range's width from a "
       "bound: index, name, value, side (\"lower\" or \"upper\"), bound.");
   m.def(
-      "default_bounds", [] { return rangesOf(tamru::fit::defaultBounds()); },
-      "(lower, upper) of every parameter by default, the model's then the "
-      "snow routine's.");
+      "default_bounds",
+      [](bool snow) {
+        std::vector<Range> ranges = rangesOf(tamru::fit::defaultBounds());
+        if (!snow) {
+          ranges.resize(tamru::parameterCount);
+        }
+        return ranges;
+      },
+      "snow"_a = false,
+      "(lower, upper) of every parameter of the model by default; with "
+      "snow, then of the snow routine's.");
   m.def(
       "read_bounds_file",
       [](const std::string& path) {

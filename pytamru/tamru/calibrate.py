@@ -74,13 +74,13 @@ def _all_ranges(bounds):
     """(lower, upper) of every parameter, the model's then the snow
     routine's, from bounds as bounds_ranges takes them."""
     if bounds is None:
-        return _tamru.default_bounds()
+        return _tamru.default_bounds(snow=True)
     if isinstance(bounds, (str, os.PathLike)):
         return _tamru.read_bounds_file(os.fspath(bounds))
     if not isinstance(bounds, collections.abc.Mapping):
         raise TypeError("bounds must be a dict by parameter name or the path "
                         f"of a bounds file, not {bounds!r}")
-    ranges = _tamru.default_bounds()
+    ranges = _tamru.default_bounds(snow=True)
     for name, value in bounds.items():
         ranges[_bound_index(name)] = _range(name, value)
     _tamru.check_bounds(ranges)

@@ -125,8 +125,10 @@ def test_a_warm_forcing_gives_the_bits_of_a_run_without_snow(snowy, dated):
         assert (getattr(with_snow, name).to_numpy().tobytes()
                 == series.to_numpy().tobytes()), name
     assert not with_snow.snowpack.any()
+    # The same numbers; the storage names the pack it holds.
     assert (tamru.water_balance(values, forcing, snow=True)
-            == tamru.water_balance(model, forcing))
+            == {**tamru.water_balance(model, forcing),
+                "storage": "tension and free water and the snowpack"})
 
 
 def test_python_and_tamru_fit_save_the_same_snowy_state(snowy,
