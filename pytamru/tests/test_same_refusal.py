@@ -146,6 +146,31 @@ def simulate_with_snow():
 
 SIMULATE_WITH_SNOW = ["simulate", "--snow", "--forcing", "data.csv", "-p",
                       "snow.txt", "--output", "q.csv"]
+# The ensemble of two sets with snow, each a row of snow.txt's values.
+ENSEMBLE_WITH_SNOW = ["ensemble", ".", "--snow", "--table", "sets.csv",
+                      "--forcing", "data.csv", "--output", "results",
+                      "--no-plot"]
+
+
+def snowy_ensemble(temperatures):
+    """snowy_csv, and sets.csv: snow.txt's values twice, a column each."""
+    snowy_csv(temperatures)
+    with open("sets.csv", "w") as file:
+        file.write(",".join(tamru.parameters.run_file_names(snow=True))
+                   + "\n")
+        for _ in range(2):
+            file.write(",".join(map(repr, snow_values())) + "\n")
+
+
+def simulate_sets_with_snow():
+    return tamru.simulate(numpy.array([snow_values()] * 2),
+                          tamru.read_forcing("data.csv"), snow=True)
+
+
+def ensemble_with_snow():
+    return parameter_ensemble([snow_values()] * 2,
+                              tamru.read_forcing("data.csv"), snow=True,
+                              progress=False)
 
 
 def snow_catchment():
@@ -455,6 +480,31 @@ CASES = {
                                         tamru.read_forcing("data.csv"),
                                         snow=True),
         cluster=snow_catchment),
+    "a missing temperature in a table of sets with snow": dict(
+        spoil=lambda: snowy_ensemble([-2, "nan", 3]),
+        status=2,
+        expected="the snow routine needs the air temperature T of every "
+                 "step; step 2 (2021-01-01T01:00) has none",
+        tamru_fit=SIMULATE_WITH_SNOW, api=simulate_sets_with_snow,
+        python_m_tamru=ENSEMBLE_WITH_SNOW, cluster=ensemble_with_snow),
+    "no temperature in a table of sets with snow": dict(
+        spoil=lambda: snowy_ensemble(None),
+        status=2,
+        expected="the snow routine needs the air temperature T of every "
+                 "step; the forcing has no T",
+        api=simulate_sets_with_snow,
+        python_m_tamru=ENSEMBLE_WITH_SNOW, cluster=ensemble_with_snow),
+    "snow bounds without snow": dict(
+        spoil=lambda: spoil("bounds.txt", "snowfallCorrection 0.6 0.8\n"),
+        status=2,
+        expected="the bounds give snowfallCorrection, a parameter of the "
+                 "snow routine, to a calibration without snow",
+        tamru_fit=["calibrate", "-C", ".", "--budget", "100", "-q"],
+        api=lambda: tamru.calibrate(
+            forcing(), bounds={"snowfall_correction": (0.6, 0.8)},
+            progress=False),
+        cluster=lambda: load_catchment("catchments/c1",
+                                       RegionalSettings())),
     "a start time of no ISO 8601 form": dict(
         spoil=None, status=2,
         expected='the start time "June 1" is not an ISO 8601 time such as '
