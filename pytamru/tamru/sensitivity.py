@@ -134,7 +134,7 @@ def sensitivity(precipitation, evaporation=None, observed=None, bounds=None,
     a DataFrame of the pairs' S2 and S2_conf.
     """
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
-    ranges = bounds_ranges(bounds)
+    ranges = bounds_ranges(bounds, job="sensitivity analysis")
     chosen = choose_period(o if index is None else index, warmup, period)
     if table is not None:
         refuse_unwritable({"table": table})

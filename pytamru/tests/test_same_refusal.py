@@ -505,6 +505,15 @@ CASES = {
             progress=False),
         cluster=lambda: load_catchment("catchments/c1",
                                        RegionalSettings())),
+    "snow bounds in a sensitivity analysis without snow": dict(
+        spoil=lambda: spoil("bounds.txt", "snowfallCorrection 0.6 0.8\n"),
+        status=2,
+        expected="the bounds give snowfallCorrection, a parameter of the "
+                 "snow routine, to a sensitivity analysis without snow",
+        tamru_fit=["sensitivity", "-C", ".", "--samples", "8", "-q"],
+        api=lambda: tamru.sensitivity(
+            forcing(), bounds={"snowfall_correction": (0.6, 0.8)},
+            samples=8, progress=False)),
     "a start time of no ISO 8601 form": dict(
         spoil=None, status=2,
         expected='the start time "June 1" is not an ISO 8601 time such as '
