@@ -146,6 +146,10 @@ def simulate_with_snow():
 
 SIMULATE_WITH_SNOW = ["simulate", "--snow", "--forcing", "data.csv", "-p",
                       "snow.txt", "--output", "q.csv"]
+MISSING_TEMPERATURE = ("the snow routine needs the air temperature T of "
+                       "every step; step 2 (2021-01-01T01:00) has none")
+NO_TEMPERATURE = ("the snow routine needs the air temperature T of every "
+                  "step; the forcing has no T")
 # The ensemble of two sets with snow, each a row of snow.txt's values.
 ENSEMBLE_WITH_SNOW = ["ensemble", ".", "--snow", "--table", "sets.csv",
                       "--forcing", "data.csv", "--output", "results",
@@ -165,6 +169,22 @@ def snowy_ensemble(temperatures):
 def simulate_sets_with_snow():
     return tamru.simulate(numpy.array([snow_values()] * 2),
                           tamru.read_forcing("data.csv"), snow=True)
+
+
+def snow_bounds_case(job, tamru_fit, api_job, **doors):
+    """The refusal of bounds naming a snow parameter for a job without
+    snow: tamru_fit's command with a bounds file, api_job(forcing,
+    bounds=..., progress=False) with the parameter by its Python name."""
+    return dict(
+        spoil=lambda: spoil("bounds.txt", "snowfallCorrection 0.6 0.8\n"),
+        status=2,
+        expected="the bounds give snowfallCorrection, a parameter of the "
+                 "snow routine, to a %s without snow" % job,
+        tamru_fit=tamru_fit,
+        api=lambda: api_job(forcing(),
+                            bounds={"snowfall_correction": (0.6, 0.8)},
+                            progress=False),
+        **doors)
 
 
 def ensemble_with_snow():
@@ -460,12 +480,14 @@ CASES = {
                    "--initial-state", "state.txt"],
         api=lambda: tamru.State.read("state.txt")),
     "a missing temperature with snow": dict(
-        spoil=lambda: snowy_csv([-2, "nan", 3]),
-        status=2,
-        expected="the snow routine needs the air temperature T of every "
-                 "step; step 2 (2021-01-01T01:00) has none",
+        spoil=lambda: snowy_ensemble([-2, "nan", 3]), status=2,
+        expected=MISSING_TEMPERATURE,
         tamru_fit=SIMULATE_WITH_SNOW, api=simulate_with_snow,
-        cluster=snow_catchment),
+        python_m_tamru=ENSEMBLE_WITH_SNOW, cluster=snow_catchment),
+    "a missing temperature in a table of sets with snow": dict(
+        spoil=lambda: snowy_ensemble([-2, "nan", 3]),
+        expected=MISSING_TEMPERATURE, api=simulate_sets_with_snow,
+        cluster=ensemble_with_snow),
     "a snow parameter outside its domain": dict(
         spoil=lambda: snowy_csv([-2, 0, 3], SNOW.replace("0.8", "-0.8")),
         status=2,
@@ -473,47 +495,24 @@ CASES = {
                  "its domain [0, inf)",
         tamru_fit=SIMULATE_WITH_SNOW, api=simulate_with_snow),
     "no temperature with snow": dict(
-        spoil=lambda: snowy_csv(None), status=None,
-        expected="the snow routine needs the air temperature T of every "
-                 "step; the forcing has no T",
+        spoil=lambda: snowy_ensemble(None), status=2,
+        expected=NO_TEMPERATURE,
         api=lambda: tamru.water_balance(snow_values(),
                                         tamru.read_forcing("data.csv"),
                                         snow=True),
-        cluster=snow_catchment),
-    "a missing temperature in a table of sets with snow": dict(
-        spoil=lambda: snowy_ensemble([-2, "nan", 3]),
-        status=2,
-        expected="the snow routine needs the air temperature T of every "
-                 "step; step 2 (2021-01-01T01:00) has none",
-        tamru_fit=SIMULATE_WITH_SNOW, api=simulate_sets_with_snow,
-        python_m_tamru=ENSEMBLE_WITH_SNOW, cluster=ensemble_with_snow),
+        python_m_tamru=ENSEMBLE_WITH_SNOW, cluster=snow_catchment),
     "no temperature in a table of sets with snow": dict(
-        spoil=lambda: snowy_ensemble(None),
-        status=2,
-        expected="the snow routine needs the air temperature T of every "
-                 "step; the forcing has no T",
-        api=simulate_sets_with_snow,
-        python_m_tamru=ENSEMBLE_WITH_SNOW, cluster=ensemble_with_snow),
-    "snow bounds without snow": dict(
-        spoil=lambda: spoil("bounds.txt", "snowfallCorrection 0.6 0.8\n"),
-        status=2,
-        expected="the bounds give snowfallCorrection, a parameter of the "
-                 "snow routine, to a calibration without snow",
-        tamru_fit=["calibrate", "-C", ".", "--budget", "100", "-q"],
-        api=lambda: tamru.calibrate(
-            forcing(), bounds={"snowfall_correction": (0.6, 0.8)},
-            progress=False),
-        cluster=lambda: load_catchment("catchments/c1",
-                                       RegionalSettings())),
-    "snow bounds in a sensitivity analysis without snow": dict(
-        spoil=lambda: spoil("bounds.txt", "snowfallCorrection 0.6 0.8\n"),
-        status=2,
-        expected="the bounds give snowfallCorrection, a parameter of the "
-                 "snow routine, to a sensitivity analysis without snow",
-        tamru_fit=["sensitivity", "-C", ".", "--samples", "8", "-q"],
-        api=lambda: tamru.sensitivity(
-            forcing(), bounds={"snowfall_correction": (0.6, 0.8)},
-            samples=8, progress=False)),
+        spoil=lambda: snowy_ensemble(None), expected=NO_TEMPERATURE,
+        api=simulate_sets_with_snow, cluster=ensemble_with_snow),
+    "snow bounds without snow": snow_bounds_case(
+        "calibration", ["calibrate", "-C", ".", "--budget", "100", "-q"],
+        tamru.calibrate,
+        cluster=lambda: load_catchment("catchments/c1", RegionalSettings())),
+    "snow bounds in a sensitivity analysis without snow": snow_bounds_case(
+        "sensitivity analysis",
+        ["sensitivity", "-C", ".", "--samples", "8", "-q"],
+        lambda *series, **options: tamru.sensitivity(*series, samples=8,
+                                                     **options)),
     "a start time of no ISO 8601 form": dict(
         spoil=None, status=2,
         expected='the start time "June 1" is not an ISO 8601 time such as '
