@@ -306,8 +306,8 @@ def simulate(parameters, precipitation, evaporation=None, catchment=None,
     temperature is
     the air temperature (°C) of every step, by default the temperature
     column of a Forcing given alone. Its dates (a pandas index of times)
-    give the seasonal swing of the degree-day factor. A run with snow has
-    no State, and its components are a SnowSimulation. The library refuses
+    give the seasonal swing of the degree-day factor. Its components are a
+    SnowSimulation, and its State holds the snowpack too. The library refuses
     a missing temperature column, a missing temperature (named by its step
     and time) and a snow parameter outside its domain as tamru-fit does.
     """
