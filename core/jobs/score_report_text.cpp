@@ -129,7 +129,7 @@ std::string waterBalanceText(const WaterBalance& balance, double area) {
          totalLine("simulated discharge", balance.simulatedDischarge,
                    runoffRatio + ratio(balance.simulatedRunoffRatio())) +
          totalLine("change in storage", balance.storageChange,
-                   "  (tension and free water, end minus start)") +
+                   "  (" + storageContents(balance) + ", end minus start)") +
          formatted(
              "  %zu of the %zu steps have an observation (%zu "
              "missing); on them:\n",

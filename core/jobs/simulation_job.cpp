@@ -95,9 +95,9 @@ void checkParameterSets(const std::vector<Parameters>& sets,
   }
 }
 
-std::vector<double> simulateSets(const SetsRequest& request) {
+void checkSets(const SetsRequest& request) {
   const Record& record = request.record;
-  checkForcing(record);
+  checkForcing(record, request.start);
   checkCatchment(request.catchment);
   checkParameterSets(request.sets, "parameter set");
   if (record.snow()) {
@@ -107,11 +107,18 @@ std::vector<double> simulateSets(const SetsRequest& request) {
                          " parameter sets, not " +
                          std::to_string(request.snowSets.size()));
     }
+    // The temperature once, not once a set.
+    checkAirTemperature(record, request.start);
     for (std::size_t k = 0; k < request.snowSets.size(); ++k) {
-      checkSnowRun(record, request.snowSets[k],
-                   "parameter set " + std::to_string(k + 1));
+      checkSnowParameters(request.snowSets[k],
+                          "parameter set " + std::to_string(k + 1), record);
     }
   }
+}
+
+std::vector<double> simulateSets(const SetsRequest& request) {
+  checkSets(request);
+  const Record& record = request.record;
   std::vector<double> discharge(request.sets.size() * record.steps);
   std::vector<double*> rows;
   for (std::size_t k = 0; k < request.sets.size(); ++k) {

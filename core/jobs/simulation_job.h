@@ -58,6 +58,8 @@ struct SetsRequest {
   std::vector<Parameters> sets;
   // One a set, read when the record has air temperatures.
   std::vector<SnowParameters> snowSets;
+  // The time of the first step, which refusals name; none when undated.
+  std::optional<TimePoint> start;
 };
 
 // Every set within its parameters' domains; a refusal names the set by its
@@ -67,7 +69,11 @@ void checkParameterSets(const std::vector<Parameters>& sets,
                         const std::string& rowName, std::size_t firstRow = 1);
 
 // Checks the request as simulate does, every set as checkParameterSets
-// does, and runs the sets side by side: the discharge of set k is row k,
+// does, and with snow each set's snow parameters and the air temperature:
+// RequestError naming the first problem.
+void checkSets(const SetsRequest& request);
+
+// Checks the request as checkSets does, and runs the sets side by side: the discharge of set k is row k,
 // record.steps values from k * record.steps, with the bits simulate gives
 // for that set alone.
 std::vector<double> simulateSets(const SetsRequest& request);

@@ -142,6 +142,11 @@ ModelRun runOf(const Parameters& par, const Record& record,
 
 }  // namespace
 
+std::string storageContents(const WaterBalance& balance) {
+  const std::string ground = "tension and free water";
+  return balance.snow ? ground + " and the snowpack" : ground;
+}
+
 BalancedRun runWithBalances(const Parameters& par, const Record& record,
                             const Catchment& catchment,
                             const std::vector<Period>& periods,
@@ -152,6 +157,7 @@ BalancedRun runWithBalances(const Parameters& par, const Record& record,
   std::vector<double> storedBefore(periods.size(), 0.0);
   for (std::size_t p = 0; p < periods.size(); ++p) {
     result.balances[p].steps = periods[p].last - periods[p].first + 1;
+    result.balances[p].snow = record.snow();
   }
   ModelRun run = runOf(par, record, catchment, snow);
   ChunkSeries series(record.snow());

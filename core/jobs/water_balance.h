@@ -5,6 +5,7 @@
 // catchment stored. Depths in mm over the catchment.
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/searches/calibration.h"
@@ -27,6 +28,8 @@ struct WaterBalance {
   // liquid water) after the last step of the period minus before its
   // first.
   double storageChange = 0;
+  // Whether the run had the snow routine, whose pack the storage holds.
+  bool snow = false;
   // Over the steps with an observation only, so that they compare.
   double observedDischarge = 0;
   double simulatedOnObserved = 0;
@@ -38,6 +41,10 @@ struct WaterBalance {
   double observedRunoffRatio() const;  // on the observed steps
   double simulatedRunoffRatioOnObserved() const;
 };
+
+// What the storage of a balance holds, as every door names it: "tension
+// and free water", with snow "and the snowpack" after.
+std::string storageContents(const WaterBalance& balance);
 
 // m3/s through the outlet for one step, as mm over a catchment of area km².
 double stepDischargeDepth(double discharge, double area);

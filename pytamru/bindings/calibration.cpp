@@ -75,26 +75,25 @@ py::list parametersAtBoundsOf(
   return rows;
 }
 
-// The model's ranges, and with snow the snow routine's after them.
-std::vector<Range> rangesOf(const tamru::fit::Bounds& bounds,
-                            bool snow = false) {
+// Every parameter's range, the model's then the snow routine's.
+std::vector<Range> rangesOf(const tamru::fit::Bounds& bounds) {
   std::vector<Range> ranges;
-  for (std::size_t k = 0; k < tamru::fit::parametersOfRun(snow); ++k) {
-    ranges.emplace_back(bounds[k].lower, bounds[k].upper);
+  for (const tamru::fit::Range& range : bounds) {
+    ranges.emplace_back(range.lower, range.upper);
   }
   return ranges;
 }
 
-// The model's ranges as bounds, unchecked, and the snow routine's when
-// they follow; else those keep their defaults.
+// The ranges as bounds, unchecked: the model's alone, the snow routine's
+// then keeping their defaults, or every parameter's.
 tamru::fit::Bounds boundsOf(const std::vector<Range>& ranges) {
   tamru::fit::Bounds bounds = tamru::fit::defaultBounds();
   if (ranges.size() != tamru::parameterCount &&
-      ranges.size() != tamru::fit::tableParameterCount) {
-    throw std::invalid_argument(
-        "the bounds need " + std::to_string(tamru::parameterCount) +
-        " ranges, or " + std::to_string(tamru::fit::tableParameterCount) +
-        " with the snow routine's");
+      ranges.size() != bounds.size()) {
+    throw std::invalid_argument("the bounds need " +
+                                std::to_string(tamru::parameterCount) +
+                                " ranges, or " + std::to_string(bounds.size()) +
+                                " with the snow routine's");
   }
   for (std::size_t k = 0; k < ranges.size(); ++k) {
     bounds[k] = {ranges[k].first, ranges[k].second};
@@ -306,18 +305,24 @@ void registerCalibration(py::module_& m) {
       "bound: index, name, value, side (\"lower\" or \"upper\"), bound.");
   m.def(
       "default_bounds",
-      [](bool snow) { return rangesOf(tamru::fit::defaultBounds(), snow); },
+      [](bool snow) {
+        std::vector<Range> ranges = rangesOf(tamru::fit::defaultBounds());
+        if (!snow) {
+          ranges.resize(tamru::parameterCount);
+        }
+        return ranges;
+      },
       "snow"_a = false,
-      "(lower, upper) of every parameter of the model by default, with "
-      "snow the snow routine's after them.");
+      "(lower, upper) of every parameter of the model by default; with "
+      "snow, then of the snow routine's.");
   m.def(
       "read_bounds_file",
-      [](const std::string& path, bool snow) {
-        return rangesOf(tamru::fit::readBoundsFile(path), snow);
+      [](const std::string& path) {
+        return rangesOf(tamru::fit::readBoundsFile(path));
       },
-      "path"_a, "snow"_a = false,
-      "(lower, upper) of every parameter of the model from a bounds file, "
-      "with snow the snow routine's after them.");
+      "path"_a,
+      "(lower, upper) of every parameter from a bounds file, the model's "
+      "then the snow routine's.");
   m.def("calibrate", &calibrate, "precipitation"_a, "evaporation"_a,
         "observed"_a, "bounds"_a, "first"_a, "last"_a, "validation"_a,
         "objective"_a, "method"_a, "seed"_a, "threads"_a, "budget"_a,

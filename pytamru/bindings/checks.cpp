@@ -155,6 +155,15 @@ void defineSearchChecks(py::module_& m) {
       "parameters the bounds leave free, as tamru-fit refuses it before "
       "its search.");
   m.def(
+      "check_no_snow_bounds",
+      [](const std::vector<Range>& ranges, const std::string& job) {
+        tamru::fit::checkNoSnowBounds(checkedBounds(ranges), job.c_str());
+      },
+      "bounds"_a, "job"_a,
+      "RequestError naming the first parameter of the snow routine whose "
+      "range the bounds change, for a job (\"calibration\") without snow, "
+      "as tamru-fit refuses it.");
+  m.def(
       "check_bounds",
       [](const std::vector<Range>& ranges) { checkedBounds(ranges); },
       "bounds"_a,

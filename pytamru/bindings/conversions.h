@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -79,19 +80,31 @@ inline std::pair<double, std::vector<double>> pairOf(
   return {catchment.area, catchment.unitHydrograph};
 }
 
+// The rows of a (sets, n) table, each an array of n values (what names the
+// table in a refusal).
+template <class Row>
+std::vector<Row> rowsOf(const Series& sets, const char* what) {
+  const std::size_t n = std::tuple_size<Row>::value;
+  if (sets.ndim() != 2 || static_cast<std::size_t>(sets.shape(1)) != n) {
+    throw std::invalid_argument(std::string(what) +
+                                ": needs two dimensions, " +
+                                std::to_string(n) + " values a row");
+  }
+  std::vector<Row> rows(static_cast<std::size_t>(sets.shape(0)));
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    std::copy_n(sets.data() + k * n, n, rows[k].begin());
+  }
+  return rows;
+}
+
 // The rows of a (sets, 14) table of parameter sets.
 inline std::vector<tamru::Parameters> parameterSetsOf(const Series& sets) {
-  if (sets.ndim() != 2 || sets.shape(1) != tamru::parameterCount) {
-    throw std::invalid_argument(
-        "parameter sets: needs two dimensions, 14 values a row");
-  }
-  std::vector<tamru::Parameters> parameters(
-      static_cast<std::size_t>(sets.shape(0)));
-  for (std::size_t k = 0; k < parameters.size(); ++k) {
-    std::copy_n(sets.data() + k * tamru::parameterCount,
-                tamru::parameterCount, parameters[k].begin());
-  }
-  return parameters;
+  return rowsOf<tamru::Parameters>(sets, "parameter sets");
+}
+
+// The rows of a (sets, 7) table of the snow routine's parameters.
+inline std::vector<tamru::SnowParameters> snowSetsOf(const Series& sets) {
+  return rowsOf<tamru::SnowParameters>(sets, "snow parameter sets");
 }
 
 // The ranges, each (lower, upper), as bounds: RequestError for a range

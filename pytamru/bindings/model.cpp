@@ -80,15 +80,40 @@ py::object runModel(const tamru::Parameters& par, const Series& P,
   return py::make_tuple(result, tamru::fit::stateText(simulated.finalState));
 }
 
-// The discharge of every step for each parameter set, a row (sets, 14) in,
-// a row of steps out: the simulation job of many sets, checked as one set.
-py::array runModels(const Series& sets, const Series& P,
-                              const Series& E0,
-                              const CatchmentValue& catchmentValue) {
+// The simulation job of many sets: a row (sets, 14) of parameters each, on
+// the forcing P, E0. With snowSets (a row of the 7 snow parameters for each
+// set), the snow routine runs before the model on the air temperature of
+// every step, its seasonal swing dated from start (the sines kept in
+// season, which the record points into).
+tamru::fit::SetsRequest setsRequestOf(const Series& sets, const Series& P,
+                                      const Series& E0,
+                                      const CatchmentValue& catchmentValue,
+                                      const std::optional<std::string>& start,
+                                      const std::optional<Series>& snowSets,
+                                      const std::optional<Series>& temperature,
+                                      SnowValues& season) {
   tamru::fit::SetsRequest request;
   request.record = recordOf(P, E0);
   request.catchment = catchmentOf(catchmentValue);
   request.sets = parameterSetsOf(sets);
+  request.start = startPointOf(start);
+  if (snowSets) {
+    request.snowSets = snowSetsOf(*snowSets);
+    addSnowAir(request.record, temperature, start, season);
+  }
+  return request;
+}
+
+// The discharge of every step for each set of setsRequestOf's request, a
+// row of steps a set, checked as one set is.
+py::array runModels(const Series& sets, const Series& P, const Series& E0,
+                    const CatchmentValue& catchmentValue,
+                    const std::optional<std::string>& start,
+                    const std::optional<Series>& snowSets,
+                    const std::optional<Series>& temperature) {
+  SnowValues season;
+  const tamru::fit::SetsRequest request = setsRequestOf(
+      sets, P, E0, catchmentValue, start, snowSets, temperature, season);
   std::vector<double> discharge;
   {
     py::gil_scoped_release release;
@@ -97,6 +122,18 @@ py::array runModels(const Series& sets, const Series& P,
   const py::ssize_t rows = static_cast<py::ssize_t>(request.sets.size());
   const py::ssize_t steps = static_cast<py::ssize_t>(request.record.steps);
   return arrayOf(std::move(discharge)).reshape({rows, steps});
+}
+
+// runModels' checks alone, for a door that refuses before it sends the
+// runs away.
+void checkSets(const Series& sets, const Series& P, const Series& E0,
+               const CatchmentValue& catchmentValue,
+               const std::optional<std::string>& start,
+               const std::optional<Series>& snowSets,
+               const std::optional<Series>& temperature) {
+  SnowValues season;
+  tamru::fit::checkSets(setsRequestOf(sets, P, E0, catchmentValue, start,
+                                      snowSets, temperature, season));
 }
 
 // Benchmark only: the best wall time in seconds, over repeats, of the C++
@@ -137,10 +174,18 @@ void registerModel(py::module_& m) {
         "The series a run gives, in run_model's order: name, unit "
         "(UDUNITS-2), description.");
   m.def("run_models", &runModels, "parameter_sets"_a, "precipitation"_a,
-        "evaporation"_a, "catchment"_a = py::none(),
+        "evaporation"_a, "catchment"_a = py::none(), "start"_a = py::none(),
+        "snow_sets"_a = py::none(), "temperature"_a = py::none(),
         "Discharge of every step (columns) for each parameter set (rows of "
         "14), the sets run side by side; each row has the bits run_model "
-        "gives for its set.");
+        "gives for its set. With snow_sets (rows of the 7 snow parameters, "
+        "one a set), the snow routine runs first on the air temperature "
+        "(°C) of every step, the first step at start.");
+  m.def("check_sets", &checkSets, "parameter_sets"_a, "precipitation"_a,
+        "evaporation"_a, "catchment"_a = py::none(), "start"_a = py::none(),
+        "snow_sets"_a = py::none(), "temperature"_a = py::none(),
+        "RequestError naming the first problem run_models would refuse for "
+        "the same arguments; nothing is run.");
   m.def("_run_model_seconds", &runModelSeconds, "parameters"_a,
         "precipitation"_a, "evaporation"_a, "repeats"_a = 5,
         "Benchmark only: best time (s) of the C++ run into a new array.");

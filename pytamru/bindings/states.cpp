@@ -12,15 +12,21 @@ using namespace py::literals;
 
 namespace {
 
-// The state table's rows: name, unit, description, and whether the value
-// is a series (one number for each lag of the unit hydrograph).
+// The state table's rows, then the snowpack's: name, unit, description,
+// whether the value is a series (one number for each lag of the unit
+// hydrograph), and whether only a run with snow carries it.
 py::list stateTable() {
   py::list rows;
-  for (const tamru::fit::StateRow& row : tamru::fit::stateRows) {
-    rows.append(py::dict("name"_a = row.name, "unit"_a = row.unit,
-                         "description"_a = row.description,
-                         "series"_a = row.values != nullptr));
-  }
+  auto add = [&rows](const auto& table, bool snow) {
+    for (const tamru::fit::StateRow& row : table) {
+      rows.append(py::dict("name"_a = row.name, "unit"_a = row.unit,
+                           "description"_a = row.description,
+                           "series"_a = row.values != nullptr,
+                           "snow"_a = snow));
+    }
+  };
+  add(tamru::fit::stateRows, false);
+  add(tamru::fit::snowStateRows, true);
   return rows;
 }
 
@@ -44,6 +50,11 @@ py::dict stateContents(const std::string& text) {
     values[row.name] = row.value ? py::cast(state.carried.*row.value)
                                  : py::cast(state.carried.*row.values);
   }
+  if (state.carried.snowpack) {
+    for (const tamru::fit::StateRow& row : tamru::fit::snowStateRows) {
+      values[row.name] = state.carried.*row.value;
+    }
+  }
   py::object continuesAt = py::none();
   if (state.continuesAt) {
     continuesAt = py::cast(tamru::formatWrittenTime(*state.continuesAt));
@@ -61,7 +72,8 @@ void registerStates(py::module_& m) {
                                                      PyExc_ValueError);
   m.def("state_table", &stateTable,
         "The values a saved state holds, in the state file's order: name, "
-        "unit (UDUNITS-2), description, series (one value a lag).");
+        "unit (UDUNITS-2), description, series (one value a lag), snow (the "
+        "snowpack's, held by the state of a run with snow only).");
   m.def("state_text", &stateTextOf, "text"_a, "name"_a = "the state",
         "The state file's text, as the library writes it, of the state a "
         "text holds; StateFileError naming the text when it holds none.");
@@ -70,7 +82,8 @@ void registerStates(py::module_& m) {
         "StateFileError when it holds none.");
   m.def("state_contents", &stateContents, "text"_a,
         "What a state text holds: steps, continues_at, the fingerprints, "
-        "and values by the state table's names.");
+        "and values by the state table's names (the snowpack's when the "
+        "state holds one).");
 }
 
 }  // namespace tamru_python

@@ -56,7 +56,7 @@ from .sensitivity import (DEFAULT_SENSITIVITY_METHOD, SENSITIVITY_METHODS,
                           sensitivity)
 from .simulate import (Catchment, CatchmentError, Simulation, SnowSimulation,
                        simulate)
-from .states import STATE_TABLE, State, StateFileError
+from .states import SNOW_STATE_TABLE, STATE_TABLE, State, StateFileError
 
 __all__ = [
     "__version__", "RequestError", "UnwritableOutputError",
@@ -67,7 +67,8 @@ __all__ = [
     "potential_evaporation", "FILE_NAMES", "PARAMETER_NAMES",
     "InputFileError", "ParameterFileError", "Parameters", "SameFileError",
     "ScoreReport", "choose_period", "scores", "water_balance", "Catchment", "CatchmentError", "Simulation", "SnowSimulation",
-    "simulate", "STATE_TABLE", "State", "StateFileError",
+    "simulate", "STATE_TABLE", "SNOW_STATE_TABLE", "State",
+    "StateFileError",
     "plot_hydrograph", "plot_trace",
     "DEFAULT_SENSITIVITY_METHOD", "SENSITIVITY_METHODS", "sensitivity",
     "plot_sensitivity", "plot_morris_plane", "plot_sensitivity_windows",

@@ -28,7 +28,8 @@ import numpy
 from . import _tamru, counts
 from .forcing import TEMPERATURE
 from .parameters import (FILE_NAMES, PARAMETER_NAMES, SNOW_FILE_NAMES,
-                         Parameters, parameter_index, real_number)
+                         SNOW_PARAMETER_NAMES, Parameters, parameter_index,
+                         real_number, run_file_names, run_parameter_names)
 from .periods import (choose_period, first_time_text, period_times,
                       validation_period, zero_based)
 from .scores import ScoreReport, objective_key
@@ -61,10 +62,36 @@ def _range(name, value):
     return lower, upper
 
 
-def bounds_ranges(bounds=None, snow=False):
-    """(lower, upper) of all 14 parameters, in file order; with snow, the
-    snow routine's 7 after them, as a bounds file gives them (else their
-    defaults).
+def _bound_index(name):
+    """The position of a parameter, the model's or the snow routine's, given
+    by its Python name, in the order of a parameter file with snow."""
+    if name in SNOW_PARAMETER_NAMES:
+        return len(PARAMETER_NAMES) + SNOW_PARAMETER_NAMES.index(name)
+    return parameter_index(name)
+
+
+def _all_ranges(bounds):
+    """(lower, upper) of every parameter, the model's then the snow
+    routine's, from bounds as bounds_ranges takes them."""
+    if bounds is None:
+        return _tamru.default_bounds(snow=True)
+    if isinstance(bounds, (str, os.PathLike)):
+        return _tamru.read_bounds_file(os.fspath(bounds))
+    if not isinstance(bounds, collections.abc.Mapping):
+        raise TypeError("bounds must be a dict by parameter name or the path "
+                        f"of a bounds file, not {bounds!r}")
+    ranges = _tamru.default_bounds(snow=True)
+    for name, value in bounds.items():
+        ranges[_bound_index(name)] = _range(name, value)
+    _tamru.check_bounds(ranges)
+    return ranges
+
+
+def bounds_ranges(bounds=None, snow=False, job="calibration"):
+    """(lower, upper) of all 14 parameters, in file order; with snow, of
+    the 21 of a run with snow (the snow routine's after the model's).
+    Without snow, bounds that change a snow parameter's range are a
+    RequestError naming it, as tamru-fit refuses them for the job.
 
     bounds: None for the defaults; a path to a bounds file (lines such as
     ``upperTensionCapacity 10 40`` or ``initialMoistureRatio 0.6``); or a
@@ -76,27 +103,20 @@ def bounds_ranges(bounds=None, snow=False):
     >>> ranges[1], ranges[2]
     ((0.5, 0.5), (10.0, 40.0))
     """
-    if bounds is None:
-        return _tamru.default_bounds(snow)
-    if isinstance(bounds, (str, os.PathLike)):
-        return _tamru.read_bounds_file(os.fspath(bounds), snow)
-    if not isinstance(bounds, collections.abc.Mapping):
-        raise TypeError("bounds must be a dict by parameter name or the path "
-                        f"of a bounds file, not {bounds!r}")
-    ranges = _tamru.default_bounds(snow)
-    for name, value in bounds.items():
-        ranges[parameter_index(name)] = _range(name, value)
-    _tamru.check_bounds(ranges)
-    return ranges
+    ranges = _all_ranges(bounds)
+    if not snow:
+        _tamru.check_no_snow_bounds(ranges, job)
+    return ranges[:len(run_file_names(snow))]
 
 
-def default_bounds():
-    """The default bounds by Python name: (lower, upper) pairs.
+def default_bounds(snow=False):
+    """The default bounds by Python name: (lower, upper) pairs; with snow,
+    the snow routine's too.
 
     >>> default_bounds()["upper_tension_capacity"]
     (5.0, 50.0)
     """
-    return dict(zip(PARAMETER_NAMES, _tamru.default_bounds()))
+    return dict(zip(run_parameter_names(snow), bounds_ranges(snow=snow)))
 
 
 @dataclasses.dataclass(frozen=True, eq=False)
@@ -117,7 +137,8 @@ class CalibrationResult:
     table of it); period: the calibration steps (first, last), counted
     from 1, both included; period_times: the times of its first and last
     step (pandas.Timestamp) when the input has dates, else None; bounds:
-    the (lower, upper) of every parameter by name; method: the search;
+    the (lower, upper) of every parameter by name (with snow, the snow
+    routine's too); method: the search;
     at_bounds: the searched parameters the best set left within 1 % of
     their range's width from a bound, as parameters_at_bounds lists them;
     snow: with snow, the best snow parameters (7 numbers in
@@ -267,8 +288,10 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     snow, temperature: with snow=True the snow routine runs before the
     model, as tamru-fit calibrate --snow runs it, on the air temperature
     (°C) of every step (by default the temperature column of a Forcing
-    given alone), and its 7 parameters are searched within their default
-    bounds too (result.snow).
+    given alone), and its 7 parameters are searched too (result.snow),
+    within their default bounds unless bounds names them (by Python name,
+    or a bounds file's lines); bounds that name them without snow are a
+    RequestError, as tamru-fit refuses them.
 
     Returns a CalibrationResult. A KeyboardInterrupt (Ctrl-C) or SIGTERM
     stops the search and returns the best found so far with
@@ -285,7 +308,7 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
     if air is not None:
         air = as_series(TEMPERATURE, air)
-    ranges = bounds_ranges(bounds)
+    ranges = bounds_ranges(bounds, snow)
     series = o if index is None else index
     chosen = choose_period(series, warmup, period)
     validated = validation_period(series, validation)
@@ -321,6 +344,6 @@ def calibrate(precipitation, evaporation=None, observed=None, bounds=None,
         interrupted=raw["interrupted"],
         trace=_trace(raw["trace"], raw["free"]),
         period=chosen, period_times=period_times(chosen, index),
-        bounds=dict(zip(PARAMETER_NAMES, ranges)),
+        bounds=dict(zip(run_parameter_names(snow), ranges)),
         method=method, seed=settings["seed"], threads=raw["threads"],
         at_bounds=tuple(raw["at_bounds"]))

@@ -23,9 +23,14 @@ def add_forcing_options(parser, forcing_help):
     parser.add_argument("--utc-offset", help=_tamru.utc_offset_description)
 
 
+def forcing_reading(options):
+    """read_forcing's keywords the options give: the start time, the
+    columns, and the potential evaporation's method and site."""
+    return dict(start=options.start, columns=options.columns,
+                pet=options.pet, latitude=options.latitude,
+                longitude=options.longitude, utc_offset=options.utc_offset)
+
+
 def read_chosen_forcing(path, options):
     """The forcing at path, dated and read as the options say."""
-    return read_forcing(path, start=options.start, columns=options.columns,
-                        pet=options.pet, latitude=options.latitude,
-                        longitude=options.longitude,
-                        utc_offset=options.utc_offset)
+    return read_forcing(path, **forcing_reading(options))

@@ -62,6 +62,11 @@ def run_file_names(snow=False):
     return FILE_NAMES + (SNOW_FILE_NAMES if snow else ())
 
 
+def run_parameter_names(snow=False):
+    """The Python names of run_file_names(snow), in its order."""
+    return PARAMETER_NAMES + (SNOW_PARAMETER_NAMES if snow else ())
+
+
 def run_parameter_units(snow=False):
     """The units of run_file_names(snow), in its order."""
     return PARAMETER_UNITS + (SNOW_PARAMETER_UNITS if snow else ())

@@ -205,7 +205,9 @@ def water_balance(parameters, precipitation, evaporation=None, observed=None,
     potential_evaporation, simulated_discharge, storage_change,
     observed_discharge, simulated_on_observed, precipitation_on_observed),
     runoff ratios (None without precipitation), steps, observed_steps,
-    missing_observations and the catchment's area (km²).
+    missing_observations, the catchment's area (km²), and storage, what
+    storage_change is the change of, as tamru-fit names it ("tension and
+    free water", with snow "tension and free water and the snowpack").
 
     precipitation, evaporation, observed: as for tamru.calibrate (a
     Forcing alone may stand in their place). The model runs with

@@ -23,7 +23,8 @@ import numpy
 
 from . import _tamru
 from .forcing import COLUMNS, TEMPERATURE
-from .parameters import Parameters, real_number, with_snow
+from .parameters import (PARAMETER_NAMES, Parameters, real_number,
+                         run_file_names, with_snow)
 from .periods import check_time_index, first_time_text
 from .states import State
 
@@ -183,23 +184,54 @@ def catchment_value(catchment):
     return catchment.area, list(catchment.unit_hydrograph)
 
 
-def parameter_table(parameters):
-    """parameters as a (sets, 14) float64 array when it is a 2-D array-like
-    of numbers (a table of parameter sets), else None."""
+def parameter_table(parameters, snow=False):
+    """parameters as a (sets, 14) float64 array, with snow (sets, 21), when
+    it is a 2-D array-like of numbers (a table of parameter sets), else
+    None."""
     if isinstance(parameters, (Parameters, collections.abc.Mapping)):
         return None
     table = numpy.asarray(parameters)
     if table.ndim != 2:
         return None
-    if table.shape[1] != len(Parameters._fields):
-        raise ValueError(f"a table of parameter sets needs "
-                         f"{len(Parameters._fields)} columns, not shape "
-                         f"{table.shape}")
+    columns = len(run_file_names(snow))
+    if table.shape[1] != columns:
+        raise ValueError(f"a table of parameter sets"
+                         f"{' with snow' if snow else ''} needs {columns} "
+                         f"columns, not shape {table.shape}")
     if not (numpy.issubdtype(table.dtype, numpy.integer)
             or numpy.issubdtype(table.dtype, numpy.floating)):
         raise TypeError(f"a table of parameter sets must hold numbers, not "
                         f"{table.dtype}")
     return numpy.ascontiguousarray(table, dtype=numpy.float64)
+
+
+def _sets_arguments(table, precipitation, evaporation, catchment, start,
+                    temperature):
+    """run_models' arguments for a table of sets: the model's columns, and
+    with snow (21 columns) the snow routine's and the air temperature."""
+    count = len(PARAMETER_NAMES)
+    snow = table.shape[1] > count
+    return (numpy.ascontiguousarray(table[:, :count]), precipitation,
+            evaporation, catchment_value(catchment), start,
+            numpy.ascontiguousarray(table[:, count:]) if snow else None,
+            temperature if snow else None)
+
+
+def run_sets(table, precipitation, evaporation, catchment=None, start=None,
+             temperature=None):
+    """The discharge of every set of a (sets, 14) float64 table, with snow
+    (sets, 21) on the air temperature of every step, as a (sets, steps)
+    array; start (ISO 8601) dates the first step, for the snow routine's
+    seasonal swing and for the refusals' words."""
+    return _tamru.run_models(*_sets_arguments(
+        table, precipitation, evaporation, catchment, start, temperature))
+
+
+def check_sets(table, precipitation, evaporation, catchment=None, start=None,
+               temperature=None):
+    """What run_sets would refuse, refused (a RequestError), nothing run."""
+    _tamru.check_sets(*_sets_arguments(
+        table, precipitation, evaporation, catchment, start, temperature))
 
 
 def snow_temperature(snow, temperature, precipitation, evaporation):
@@ -269,22 +301,23 @@ def simulate(parameters, precipitation, evaporation=None, catchment=None,
     With snow=True the degree-day snow routine runs before the model, as
     tamru-fit simulate --snow runs it: parameters are then the 21 numbers
     of a parameter file with snow (the model's 14, then the 7 of
-    SNOW_PARAMETER_TABLE) or a mapping by name of them all; temperature is
+    SNOW_PARAMETER_TABLE) or a mapping by name of them all, or a table of
+    sets of shape (sets, 21), each row with the bits of its set alone;
+    temperature is
     the air temperature (°C) of every step, by default the temperature
     column of a Forcing given alone. Its dates (a pandas index of times)
-    give the seasonal swing of the degree-day factor. A run with snow has
-    no State, and its components are a SnowSimulation. The library refuses
+    give the seasonal swing of the degree-day factor. Its components are a
+    SnowSimulation, and its State holds the snowpack too. The library refuses
     a missing temperature column, a missing temperature (named by its step
     and time) and a snow parameter outside its domain as tamru-fit does.
     """
     air = snow_temperature(snow, temperature, precipitation, evaporation)
-    table = None if snow else parameter_table(parameters)
-    snow_values = None
-    if snow:
+    table = parameter_table(parameters, snow)
+    values = snow_values = None
+    if table is None and snow:
         values, snow_values = with_snow(parameters)
-    else:
-        values = None if table is not None else tuple(
-            Parameters.coerce(parameters))
+    elif table is None:
+        values = tuple(Parameters.coerce(parameters))
     (p, e), index = forcing_arrays(precipitation, evaporation)
     if air is not None:
         air = as_series(TEMPERATURE, air)
@@ -298,7 +331,7 @@ def simulate(parameters, precipitation, evaporation=None, catchment=None,
         if initial_state is not None or return_state:
             raise ValueError("a state is of one parameter set, not of a "
                              "table of sets")
-        run = _tamru.run_models(table, p, e, catchment_value(catchment))
+        run = run_sets(table, p, e, catchment, first_time_text(index), air)
         if index is None:
             return run
         return sys.modules["pandas"].DataFrame(run, columns=index)

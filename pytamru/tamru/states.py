@@ -25,8 +25,11 @@ from .safe_write import write_text
 
 #: The values a state holds, in the state file's order: a dict per value
 #: with name, unit (UDUNITS-2), description and series (one number for
-#: each lag of the unit hydrograph rather than one).
-STATE_TABLE = tuple(_tamru.state_table())
+#: each lag of the unit hydrograph rather than one); those of the
+#: snowpack, which follow them in the state of a run with snow only, are
+#: SNOW_STATE_TABLE.
+STATE_TABLE = tuple(row for row in _tamru.state_table() if not row["snow"])
+SNOW_STATE_TABLE = tuple(row for row in _tamru.state_table() if row["snow"])
 
 # A text that holds no state of the format this version reads, or a
 # damaged one (a ValueError), e.g. "state.txt: cut short: the last line
@@ -45,7 +48,8 @@ class State:
     steps: the steps run since the parameters' initial moisture;
     continues_at: the time of the step it goes on with ("2021-06-22T00:00"),
     None when its steps had no dates; values: by the names of STATE_TABLE,
-    a float each, a tuple for a series; parameters_fingerprint and
+    a float each, a tuple for a series, and of SNOW_STATE_TABLE when the
+    state holds a snowpack (snowpack); parameters_fingerprint and
     catchment_fingerprint: what a run that goes on from it must match.
     """
 
@@ -90,6 +94,13 @@ class State:
     def __hash__(self):
         return hash(self._text)
 
+    @property
+    def snowpack(self):
+        """Whether the state holds a snowpack (that of a run with snow)."""
+        return SNOW_STATE_TABLE[0]["name"] in self.values
+
     def __repr__(self):
+        pack = "".join(f", {row['name']}={self.values[row['name']]!r}"
+                       for row in SNOW_STATE_TABLE if self.snowpack)
         return (f"State(steps={self.steps}, "
-                f"continues_at={self.continues_at!r})")
+                f"continues_at={self.continues_at!r}{pack})")

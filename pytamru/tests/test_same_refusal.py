@@ -157,6 +157,51 @@ def simulate_with_snow():
 
 SIMULATE_WITH_SNOW = ["simulate", "--snow", "--forcing", "data.csv", "-p",
                       "snow.txt", "--output", "q.csv"]
+MISSING_TEMPERATURE = ("the snow routine needs the air temperature T of "
+                       "every step; step 2 (2021-01-01T01:00) has none")
+NO_TEMPERATURE = ("the snow routine needs the air temperature T of every "
+                  "step; the forcing has no T")
+# The ensemble of two sets with snow, each a row of snow.txt's values.
+ENSEMBLE_WITH_SNOW = ["ensemble", ".", "--snow", "--table", "sets.csv",
+                      "--forcing", "data.csv", "--output", "results",
+                      "--no-plot"]
+
+
+def snowy_ensemble(temperatures):
+    """snowy_csv, and sets.csv: snow.txt's values twice, a column each."""
+    snowy_csv(temperatures)
+    with open("sets.csv", "w") as file:
+        file.write(",".join(tamru.parameters.run_file_names(snow=True))
+                   + "\n")
+        for _ in range(2):
+            file.write(",".join(map(repr, snow_values())) + "\n")
+
+
+def simulate_sets_with_snow():
+    return tamru.simulate(numpy.array([snow_values()] * 2),
+                          tamru.read_forcing("data.csv"), snow=True)
+
+
+def snow_bounds_case(job, tamru_fit, api_job, **doors):
+    """The refusal of bounds naming a snow parameter for a job without
+    snow: tamru_fit's command with a bounds file, api_job(forcing,
+    bounds=..., progress=False) with the parameter by its Python name."""
+    return dict(
+        spoil=lambda: spoil("bounds.txt", "snowfallCorrection 0.6 0.8\n"),
+        status=2,
+        expected="the bounds give snowfallCorrection, a parameter of the "
+                 "snow routine, to a %s without snow" % job,
+        tamru_fit=tamru_fit,
+        api=lambda: api_job(forcing(),
+                            bounds={"snowfall_correction": (0.6, 0.8)},
+                            progress=False),
+        **doors)
+
+
+def ensemble_with_snow():
+    return parameter_ensemble([snow_values()] * 2,
+                              tamru.read_forcing("data.csv"), snow=True,
+                              progress=False)
 
 
 def snow_catchment():
@@ -446,12 +491,14 @@ CASES = {
                    "--initial-state", "state.txt"],
         api=lambda: tamru.State.read("state.txt")),
     "a missing temperature with snow": dict(
-        spoil=lambda: snowy_csv([-2, "nan", 3]),
-        status=2,
-        expected="the snow routine needs the air temperature T of every "
-                 "step; step 2 (2021-01-01T01:00) has none",
+        spoil=lambda: snowy_ensemble([-2, "nan", 3]), status=2,
+        expected=MISSING_TEMPERATURE,
         tamru_fit=SIMULATE_WITH_SNOW, api=simulate_with_snow,
-        cluster=snow_catchment),
+        python_m_tamru=ENSEMBLE_WITH_SNOW, cluster=snow_catchment),
+    "a missing temperature in a table of sets with snow": dict(
+        spoil=lambda: snowy_ensemble([-2, "nan", 3]),
+        expected=MISSING_TEMPERATURE, api=simulate_sets_with_snow,
+        cluster=ensemble_with_snow),
     "a snow parameter outside its domain": dict(
         spoil=lambda: snowy_csv([-2, 0, 3], SNOW.replace("0.8", "-0.8")),
         status=2,
@@ -459,13 +506,19 @@ CASES = {
                  "its domain [0, inf)",
         tamru_fit=SIMULATE_WITH_SNOW, api=simulate_with_snow),
     "no temperature with snow": dict(
-        spoil=lambda: snowy_csv(None), status=None,
-        expected="the snow routine needs the air temperature T of every "
-                 "step; the forcing has no T",
+        spoil=lambda: snowy_ensemble(None), status=2,
+        expected=NO_TEMPERATURE,
         api=lambda: tamru.water_balance(snow_values(),
                                         tamru.read_forcing("data.csv"),
                                         snow=True),
-        cluster=snow_catchment),
+        python_m_tamru=ENSEMBLE_WITH_SNOW, cluster=snow_catchment),
+    "no temperature in a table of sets with snow": dict(
+        spoil=lambda: snowy_ensemble(None), expected=NO_TEMPERATURE,
+        api=simulate_sets_with_snow, cluster=ensemble_with_snow),
+    "snow bounds without snow": snow_bounds_case(
+        "calibration", ["calibrate", "-C", ".", "--budget", "100", "-q"],
+        tamru.calibrate,
+        cluster=lambda: load_catchment("catchments/c1", RegionalSettings())),
     "samples of an analysis not a power of two": dict(
         spoil=None, status=2,
         expected="--samples 1000: must be a power of two, such as 512 or "

@@ -11,7 +11,7 @@ import pandas
 import pytest
 
 import tamru
-from tamru.parameters import read_with_snow
+from tamru.parameters import read_with_snow, run_parameter_names
 from tamru.simulate import SERIES_TABLE, SNOW_SERIES_TABLE
 
 # A forcing of winter and spring, cut from the snowy example: snow falls,
@@ -88,6 +88,66 @@ def test_the_scores_and_balance_are_those_of_tamru_fit(snowy,
     assert [lines[1].split()[-1], lines[4].split()[3]] == [
         "%.3f" % balance[key]
         for key in ("precipitation", "storage_change")]
+    # Both name what the storage holds, the pack too, in the same words.
+    assert lines[4].endswith("(%s, end minus start)" % balance["storage"])
+    assert balance["storage"] == "tension and free water and the snowpack"
+
+
+def test_bounds_name_the_snow_parameters_as_tamru_fit_reads_them(
+        snowy, tamru_fit_binary):
+    (snowy / "bounds.txt").write_text("snowfallCorrection 0.6 0.65\n"
+                                      "thresholdTemperature 0\n")
+    options = ["--budget", "300", "--seed", "2", "--method", "dds"]
+    tamru_fit(tamru_fit_binary, snowy, "calibrate", "--snow", "--forcing",
+              "forcing.csv", "-b", "bounds.txt", "-q", "--output", "fit.txt",
+              *options)
+    forcing = tamru.read_forcing(snowy / "forcing.csv")
+    by_name = {"snowfall_correction": (0.6, 0.65), "threshold_temperature": 0}
+    for bounds in (by_name, snowy / "bounds.txt"):
+        result = tamru.calibrate(forcing, snow=True, bounds=bounds,
+                                 budget=300, seed=2, method="dds",
+                                 progress=False)
+        result.write_parameters(snowy / "python.txt")
+        assert ((snowy / "python.txt").read_bytes()
+                == (snowy / "fit.txt").read_bytes())
+        assert result.bounds["snowfall_correction"] == (0.6, 0.65)
+        assert result.bounds["threshold_temperature"] == (0.0, 0.0)
+        assert list(result.bounds) == list(run_parameter_names(snow=True))
+        assert 0.6 <= result.snow[2] <= 0.65 and result.snow[0] == 0.0
+
+
+def test_a_table_of_sets_with_snow_has_the_bits_of_each_set(snowy):
+    forcing = tamru.read_forcing(snowy / "forcing.csv")
+    values = values_with_snow(snowy)
+    other = values[:-7] + [0.0, 0.5, 0.6, 1.5, 0.0, 0.0, 0.2]
+    table = tamru.simulate([values, other], forcing, snow=True)
+    for row, one in zip(table.to_numpy(), (values, other)):
+        alone = tamru.simulate(one, forcing, snow=True).to_numpy()
+        assert row.tobytes() == alone.tobytes()
+    with pytest.raises(ValueError, match="with snow needs 21 columns"):
+        tamru.simulate([values[:14]], forcing, snow=True)
+
+
+def test_a_saved_state_shows_its_snowpack(snowy):
+    forcing = tamru.read_forcing(snowy / "forcing.csv")
+    _, state = tamru.simulate(values_with_snow(snowy), forcing, snow=True,
+                              return_state=True)
+    names = [row["name"] for row in tamru.SNOW_STATE_TABLE]
+    assert names == ["snowpack_solid_water", "snowpack_liquid_water"]
+    assert list(state.values) == [row["name"] for row in
+                                  tamru.STATE_TABLE + tamru.SNOW_STATE_TABLE]
+    # The values are the state file's, which holds them by the same names.
+    for name in names:
+        line = next(line for line in state.to_text().splitlines()
+                    if line.startswith(name + " "))
+        assert float(line.split()[1]) == state.values[name]
+        assert f"{name}={state.values[name]!r}" in repr(state)
+    assert state.snowpack
+    _, plain = tamru.simulate(values_with_snow(snowy)[:14], forcing,
+                              return_state=True)
+    assert not plain.snowpack
+    assert "snowpack" not in repr(plain) and not set(names) & set(
+        plain.values)
 
 
 def test_a_calibration_writes_the_parameter_file_of_tamru_fit(
@@ -125,8 +185,10 @@ def test_a_warm_forcing_gives_the_bits_of_a_run_without_snow(snowy, dated):
         assert (getattr(with_snow, name).to_numpy().tobytes()
                 == series.to_numpy().tobytes()), name
     assert not with_snow.snowpack.any()
+    # The same numbers; the storage names the pack it holds.
     assert (tamru.water_balance(values, forcing, snow=True)
-            == tamru.water_balance(model, forcing))
+            == {**tamru.water_balance(model, forcing),
+                "storage": "tension and free water and the snowpack"})
 
 
 def test_python_and_tamru_fit_save_the_same_snowy_state(snowy,

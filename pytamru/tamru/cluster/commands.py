@@ -21,7 +21,8 @@ from .. import counts
 from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
                          METHODS, OBJECTIVES)
 from ..folder import FOLDER_FILE_NAMES, folder_files
-from ..forcing_options import add_forcing_options, read_chosen_forcing
+from ..forcing_options import (add_forcing_options, forcing_reading,
+                              read_chosen_forcing)
 from ..safe_write import refuse_unwritable_folder
 from ..periods import (DEFAULT_WARMUP, PERIOD_FORMS, VALIDATION_FORMS,
                        WARMUP_FORMS)
@@ -100,23 +101,30 @@ def _add_regional(commands, checked):
     sub.add_argument("--validation", help=(
         VALIDATION_FORMS + "; default: the steps after the calibration "
         "period"))
-    _catchments_forcing_options(sub, (
-        "calibrate", "a catchment's %s then holds the snow parameters after "
-        "the model's" % names["parameters"]))
+    _catchments_forcing_options(sub, "calibrate", (
+        "a catchment's %s then holds the snow parameters after the model's, "
+        "and its %s may bound them" % (names["parameters"], names["bounds"])))
     _cluster_options(sub, "regional-summary.png", checked)
 
 
-def _catchments_forcing_options(sub, snow):
+def _catchments_forcing_options(sub, command, holds):
     """The forcing options of a command over every catchment folder of a
-    folder, and --snow as the tamru-fit command snow[0] takes it, with
-    snow[1] saying what it changes in the catchment's files."""
+    folder, and --snow as tamru-fit `command` takes it; holds: what it
+    changes in the catchment's files."""
     names = FOLDER_FILE_NAMES
     add_forcing_options(sub, "name of every catchment folder's forcing "
                         "file: %s, or a dated CSV or NetCDF file (default: "
                         "%s)" % (names["forcing"], names["forcing"]))
+    _snow_option(sub, command, holds)
+
+
+def _snow_option(sub, command, holds):
+    """--snow, as tamru-fit `command` --snow; holds: what it changes in the
+    files read."""
     sub.add_argument("--snow", action="store_true", help=(
         "run the degree-day snow routine before the model on the forcing's "
-        "air temperature T, as tamru-fit %s --snow does; %s" % snow))
+        "air temperature T, as tamru-fit %s --snow does; %s"
+        % (command, holds)))
 
 
 def _search_options(sub, checked):
@@ -169,6 +177,11 @@ def _add_ensemble(commands, checked):
                         % (names["forcing"], names["forcing"]))
     sub.add_argument("--output", default="ensemble-results",
                      help="results folder (default: %(default)s)")
+    _snow_option(sub, "simulate", "every member needs T; the sets hold the "
+                 "snow parameters after the model's (--table: a column "
+                 "each, --samples: drawn within FOLDER/%s too), and so "
+                 "does FOLDER/%s for --members"
+                 % (names["bounds"], names["parameters"]))
     _cluster_options(sub, "ensemble-band.png", checked)
 
 
@@ -252,8 +265,8 @@ def run_regional(options):
                        validation=options.validation,
                        forcing=(options.forcing
                                 or FOLDER_FILE_NAMES["forcing"]),
-                       start=options.start, columns=options.columns,
-                       snow=options.snow, **_cluster(options))
+                       snow=options.snow, **forcing_reading(options),
+                       **_cluster(options))
     except KeyboardInterrupt:
         return _interrupted(options.output)
     print("%s; results in %s and %s"
@@ -305,15 +318,17 @@ def _run_ensemble(options):
 
 
 def _forcing_ensemble(options, files, shared):
-    from ..parameters import Parameters
+    from ..parameters import Parameters, read_with_snow
     from .ensemble import forcing_ensemble
     from .members import read_members
 
-    members = read_members(options.members, options.start, options.columns)
+    members = read_members(options.members, **forcing_reading(options))
+    read = read_with_snow if options.snow else Parameters.read
     run = forcing_ensemble(
-        Parameters.read(files["parameters"]),
+        read(files["parameters"]),
         members.precipitation, members.evaporation, members.observed,
-        members=members.names, start=members.start, **shared)
+        members=members.names, start=members.start, snow=options.snow,
+        temperature=members.temperature if options.snow else None, **shared)
     print("%d members run" % len(members.names))
     return run, members.failures + run.failures
 
@@ -323,14 +338,14 @@ def _parameter_ensemble(options, files, shared):
     from .sampling import latin_hypercube, read_parameter_table
 
     if options.table:
-        sets = read_parameter_table(options.table)
+        sets = read_parameter_table(options.table, options.snow)
     else:
         sets = latin_hypercube(options.samples, files["bounds"],
-                               seed=options.seed)
+                               seed=options.seed, snow=options.snow)
     forcing = read_chosen_forcing(files["forcing"], options)
     run = parameter_ensemble(
         sets, forcing, score=options.score, threshold=options.threshold,
-        **shared)
+        snow=options.snow, **shared)
     print("%d parameter sets run, %d behavioural (%s above %g)"
           % (len(sets), run.dataset.sizes["behavioural"], options.score,
              options.threshold))

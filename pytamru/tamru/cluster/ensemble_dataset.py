@@ -9,6 +9,7 @@ import pandas as pd
 import xarray as xr
 
 from .glue import QUANTILES, weighted_quantiles
+from ..parameters import run_file_names
 from ..scores import score_attributes
 from .results import (parameter_coordinates, parameter_value_attributes,
                       series_attributes)
@@ -58,6 +59,12 @@ def _shared_attributes(title, scored, failures):
             "failed": "; ".join(map(str, failures))}
 
 
+def _parameters_of(count):
+    """The parameter coordinates of sets of `count` values: the model's,
+    with the snow routine's when there are more."""
+    return parameter_coordinates(snow=count > len(run_file_names()))
+
+
 def parameter_ensemble_dataset(sets, columns, behavioural, discharge,
                                weights, forcing, start, score, threshold,
                                failures):
@@ -93,7 +100,7 @@ def parameter_ensemble_dataset(sets, columns, behavioural, discharge,
                              {"long_name": "share of the weight below",
                               "units": "1"}),
                 "time": time_coordinate(len(forcing.observed), start),
-                **parameter_coordinates()},
+                **_parameters_of(np.shape(sets)[1])},
         attrs={**_shared_attributes("parameter ensemble of the tamru model",
                                     forcing.period, failures),
                "score": score, "threshold": threshold})
@@ -129,7 +136,7 @@ def forcing_ensemble_dataset(parameters, columns, discharge, names,
                              {"long_name": "share of the members below",
                               "units": "1"}),
                 "time": time_coordinate(len(observed), start),
-                **parameter_coordinates()},
+                **_parameters_of(len(parameters))},
         attrs=_shared_attributes("forcing ensemble of the tamru model",
                                  scored, failures))
     return time_encoding(dataset)

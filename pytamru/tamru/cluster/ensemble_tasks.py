@@ -7,9 +7,8 @@ import dataclasses
 
 import numpy as np
 
-from ..parameters import FILE_NAMES, Parameters
 from ..scores import HEADLINE_SCORES, scores
-from ..simulate import simulate
+from ..simulate import run_sets
 from .runner import timed
 
 
@@ -23,17 +22,24 @@ class SharedForcing:
     observed: np.ndarray
     catchment: object
     period: tuple
+    # The time of the first step (ISO 8601, None undated), and with snow
+    # the air temperature of every step.
+    start: str | None = None
+    temperature: np.ndarray | None = None
 
 
 @dataclasses.dataclass(frozen=True)
 class SharedSet:
     """What every batch of a forcing ensemble shares, sent to each worker
-    once: the parameters, and what the members are scored against."""
+    once: the parameter set (with snow, the snow routine's after the
+    model's), what the members are scored against, and the time of their
+    first step."""
 
-    parameters: Parameters
+    parameters: tuple
     observed: np.ndarray
     catchment: object
     period: tuple
+    start: str | None = None
 
 
 def kept_scores(score=None):
@@ -52,22 +58,20 @@ def _score_columns(reports, keys):
             for key in keys}
 
 
-def run_sets(forcing, sets):
+def run_forcing_sets(forcing, sets):
     """The discharge of every parameter set (rows of `sets`) on the shared
     forcing, one row a set."""
     # The sets run side by side, each with the bits it has alone.
-    table = np.asarray(sets, dtype=np.float64).reshape(len(sets),
-                                                       len(FILE_NAMES))
-    return np.asarray(simulate(table, forcing.precipitation,
-                               forcing.evaporation, forcing.catchment)
-                      ).reshape(len(sets), len(forcing.observed))
+    return run_sets(np.asarray(sets, dtype=np.float64), forcing.precipitation,
+                    forcing.evaporation, forcing.catchment, forcing.start,
+                    forcing.temperature)
 
 
 def run_parameter_batch(forcing, sets, score, threshold):
     """One task: runs and scores the parameter sets (rows of `sets`); keeps
     the discharge of those whose score is above the threshold."""
     def work():
-        discharges = run_sets(forcing, sets)
+        discharges = run_forcing_sets(forcing, sets)
         reports = [scores(forcing.observed, discharge,
                           period=forcing.period).as_dict()
                    for discharge in discharges]
@@ -79,13 +83,17 @@ def run_parameter_batch(forcing, sets, score, threshold):
     return timed(work)
 
 
-def run_forcing_batch(shared, precipitation, evaporation):
-    """One task: runs the one parameter set on forcing members (rows) and
-    scores each against the observed discharge."""
+def run_forcing_batch(shared, precipitation, evaporation, temperature=None):
+    """One task: runs the one parameter set on forcing members (rows of
+    precipitation, evaporation and with snow temperature) and scores each
+    against the observed discharge."""
+    table = np.array([shared.parameters], dtype=np.float64)
+    air = [None] * len(precipitation) if temperature is None else temperature
+
     def work():
-        discharge = np.array([simulate(shared.parameters, p, e,
-                                       shared.catchment)
-                              for p, e in zip(precipitation, evaporation)])
+        discharge = np.array([
+            run_sets(table, p, e, shared.catchment, shared.start, t)[0]
+            for p, e, t in zip(precipitation, evaporation, air)])
         return {**_score_columns([scores(shared.observed, q,
                                          period=shared.period).as_dict()
                                   for q in discharge], kept_scores()),

@@ -46,8 +46,8 @@ from ..calibrate import (DEFAULT_BUDGET, DEFAULT_METHOD, DEFAULT_OBJECTIVE,
                          bounds_ranges, calibrate, search_method)
 from ..folder import FOLDER_FILE_NAMES, folder_files
 from ..forcing import read_forcing
-from ..parameters import (PARAMETER_NAMES, Parameters, read_with_snow,
-                          run_file_names)
+from ..parameters import (Parameters, read_with_snow, run_file_names,
+                          run_parameter_names)
 from ..safe_write import refuse_same_file, refuse_unwritable_folder
 from ..periods import (period_text, split_sample_periods, start_text,
                        warmup_text)
@@ -82,6 +82,12 @@ class RegionalSettings:
     start: str | None = None
     columns: str | None = None
     snow: bool = False
+    # The potential evaporation from the air temperature, as for
+    # tamru.read_forcing.
+    pet: str | None = None
+    latitude: float | None = None
+    longitude: float | None = None
+    utc_offset: str | None = None
 
     def __post_init__(self):
         object.__setattr__(self, "warmup", warmup_text(self.warmup) or None)
@@ -177,7 +183,8 @@ def check_searches(folders, settings):
     for folder in folders:
         try:
             bounds = bounds_ranges(
-                _tamru.folder_files(os.fspath(folder))["bounds"])
+                _tamru.folder_files(os.fspath(folder))["bounds"],
+                settings.snow)
         except (ValueError, OSError):
             continue
         _tamru.check_search(settings.method, settings.budget, bounds)
@@ -190,14 +197,17 @@ def load_catchment(folder, settings):
     files = folder_files(folder,
                          forcing=os.path.join(folder, settings.forcing))
     forcing = read_forcing(files["forcing"], start=settings.start,
-                           columns=settings.columns)
+                           columns=settings.columns, pet=settings.pet,
+                           latitude=settings.latitude,
+                           longitude=settings.longitude,
+                           utc_offset=settings.utc_offset)
     _tamru.check_forcing(forcing.precipitation, forcing.evaporation,
                          _iso(forcing.start))
     temperature = snow_air(forcing) if settings.snow else None
     return CatchmentInput(
         name=os.path.basename(folder), precipitation=forcing.precipitation,
         evaporation=forcing.evaporation, observed=forcing.observed,
-        bounds=tuple(bounds_ranges(files["bounds"])),
+        bounds=tuple(bounds_ranges(files["bounds"], settings.snow)),
         catchment=(Catchment.read(files["catchment"]) if files["catchment"]
                    else None),
         prior=read_if_there(folder, PRIOR,
@@ -238,7 +248,8 @@ def calibrate_catchment(data, seed, settings, threads=None):
     def work():
         result = calibrate(
             data.precipitation, data.evaporation, data.observed,
-            bounds=dict(zip(PARAMETER_NAMES, data.bounds)),
+            bounds=dict(zip(run_parameter_names(settings.snow),
+                            data.bounds)),
             objective=settings.objective, method=settings.method,
             seed=seed, threads=threads or worker_threads(),
             budget=settings.budget,
@@ -278,7 +289,8 @@ def regional(folder, output="regional-results", seeds=1,
              budget=DEFAULT_BUDGET, warmup=None, period=None,
              validation=None, forcing=FORCING, start=None, columns=None,
              client=None, scheduler=None, workers=None, progress=True,
-             threads=None, algorithm=None, calibration=None, snow=False):
+             threads=None, algorithm=None, calibration=None, snow=False,
+             pet=None, latitude=None, longitude=None, utc_offset=None):
     """Calibrates every catchment folder of `folder` from seeds 1 to
     `seeds`, one Dask task each, and writes regional.nc and regional.csv
     to `output`.
@@ -300,7 +312,10 @@ def regional(folder, output="regional-results", seeds=1,
     names of method and period. snow: the snow routine runs before the
     model on every catchment's air temperature (the forcing's temperature
     column), as for tamru.calibrate, and the results hold its 7 parameters
-    after the model's.
+    after the model's. pet, latitude, longitude, utc_offset: every
+    catchment's evaporation computed from its air temperature, as for
+    tamru.read_forcing (a catchment whose forcing the library refuses
+    then fails).
 
     Each result is saved in output/tasks as it arrives; a run started again
     over the same output (with the same options) computes only the
@@ -313,7 +328,8 @@ def regional(folder, output="regional-results", seeds=1,
                                 counts.budget(budget), warmup,
                                 calibration_period(period, calibration),
                                 validation, forcing, start_text(start),
-                                columns, bool(snow))
+                                columns, bool(snow), pet, latitude,
+                                longitude, utc_offset)
     # The texts are read for each catchment's series; what no series takes
     # is refused before any catchment is read or cluster started.
     _tamru.check_start_time(settings.start)

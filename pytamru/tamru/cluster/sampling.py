@@ -12,18 +12,20 @@ from scipy.stats import qmc
 
 from .. import _tamru, counts
 from ..calibrate import bounds_ranges
-from ..parameters import FILE_NAMES
+from ..parameters import FILE_NAMES, run_file_names
 
 
-def latin_hypercube(count, bounds=None, seed=1):
+def latin_hypercube(count, bounds=None, seed=1, snow=False):
     """`count` parameter sets, one a row in the order of the parameter
     file, spread within the bounds by a Latin hypercube of the free
     parameters (each free range cut into `count` equal strata, each
     stratum drawn once); fixed parameters keep their value. bounds: as
-    for tamru.calibrate. The same seed gives the same sets."""
+    for tamru.calibrate; with snow, the rows hold the snow routine's 7
+    parameters after the model's, drawn within their bounds too. The same
+    seed gives the same sets."""
     count = counts.samples(count)
     seed = counts.seed(seed)
-    ranges = np.array(bounds_ranges(bounds), dtype=float)
+    ranges = np.array(bounds_ranges(bounds, snow), dtype=float)
     free = ranges[:, 0] < ranges[:, 1]
     if not free.any():
         raise ValueError("every parameter is fixed: there is nothing to "
@@ -34,23 +36,26 @@ def latin_hypercube(count, bounds=None, seed=1):
     return sets
 
 
-def read_parameter_table(path):
+def read_parameter_table(path, snow=False):
     """Parameter sets from a CSV table with a column for each of the 14
     parameters by its name, as in files (imperviousFraction, ...; other
-    columns are ignored), one set a row; a row with a value that is no
-    number or outside its parameter's domain is a RequestError naming
-    it."""
+    columns are ignored), one set a row; with snow, a column for each of
+    the snow routine's 7 too, which follow the model's in each row. A row
+    with a value that is no number or outside its parameter's domain is a
+    RequestError naming it."""
     _refuse_misshapen_rows(path)
     # pandas' default parser may miss the last bit; sets are run exactly
     # as written.
     table = pd.read_csv(path, float_precision="round_trip")
-    missing = [name for name in FILE_NAMES if name not in table]
+    names = list(run_file_names(snow))
+    missing = [name for name in names if name not in table]
     if missing:
         raise ValueError("%s: no column for %s" % (path, ", ".join(missing)))
-    sets = _numbers_of(table[list(FILE_NAMES)], path)
+    sets = _numbers_of(table[names], path)
     # Refused before any cluster starts, naming the row by its line in the
     # file (the header line 1), as the forcing's reader does.
-    _tamru.check_parameter_sets(sets, "%s: line" % path, first_row=2)
+    model = np.ascontiguousarray(sets[:, :len(FILE_NAMES)])
+    _tamru.check_parameter_sets(model, "%s: line" % path, first_row=2)
     return sets
 
 

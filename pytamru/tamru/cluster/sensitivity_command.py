@@ -74,9 +74,9 @@ def add_sensitivity(commands, checked):
     _period_options(sub, "analysed", DEFAULT_WARMUP,
                     "analysed period: " + PERIOD_FORMS + "; default: the "
                     "steps after the warm-up")
-    _catchments_forcing_options(sub, (
-        "sensitivity", "the snow parameters that a catchment's %s leaves "
-        "free are analysed too" % names["bounds"]))
+    _catchments_forcing_options(sub, "sensitivity", (
+        "the snow parameters that a catchment's %s leaves free are analysed "
+        "too" % names["bounds"]))
     _cluster_options(sub, None, checked)
 
 
