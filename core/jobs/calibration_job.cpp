@@ -12,21 +12,6 @@ namespace fit {
 
 namespace {
 
-// Without snow, bounds for the snow routine would go unread; with it, the
-// air temperatures must be finite and a seasonal swing needs dates.
-void checkSnowBounds(const CalibrationRequest& request) {
-  const Record& record = request.record;
-  if (!record.snow()) {
-    checkNoSnowBounds(request.bounds, "calibration");
-    return;
-  }
-  checkAirTemperature(record, request.start);
-  const Range& swing =
-      request.bounds[parameterCount + snow::degreeDayAmplitude];
-  checkSeasonalSwing(swing.lower != 0 ? swing.lower : swing.upper,
-                     "the bounds", record);
-}
-
 void checkRequest(const CalibrationRequest& request) {
   checkBudget(request.settings.budget);
   if (request.threads) {
@@ -41,7 +26,7 @@ void checkRequest(const CalibrationRequest& request) {
     checkPeriod(*request.validation, request.record.steps,
                 "the validation period");
   }
-  checkSnowBounds(request);
+  checkSnowBox(request.record, request.start, request.bounds, "calibration");
 }
 
 std::vector<std::size_t> searchedParameters(const Bounds& bounds,

@@ -242,6 +242,18 @@ void checkBounds(const Bounds& bounds) {
   checkBoundsInDomain(bounds, "the bounds");
 }
 
+void checkSnowBox(const Record& record, std::optional<TimePoint> start,
+                  const Bounds& bounds, const char* job) {
+  if (!record.snow()) {
+    checkNoSnowBounds(bounds, job);
+    return;
+  }
+  checkAirTemperature(record, start);
+  const Range& swing = bounds[parameterCount + snow::degreeDayAmplitude];
+  checkSeasonalSwing(swing.lower != 0 ? swing.lower : swing.upper,
+                     "the bounds", record);
+}
+
 void checkCalibrationProblem(const CalibrationProblem& problem) {
   const Scorer& scorer = problem.scorer();
   if (scorer.presentObservations() == 0) {

@@ -106,6 +106,12 @@ void checkSnowRun(const Record& record, const SnowParameters& parameters,
 // without it (`job`, "calibration") would go unread: refused, naming it.
 void checkNoSnowBounds(const Bounds& bounds, const char* job);
 
+// The bounds of a search over the box (`job`, "calibration"): without
+// snow checkNoSnowBounds; with it the air temperatures must be finite and
+// a seasonal swing needs dates.
+void checkSnowBox(const Record& record, std::optional<TimePoint> start,
+                  const Bounds& bounds, const char* job);
+
 // A seasonal swing of the degree-day factor other than 0 needs the dates of
 // the steps (record.air.season); which names where it is given.
 void checkSeasonalSwing(double amplitude, const std::string& which,

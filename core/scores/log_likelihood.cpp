@@ -14,14 +14,24 @@ constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
 // 0.5 * log(2 pi), to the last bit of the double nearest it.
 const double halfLogTwoPi = 0.5 * std::log(2 * 3.141592653589793);
 
-// The error model's parameters by name: sigma0 = sigma and sigma1 = 0 for
-// the gaussian one, phi = 0 without autocorrelation.
-struct ErrorModel {
-  double sigma0 = 0;
-  double sigma1 = 0;
-  double phi = 0;
-  bool autocorrelated = false;
-};
+bool errorsInDomain(Likelihood likelihood, const double* errors) {
+  const LikelihoodRow& row = likelihoodRow(likelihood);
+  for (std::size_t k = 0; k < row.errors.size(); ++k) {
+    if (!errorParameterRow(row.errors[k]).domain.contains(errors[k])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool finiteOver(const double* simulated, Period period) {
+  for (std::size_t t = period.first; t <= period.last; ++t) {
+    if (!std::isfinite(simulated[t])) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 ErrorModel errorModelOf(Likelihood likelihood, const double* errors) {
   ErrorModel model;
@@ -44,25 +54,6 @@ ErrorModel errorModelOf(Likelihood likelihood, const double* errors) {
   return model;
 }
 
-bool errorsInDomain(Likelihood likelihood, const double* errors) {
-  const LikelihoodRow& row = likelihoodRow(likelihood);
-  for (std::size_t k = 0; k < row.errors.size(); ++k) {
-    if (!errorParameterRow(row.errors[k]).domain.contains(errors[k])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool finiteOver(const double* simulated, Period period) {
-  for (std::size_t t = period.first; t <= period.last; ++t) {
-    if (!std::isfinite(simulated[t])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 double logLikelihood(Likelihood likelihood, const double* errors,
                      const double* observed, const double* simulated,
                      Period period) {
@@ -80,7 +71,7 @@ double logLikelihood(Likelihood likelihood, const double* errors,
       runGoesOn = false;
       continue;
     }
-    const double sigma = model.sigma0 + model.sigma1 * simulated[t];
+    const double sigma = model.sigmaAt(simulated[t]);
     if (!(sigma > 0) || !std::isfinite(sigma)) return minusInfinity;
     const double eta = (observed[t] - simulated[t]) / sigma;
     double step;

@@ -36,6 +36,19 @@
 namespace tamru {
 namespace fit {
 
+// An error model's parameters by name: sigma0 = sigma and sigma1 = 0 for
+// the gaussian one; phi = 0 without autocorrelation.
+struct ErrorModel {
+  double sigma0 = 0;
+  double sigma1 = 0;
+  double phi = 0;
+  bool autocorrelated = false;
+  // sigma_t of a step whose simulated flow is simulated.
+  double sigmaAt(double simulated) const { return sigma0 + sigma1 * simulated; }
+};
+// errors as logLikelihood takes them.
+ErrorModel errorModelOf(Likelihood likelihood, const double* errors);
+
 // errors: the likelihood's error parameters in the order of its row of
 // likelihoodTable(). observed and simulated are read from period.first to
 // period.last.
