@@ -51,6 +51,13 @@ std::optional<int> readBoxInputs(const FolderFiles& files,
                                  Problems& problems, const char* done,
                                  Bounds& bounds, FitInputs& inputs);
 
+// readFitInputs, saying when the forcing file has problems that nothing
+// is `done` and returning exitInputProblem then.
+std::optional<int> readForcingInputs(const FolderFiles& files,
+                                     const InputOptions& options,
+                                     Problems& problems, const char* done,
+                                     FitInputs& inputs);
+
 // The period chosen by options on the forcing; throws PeriodError.
 Period periodOf(const PeriodOptions& options, const Forcing& forcing);
 
@@ -71,6 +78,11 @@ int usageError(const std::string& message);
 // returns false.
 bool writeOrSay(const std::string& path, const std::string& text,
                 const char* what);
+
+// writeOrSay for an output asked for; one not asked for (an empty path)
+// is no failure.
+bool writeIfAsked(const std::string& path, const std::string& text,
+                  const char* what);
 
 }  // namespace fit
 }  // namespace tamru

@@ -79,6 +79,20 @@ void checkSettings(const std::vector<double>& lower,
   }
 }
 
+// values[c * kept + i]: dimension j of chain c's draw burnIn + i.
+std::vector<double> keptValues(const DreamState& state, std::size_t burnIn,
+                               std::size_t j) {
+  const std::size_t kept = state.generations - burnIn;
+  std::vector<double> values(state.chains * kept);
+  for (std::size_t c = 0; c < state.chains; ++c) {
+    for (std::size_t i = 0; i < kept; ++i) {
+      values[c * kept + i] =
+          state.draws[((burnIn + i) * state.chains + c) * state.dimension + j];
+    }
+  }
+  return values;
+}
+
 class Sampler {
  public:
   Sampler(const LogDensity& target, const std::vector<double>& lower,
@@ -398,12 +412,12 @@ class Sampler {
         g < 2 * adapting_ || g < 8) {
       return false;
     }
-    DreamResult probe;
-    probe.state = state;
-    probe.burnIn = g / 2;
-    diagnose(probe);
-    for (double r : probe.rhat) {
-      if (!(r < settings_.rhatLimit)) return false;
+    for (std::size_t j = 0; j < state.dimension; ++j) {
+      const std::vector<double> values = keptValues(state, g / 2, j);
+      if (!(splitRhat(values, state.chains, g - g / 2) <
+            settings_.rhatLimit)) {
+        return false;
+      }
     }
     return true;
   }
@@ -440,13 +454,7 @@ void diagnose(DreamResult& result) {
   result.rhat.assign(d, std::numeric_limits<double>::quiet_NaN());
   result.ess.assign(d, std::numeric_limits<double>::quiet_NaN());
   for (std::size_t j = 0; j < d && kept >= 4; ++j) {
-    std::vector<double> values(n * kept);
-    for (std::size_t c = 0; c < n; ++c) {
-      for (std::size_t i = 0; i < kept; ++i) {
-        values[c * kept + i] =
-            state.draws[((result.burnIn + i) * n + c) * d + j];
-      }
-    }
+    const std::vector<double> values = keptValues(state, result.burnIn, j);
     result.rhat[j] = splitRhat(values, n, kept);
     result.ess[j] = effectiveSampleSize(values, n, kept);
   }

@@ -46,6 +46,7 @@ void checkRequest(const SamplingRequest& request) {
                        ": at most " + std::to_string(maxSamplingBudget) +
                        " runs in one sampling, whose draws are all kept");
   }
+  checkCount(countLimit("chains"), request.settings.chains);
   if (request.threads) checkThreadCount(*request.threads);
   checkForcing(request.record, request.start);
   checkCatchment(request.catchment);
