@@ -122,6 +122,7 @@ class Sampler {
     }
     state.random = random.state();
     const std::vector<double> densities = evaluate(starts);
+    state.evaluations = settings_.chains;
     for (std::size_t c = 0; c < settings_.chains; ++c) {
       record(state, starts[c], densities[c], false);
     }
