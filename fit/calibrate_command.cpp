@@ -2,7 +2,6 @@
 // over a calibration period, writes them as a parameter file, and reports
 // their scores over that period and a validation period.
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -19,6 +18,7 @@
 #include "fit/fit_inputs.h"
 #include "fit/forcing_options.h"
 #include "fit/progress.h"
+#include "fit/stop_signals.h"
 #include "fit/score_report.h"
 #include "core/jobs/provenance.h"
 #include "core/jobs/score_report_text.h"
@@ -29,15 +29,6 @@ namespace tamru {
 namespace fit {
 
 namespace {
-
-volatile std::sig_atomic_t interruptedBy = 0;
-
-// The first Ctrl-C or SIGTERM asks the search to stop after its current
-// batch; a second one ends the program at once.
-extern "C" void askToStop(int signal) {
-  interruptedBy = signal;
-  std::signal(signal, SIG_DFL);
-}
 
 // Everything a calibration is set up with before its first run.
 struct Setup {
@@ -301,7 +292,7 @@ std::optional<int> runRequest(const CalibrateOptions& options,
   observer.progress = [&](std::uint64_t evaluations, double best) {
     progress.update(evaluations, scoreFromObjective(objective, best));
   };
-  observer.stopRequested = [] { return interruptedBy != 0; };
+  observer.stopRequested = stopAsked;
   checkpointFailed = false;
   if (checkpoint) {
     observer.checkpoint = [&](const CheckpointUpdate& update) {
@@ -309,9 +300,7 @@ std::optional<int> runRequest(const CalibrateOptions& options,
           !checkpointWritten(checkpoint->update(update)) || checkpointFailed;
     };
   }
-  interruptedBy = 0;
-  std::signal(SIGINT, askToStop);
-  std::signal(SIGTERM, askToStop);
+  catchStopSignals();
   try {
     result = calibrate(setup.request, observer, resume);
   } catch (const std::exception& error) {
@@ -322,8 +311,7 @@ std::optional<int> runRequest(const CalibrateOptions& options,
     checkpointFailed =
         !checkpointWritten(checkpoint->flush()) || checkpointFailed;
   }
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  releaseStopSignals();
   progress.finish();
   return std::nullopt;
 }
@@ -406,7 +394,7 @@ int interruptedStatus(const CalibrateOptions& options, const Setup& setup,
                options.checkpoint.empty()
                    ? ""
                    : "; --resume continues from the checkpoint");
-  return 128 + interruptedBy;
+  return stoppedStatus();
 }
 
 }  // namespace

@@ -326,6 +326,11 @@ CLI::App* addSampleCommand(CLI::App& app, tamru::fit::SampleOptions& sample) {
                       "write the 95 % predictive band as CSV (time or step, "
                       "period, observed, lower, median, upper, param_lower, "
                       "param_upper)");
+  command->add_option("--checkpoint", sample.checkpoint,
+                      "save the chains to this file after every generation; "
+                      "no other search may use it while this one runs");
+  command->add_flag("--resume", sample.resume,
+                    "continue from the --checkpoint file");
   command->add_flag("-q,--quiet", sample.quiet,
                     "no progress on standard error");
   return command;

@@ -13,9 +13,11 @@
 #include "core/jobs/sampling_job.h"
 #include "core/jobs/sampling_table.h"
 #include "core/scores/time_periods.h"
+#include "core/searches/checkpoint_file.h"
 #include "fit/commands.h"
 #include "fit/fit_inputs.h"
 #include "fit/progress.h"
+#include "fit/stop_signals.h"
 
 namespace tamru {
 namespace fit {
@@ -28,8 +30,21 @@ struct Setup {
   SamplingRequest request;  // its record and catchment those of inputs
 };
 
+// A file beside the checkpoint, if there is one.
+std::string besideCheckpoint(const SampleOptions& options,
+                             std::string (*pathOf)(const std::string&)) {
+  return options.checkpoint.empty() ? std::string()
+                                    : pathOf(options.checkpoint);
+}
+
 std::vector<NamedFile> outputsOf(const SampleOptions& options) {
-  return {{"--draws", options.draws}, {"--band", options.band}};
+  return {{"--draws", options.draws},
+          {"--band", options.band},
+          {"--checkpoint", options.checkpoint},
+          {"the checkpoint journal",
+           besideCheckpoint(options, checkpointJournalPath)},
+          {"the checkpoint lock",
+           besideCheckpoint(options, checkpointLockPath)}};
 }
 
 // The settings of the options; the library checks them with the request.
@@ -84,14 +99,57 @@ std::optional<int> prepare(const SampleOptions& options, Setup& setup,
   return std::nullopt;
 }
 
+// Takes the checkpoint's lock and reads it to resume from; returns an exit
+// status when another search holds it or it cannot be read.
+std::optional<int> openCheckpoint(const SampleOptions& options,
+                                  const Setup& setup,
+                                  std::optional<CheckpointFile>& file,
+                                  Checkpoint& resumeFrom) {
+  if (options.resume && options.checkpoint.empty()) {
+    return usageError("--resume needs --checkpoint FILE");
+  }
+  if (options.checkpoint.empty()) return std::nullopt;
+  SearchSettings limits;
+  limits.budget = setup.request.settings.budget;
+  try {
+    file.emplace(options.checkpoint);
+    // A journal row a draw: the acceptance, the log-likelihood and the
+    // values of every parameter a run may sample.
+    if (options.resume) {
+      resumeFrom = file->read(limits, tableParameterCount +
+                                          errorParameterCount + 1);
+    }
+  } catch (const std::runtime_error& error) {  // the lock, the reading
+    return usageError(error.what());
+  }
+  return std::nullopt;
+}
+
 std::optional<int> runRequest(const SampleOptions& options, const Setup& setup,
-                              SamplingResult& result) {
+                              CheckpointFile* checkpoint,
+                              const Checkpoint* resume,
+                              SamplingResult& result, bool& checkpointFailed) {
   Progress progress(stderr, setup.request.settings.budget, options.quiet,
                     "runs");
+  SamplingObserver observer;
+  observer.progress = [&progress](std::uint64_t runs) {
+    progress.update(runs);
+  };
+  observer.stopRequested = stopAsked;
+  checkpointFailed = false;
+  if (checkpoint) {
+    observer.checkpoint = [&](const CheckpointUpdate& update) {
+      if (const auto failure = checkpoint->update(update)) {
+        std::fprintf(stderr, "%s: %s\n", programName, failure->c_str());
+        checkpointFailed = true;
+      }
+    };
+  }
+  catchStopSignals();
+  const std::string resuming =
+      options.resume ? options.checkpoint + ": cannot resume: " : "";
   try {
-    result = samplePosterior(setup.request, [&progress](std::uint64_t runs) {
-      progress.update(runs);
-    });
+    result = samplePosterior(setup.request, observer, resume);
   } catch (const ThreadStartError& error) {
     progress.finish();
     std::fprintf(stderr, "%s: cannot start %llu threads: %s\n", programName,
@@ -100,7 +158,17 @@ std::optional<int> runRequest(const SampleOptions& options, const Setup& setup,
   } catch (const std::invalid_argument& error) {  // the request, the settings
     progress.finish();
     return usageError(error.what());
+  } catch (const std::runtime_error& error) {  // the checkpoint
+    progress.finish();
+    return usageError(resuming + error.what());
   }
+  if (checkpoint) {
+    if (const auto failure = checkpoint->flush()) {
+      std::fprintf(stderr, "%s: %s\n", programName, failure->c_str());
+      checkpointFailed = true;
+    }
+  }
+  releaseStopSignals();
   progress.finish();
   return std::nullopt;
 }
@@ -128,9 +196,30 @@ int runSample(const SampleOptions& options) {
   if (const std::optional<int> status = prepare(options, setup, problems)) {
     return *status;
   }
-  SamplingResult result;
-  if (const std::optional<int> status = runRequest(options, setup, result)) {
+  // Held until the sampling ends: no other search writes the checkpoint.
+  std::optional<CheckpointFile> checkpoint;
+  Checkpoint resumeFrom;
+  if (const std::optional<int> status =
+          openCheckpoint(options, setup, checkpoint, resumeFrom)) {
     return *status;
+  }
+  SamplingResult result;
+  bool checkpointFailed = false;
+  if (const std::optional<int> status = runRequest(
+          options, setup, checkpoint ? &*checkpoint : nullptr,
+          options.resume ? &resumeFrom : nullptr, result, checkpointFailed)) {
+    return *status;
+  }
+  if (result.dream.stop == DreamStop::interrupted) {
+    std::fprintf(stderr,
+                 "%s: interrupted after %llu runs; nothing is written%s\n",
+                 programName,
+                 static_cast<unsigned long long>(
+                     result.dream.state.evaluations),
+                 options.checkpoint.empty()
+                     ? ""
+                     : "; --resume continues from the checkpoint");
+    return stoppedStatus();
   }
   // The files first: a reader of the report that stops early (a pipe to
   // head) must not cost them.
@@ -141,7 +230,7 @@ int runSample(const SampleOptions& options) {
                          "the band") &&
             written;
   printSummary(setup, result);
-  return written ? exitClean : exitInputProblem;
+  return written && !checkpointFailed ? exitClean : exitInputProblem;
 }
 
 }  // namespace fit

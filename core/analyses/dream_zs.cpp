@@ -79,6 +79,28 @@ void checkSettings(const std::vector<double>& lower,
   }
 }
 
+Point fromPrior(KeyedRandom& random, const std::vector<double>& lower,
+                const std::vector<double>& upper) {
+  Point point(lower.size());
+  for (std::size_t j = 0; j < point.size(); ++j) {
+    point[j] =
+        std::min(upper[j], lower[j] + random.uniform() * (upper[j] - lower[j]));
+  }
+  return point;
+}
+
+// The first archive, M0 points from the prior: the seed's first numbers.
+std::vector<double> firstArchive(KeyedRandom& random,
+                                 const std::vector<double>& lower,
+                                 const std::vector<double>& upper) {
+  std::vector<double> archive;
+  for (std::size_t k = 0; k < archivePerDimension * lower.size(); ++k) {
+    const Point z = fromPrior(random, lower, upper);
+    archive.insert(archive.end(), z.begin(), z.end());
+  }
+  return archive;
+}
+
 // values[c * kept + i]: dimension j of chain c's draw burnIn + i.
 std::vector<double> keptValues(const DreamState& state, std::size_t burnIn,
                                std::size_t j) {
@@ -112,13 +134,10 @@ class Sampler {
     state.dimension = lower_.size();
     state.crossoverWeights.fill(1.0 / crossoverCount);
     KeyedRandom random(partKey(settings_.seed, samplerPart));
-    for (std::size_t k = 0; k < archivePerDimension * lower_.size(); ++k) {
-      const Point z = fromPrior(random);
-      state.archive.insert(state.archive.end(), z.begin(), z.end());
-    }
+    state.archive = firstArchive(random, lower_, upper_);
     std::vector<Point> starts;
     for (std::size_t c = 0; c < settings_.chains; ++c) {
-      starts.push_back(fromPrior(random));
+      starts.push_back(fromPrior(random, lower_, upper_));
     }
     state.random = random.state();
     const std::vector<double> densities = evaluate(starts);
@@ -150,15 +169,6 @@ class Sampler {
     double logJacobian = 0;      // of a snooker move
     std::size_t crossover = crossoverCount;  // none: a snooker move
   };
-
-  Point fromPrior(KeyedRandom& random) const {
-    Point point(lower_.size());
-    for (std::size_t j = 0; j < point.size(); ++j) {
-      point[j] = std::min(upper_[j],
-                          lower_[j] + random.uniform() * (upper_[j] - lower_[j]));
-    }
-    return point;
-  }
 
   std::vector<double> evaluate(const std::vector<Point>& points) {
     std::vector<double> densities;
@@ -432,6 +442,18 @@ class Sampler {
 };
 
 }  // namespace
+
+void rebuildArchive(DreamState& state, const std::vector<double>& lower,
+                    const std::vector<double>& upper, std::uint64_t seed) {
+  KeyedRandom random(partKey(seed, samplerPart));
+  state.archive = firstArchive(random, lower, upper);
+  const std::size_t row = state.chains * state.dimension;
+  for (std::size_t g = archiveEvery; g < state.generations; g += archiveEvery) {
+    const auto first = state.draws.begin() + static_cast<std::ptrdiff_t>(g * row);
+    state.archive.insert(state.archive.end(), first,
+                         first + static_cast<std::ptrdiff_t>(row));
+  }
+}
 
 std::uint64_t minimumDreamBudget(std::size_t chains) {
   return 10 * static_cast<std::uint64_t>(chains);

@@ -113,6 +113,12 @@ DreamResult sampleDreamZs(const LogDensity& target,
                           const DreamObserver& observer = {},
                           const DreamState* resume = nullptr);
 
+// The archive of state from its draws and the seed: the first archive
+// drawn again, and the chains' states of every tenth generation. A
+// checkpoint keeps the draws, not the archive.
+void rebuildArchive(DreamState& state, const std::vector<double>& lower,
+                    const std::vector<double>& upper, std::uint64_t seed);
+
 // x folded back into [lower, upper] across its ends, as often as it takes
 // (a mirror at each end): lower <= result <= upper.
 double reflectIntoBounds(double x, double lower, double upper);

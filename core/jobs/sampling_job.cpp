@@ -8,10 +8,13 @@
 
 #include "core/analyses/keyed_random.h"
 #include "core/jobs/calibration_job.h"
+#include "core/jobs/fingerprint.h"
+#include "core/jobs/sampling_checkpoint.h"
 #include "core/jobs/request_checks.h"
 #include "core/scores/log_likelihood.h"
 #include "core/scores/scores.h"
 #include "core/searches/worker_pool.h"
+#include "formats/number_format.h"
 
 namespace tamru {
 namespace fit {
@@ -214,6 +217,27 @@ PeriodBand bandOf(const char* name, Period period, const BandRuns& runs,
 
 }  // namespace
 
+std::string samplingInputs(const SamplingRequest& request) {
+  const DreamSettings& settings = request.settings;
+  std::string errors;
+  for (const Range& range : request.errorBounds) {
+    errors += " " + shortestText(range.lower) + " " + shortestText(range.upper);
+  }
+  return std::string("likelihood ") + likelihoodKey(request.likelihood) +
+         ", chains " + std::to_string(settings.chains) + ", seed " +
+         std::to_string(settings.seed) + ", budget " +
+         std::to_string(settings.budget) + ", rhat " +
+         shortestText(settings.rhatLimit) + ", steps " +
+         std::to_string(request.record.steps) + ", period " +
+         std::to_string(request.calibration.first + 1) + " to " +
+         std::to_string(request.calibration.last + 1) +
+         (request.record.snow() ? ", snow" : "") + "; forcing " +
+         forcingFingerprint(request.record).text() + " catchment " +
+         catchmentFingerprint(request.catchment).text() + " bounds " +
+         boundsFingerprint(request.bounds, request.record.snow()).text() +
+         " errors" + errors;
+}
+
 double quantileOfSorted(const std::vector<double>& sorted, double q) {
   const double position = q * static_cast<double>(sorted.size() - 1);
   const std::size_t below = static_cast<std::size_t>(position);
@@ -223,7 +247,8 @@ double quantileOfSorted(const std::vector<double>& sorted, double q) {
 }
 
 SamplingResult samplePosterior(const SamplingRequest& request,
-                               const SamplingObserver& observer) {
+                               const SamplingObserver& observer,
+                               const Checkpoint* resume) {
   checkRequest(request);
   std::optional<WorkerPool> pool;
   startWorkers(pool, request.threads);
@@ -253,16 +278,31 @@ SamplingResult samplePosterior(const SamplingRequest& request,
                                    observed, discharge, request.calibration);
     });
   };
-  DreamObserver watch;
-  if (observer) {
-    watch.generation = [&](const DreamState& s) { observer(s.evaluations); };
+  const std::string inputs = samplingInputs(request);
+  std::optional<RestoredSampling> restored;
+  if (resume) {
+    restored = restoreSampling(*resume, inputs, request.settings, lower, upper);
   }
+  SamplingJournal journal(inputs,
+                          restored ? restored->state.logDensities.size() : 0,
+                          restored ? restored->journalBytes : 0);
+  DreamObserver watch;
+  watch.generation = [&](const DreamState& s) {
+    if (observer.progress) observer.progress(s.evaluations);
+    if (observer.checkpoint) {
+      const SamplingJournal::Update u = journal.update(s);
+      observer.checkpoint({u.state, u.journalKept, u.journalRows});
+    }
+  };
+  watch.stopRequested = observer.stopRequested;
   const auto clock = std::chrono::steady_clock::now();
-  result.dream = sampleDreamZs(target, lower, upper, request.settings, watch);
+  result.dream = sampleDreamZs(target, lower, upper, request.settings, watch,
+                               restored ? &restored->state : nullptr);
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - clock)
           .count();
   result.threads = pool->threads();
+  if (result.dream.stop == DreamStop::interrupted) return result;
   const std::vector<Point> points =
       bandPoints(result.dream, request.bandDraws);
   result.bandDraws = points.size();

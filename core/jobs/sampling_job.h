@@ -16,6 +16,7 @@
 #include "core/scores/period.h"
 #include "core/searches/bounds.h"
 #include "core/searches/calibration.h"
+#include "core/searches/search.h"
 #include "core/tables/likelihoods.h"
 #include "formats/time_point.h"
 #include "model/catchment.h"
@@ -63,22 +64,41 @@ struct SamplingResult {
   // parameters whose bounds are not one value.
   std::vector<std::size_t> sampled;
   std::vector<ErrorParameter> sampledErrors;
-  std::vector<PeriodBand> bands;  // calibration, then validation
+  std::vector<PeriodBand> bands;  // calibration, then validation; none
+                                  // when interrupted
   std::size_t bandDraws = 0;      // draws the band simulated
   std::size_t threads = 0;
   double seconds = 0;  // the sampling's wall-clock time
 };
 
-// Told after each generation: model runs so far.
-using SamplingObserver = std::function<void(std::uint64_t runs)>;
+// What a door sees while the chains run; every call comes from the
+// thread that called samplePosterior.
+struct SamplingObserver {
+  // After each generation: model runs so far.
+  std::function<void(std::uint64_t runs)> progress;
+  // After each generation: the checkpoint's new state and journal rows
+  // (see core/jobs/sampling_checkpoint.h).
+  std::function<void(const CheckpointUpdate& update)> checkpoint;
+  // Asked before each generation; true stops the chains, and the result
+  // has no band.
+  std::function<bool()> stopRequested;
+};
+
+// What a checkpoint of request must have been made with to resume: the
+// options and the fingerprints of the data.
+std::string samplingInputs(const SamplingRequest& request);
 
 // Checks the request (budget, threads, forcing, catchment, bounds of the
 // parameters and of the error parameters, periods, observations in the
 // calibration period, snow), then samples and computes the band. Throws
 // RequestError or std::invalid_argument naming the problem before any run;
 // ThreadStartError when the threads cannot be started.
+// With resume (a checkpoint of the same request) the chains go on from it
+// to the draws an uninterrupted sampling gives; a checkpoint of another
+// throws CheckpointInputsMismatch, a damaged one std::runtime_error.
 SamplingResult samplePosterior(const SamplingRequest& request,
-                               const SamplingObserver& observer = {});
+                               const SamplingObserver& observer = {},
+                               const Checkpoint* resume = nullptr);
 
 // The q-quantile of sorted values, interpolated linearly between order
 // statistics at position q (n - 1).

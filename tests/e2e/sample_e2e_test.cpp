@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
+#include <regex>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +113,60 @@ TEST_F(Sample, TheBoundsFileFixesAnErrorParameter) {
   EXPECT_EQ(header.find("sigma1"), std::string::npos) << header;
   EXPECT_EQ(header.find("imperviousFraction"), std::string::npos) << header;
   EXPECT_NE(header.find(",sigma0"), std::string::npos) << header;
+}
+
+// Long enough that the interruption, sent once the first checkpoint is
+// there, comes well before the end.
+const Arguments interruptible =
+    base + Arguments{"--budget", "30000", "--rhat", "0"};
+
+TEST_F(Sample, AnInterruptedSamplingResumesToTheFilesOfAnUninterruptedOne) {
+  const Outcome whole = fit(interruptible + Arguments{"--draws", "whole.csv",
+                                                      "--band", "wb.csv"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const Arguments checkpointed =
+      interruptible + Arguments{"--checkpoint", "c.txt", "--draws", "d.csv",
+                                "--band", "b.csv"};
+  const pid_t pid = start(TAMRU_FIT_BINARY, checkpointed + Arguments{"-j", "2"});
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int raw = 0;
+  bool ended = false;
+  while (!fs::exists(dir_ / "c.txt") &&
+         !(ended = waitpid(pid, &raw, WNOHANG) == pid) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(ended) << "ended before its first checkpoint";
+  if (!fs::exists(dir_ / "c.txt")) {
+    kill(pid, SIGKILL);
+    finish(pid);
+    FAIL() << "no checkpoint within a minute";
+  }
+  kill(pid, SIGINT);
+  const Outcome interrupted = finish(pid);
+  ASSERT_EQ(interrupted.status, 130)
+      << "not interrupted: " << interrupted.out << interrupted.err;
+  EXPECT_TRUE(std::regex_match(
+      interrupted.err,
+      std::regex("tamru-fit: interrupted after [0-9]+ runs; nothing is "
+                 "written; --resume continues from the checkpoint\n")))
+      << interrupted.err;
+  EXPECT_FALSE(fs::exists(dir_ / "d.csv"));
+  const Outcome resumed =
+      fit(checkpointed + Arguments{"--resume", "-j", "1"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(read("d.csv"), read("whole.csv"));
+  EXPECT_EQ(read("b.csv"), read("wb.csv"));
+  // A resume with more chains is of another sampling.
+  const Outcome other = fit(base + Arguments{"--budget", "30000", "--rhat",
+                                             "0", "--checkpoint", "c.txt",
+                                             "--resume", "--chains", "4"});
+  EXPECT_EQ(other.status, 2);
+  EXPECT_NE(other.err.find("c.txt: cannot resume: the checkpoint is of "
+                           "another sampling"),
+            std::string::npos)
+      << other.err;
 }
 
 struct RefusalCase : case_table::NamedCase {

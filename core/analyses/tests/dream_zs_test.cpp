@@ -218,6 +218,10 @@ TEST(DreamZs, TheSameSeedGivesTheSameDrawsAndAResumeGoesOnAsIfNeverStopped) {
   EXPECT_EQ(resumed.state.draws, whole.state.draws);
   EXPECT_EQ(resumed.state.logDensities, whole.state.logDensities);
   EXPECT_EQ(resumed.state.archive, whole.state.archive);
+  DreamState drawsAlone = stopped.state;
+  drawsAlone.archive.clear();
+  rebuildArchive(drawsAlone, wideLower, wideUpper, settings.seed);
+  EXPECT_EQ(drawsAlone.archive, stopped.state.archive);
   DreamSettings other = settings;
   other.seed = 8;
   EXPECT_NE(sampleDreamZs(gaussian, wideLower, wideUpper, other).state.draws,

@@ -112,6 +112,64 @@ TEST(SamplingJob, TheBandIsOrderedAndCoversEachPeriodStepByStep) {
   }
 }
 
+// The checkpoint as a door's file keeps it: the state replaced, the
+// journal cut to what the state counts and appended.
+struct SavedCheckpoint {
+  Checkpoint files;
+  void update(const CheckpointUpdate& u) {
+    files.state = u.state;
+    files.journal = files.journal.substr(0, u.journalKept) + u.journalRows;
+  }
+};
+
+TEST(SamplingJob, AnInterruptedAndResumedSamplingEqualsAnUninterruptedOne) {
+  SamplingInputs in;
+  in.request.settings.rhatLimit = 1.2;
+  const SamplingRequest& request = in.ready();
+  const SamplingResult whole = samplePosterior(request);
+  SavedCheckpoint saved;
+  std::size_t asked = 0;
+  SamplingObserver first;
+  first.checkpoint = [&](const CheckpointUpdate& u) { saved.update(u); };
+  first.stopRequested = [&] { return ++asked > 60; };
+  const SamplingResult stopped = samplePosterior(request, first);
+  EXPECT_EQ(stopped.dream.stop, DreamStop::interrupted);
+  EXPECT_TRUE(stopped.bands.empty());
+  // Stopped again after more generations, from the first checkpoint.
+  asked = 0;
+  const SamplingResult again = samplePosterior(request, first, &saved.files);
+  EXPECT_EQ(again.dream.stop, DreamStop::interrupted);
+  SamplingObserver second;
+  second.checkpoint = [&](const CheckpointUpdate& u) { saved.update(u); };
+  const SamplingResult resumed = samplePosterior(request, second, &saved.files);
+  EXPECT_EQ(resumed.dream.stop, whole.dream.stop);
+  EXPECT_EQ(resumed.dream.state.draws, whole.dream.state.draws);
+  EXPECT_EQ(resumed.dream.state.logDensities, whole.dream.state.logDensities);
+  EXPECT_EQ(resumed.dream.state.accepted, whole.dream.state.accepted);
+  EXPECT_EQ(resumed.dream.state.evaluations, whole.dream.state.evaluations);
+  EXPECT_EQ(resumed.bands[0].lower, whole.bands[0].lower);
+  EXPECT_EQ(resumed.bands[1].upper, whole.bands[1].upper);
+}
+
+TEST(SamplingJob, ACheckpointOfAnotherSamplingIsRefused) {
+  SamplingInputs in;
+  SavedCheckpoint saved;
+  SamplingObserver observer;
+  observer.checkpoint = [&](const CheckpointUpdate& u) { saved.update(u); };
+  samplePosterior(in.ready(), observer);
+  SamplingInputs other;
+  other.request.settings.seed = 4;
+  EXPECT_THROW(samplePosterior(other.ready(), {}, &saved.files),
+               CheckpointInputsMismatch);
+  SamplingInputs changedData;
+  changedData.observed[120] = 0.75;
+  EXPECT_THROW(samplePosterior(changedData.ready(), {}, &saved.files),
+               CheckpointInputsMismatch);
+  Checkpoint cut = saved.files;
+  cut.journal.resize(cut.journal.size() / 2);
+  EXPECT_THROW(samplePosterior(in.ready(), {}, &cut), std::runtime_error);
+}
+
 TEST(SamplingJob, QuantilesInterpolateBetweenOrderStatistics) {
   const std::vector<double> sorted{1, 2, 4, 8, 16};
   struct Case {
