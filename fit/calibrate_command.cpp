@@ -14,6 +14,7 @@
 #include "core/searches/methods.h"
 #include "core/jobs/output_files.h"
 #include "core/scores/periods.h"
+#include "fit/checkpoint_option.h"
 #include "fit/commands.h"
 #include "fit/fit_inputs.h"
 #include "fit/forcing_options.h"
@@ -39,23 +40,16 @@ struct Setup {
   std::string provenance;
 };
 
-// A file beside the checkpoint, if there is one.
-std::string besideCheckpoint(const CalibrateOptions& options,
-                             std::string (*pathOf)(const std::string&)) {
-  return options.checkpoint.empty() ? std::string()
-                                    : pathOf(options.checkpoint);
-}
-
 // Every file the calibration writes.
 std::vector<NamedFile> outputsOf(const CalibrateOptions& options,
                                  const Setup& setup) {
-  return {{"--output", setup.output},
-          {"the provenance file", setup.provenance},
-          {"--trace", options.trace},
-          {"--checkpoint", options.checkpoint},
-          {"the checkpoint journal",
-           besideCheckpoint(options, checkpointJournalPath)},
-          {"the checkpoint lock", besideCheckpoint(options, checkpointLockPath)}};
+  std::vector<NamedFile> outputs{{"--output", setup.output},
+                                 {"the provenance file", setup.provenance},
+                                 {"--trace", options.trace}};
+  for (NamedFile& file : checkpointOutputs(options.checkpoint)) {
+    outputs.push_back(std::move(file));
+  }
+  return outputs;
 }
 
 // No output over an input or another output.
@@ -233,28 +227,6 @@ bool checkpointWritten(const std::optional<std::string>& failure) {
   return !failure;
 }
 
-// Takes the checkpoint's lock and reads it to resume from; returns an exit
-// status when another search holds it or it cannot be read.
-std::optional<int> openCheckpoint(const CalibrateOptions& options,
-                                  const Setup& setup,
-                                  std::optional<CheckpointFile>& file,
-                                  Checkpoint& resumeFrom) {
-  if (options.resume && options.checkpoint.empty()) {
-    return usageError("--resume needs --checkpoint FILE");
-  }
-  if (options.checkpoint.empty()) return std::nullopt;
-  try {
-    file.emplace(options.checkpoint);
-    if (options.resume) {
-      resumeFrom = file->read(setup.request.settings,
-                              parametersOfRun(setup.request.record.snow()));
-    }
-  } catch (const std::runtime_error& error) {  // the lock, the reading
-    return usageError(error.what());
-  }
-  return std::nullopt;
-}
-
 // The exit status of a calibration refused when it starts.
 int refusal(const std::exception& error, const CalibrateOptions& options,
             const Setup& setup) {
@@ -409,8 +381,10 @@ int runCalibrate(const CalibrateOptions& options) {
   // Held until the calibration ends: no other search writes the checkpoint.
   std::optional<CheckpointFile> checkpoint;
   Checkpoint resumeFrom;
-  if (const std::optional<int> status =
-          openCheckpoint(options, setup, checkpoint, resumeFrom)) {
+  if (const std::optional<int> status = openCheckpoint(
+          options.checkpoint, options.resume, setup.request.settings,
+          parametersOfRun(setup.request.record.snow()), checkpoint,
+          resumeFrom)) {
     return *status;
   }
   CalibrationResult result;

@@ -14,6 +14,7 @@
 #include "core/jobs/sampling_table.h"
 #include "core/scores/time_periods.h"
 #include "core/searches/checkpoint_file.h"
+#include "fit/checkpoint_option.h"
 #include "fit/commands.h"
 #include "fit/fit_inputs.h"
 #include "fit/progress.h"
@@ -30,21 +31,13 @@ struct Setup {
   SamplingRequest request;  // its record and catchment those of inputs
 };
 
-// A file beside the checkpoint, if there is one.
-std::string besideCheckpoint(const SampleOptions& options,
-                             std::string (*pathOf)(const std::string&)) {
-  return options.checkpoint.empty() ? std::string()
-                                    : pathOf(options.checkpoint);
-}
-
 std::vector<NamedFile> outputsOf(const SampleOptions& options) {
-  return {{"--draws", options.draws},
-          {"--band", options.band},
-          {"--checkpoint", options.checkpoint},
-          {"the checkpoint journal",
-           besideCheckpoint(options, checkpointJournalPath)},
-          {"the checkpoint lock",
-           besideCheckpoint(options, checkpointLockPath)}};
+  std::vector<NamedFile> outputs{{"--draws", options.draws},
+                                 {"--band", options.band}};
+  for (NamedFile& file : checkpointOutputs(options.checkpoint)) {
+    outputs.push_back(std::move(file));
+  }
+  return outputs;
 }
 
 // The settings of the options; the library checks them with the request.
@@ -96,32 +89,6 @@ std::optional<int> prepare(const SampleOptions& options, Setup& setup,
   request.record = setup.inputs.record();
   request.start = setup.inputs.forcing.start;
   request.catchment = setup.inputs.catchment;
-  return std::nullopt;
-}
-
-// Takes the checkpoint's lock and reads it to resume from; returns an exit
-// status when another search holds it or it cannot be read.
-std::optional<int> openCheckpoint(const SampleOptions& options,
-                                  const Setup& setup,
-                                  std::optional<CheckpointFile>& file,
-                                  Checkpoint& resumeFrom) {
-  if (options.resume && options.checkpoint.empty()) {
-    return usageError("--resume needs --checkpoint FILE");
-  }
-  if (options.checkpoint.empty()) return std::nullopt;
-  SearchSettings limits;
-  limits.budget = setup.request.settings.budget;
-  try {
-    file.emplace(options.checkpoint);
-    // A journal row a draw: the acceptance, the log-likelihood and the
-    // values of every parameter a run may sample.
-    if (options.resume) {
-      resumeFrom = file->read(limits, tableParameterCount +
-                                          errorParameterCount + 1);
-    }
-  } catch (const std::runtime_error& error) {  // the lock, the reading
-    return usageError(error.what());
-  }
   return std::nullopt;
 }
 
@@ -199,8 +166,14 @@ int runSample(const SampleOptions& options) {
   // Held until the sampling ends: no other search writes the checkpoint.
   std::optional<CheckpointFile> checkpoint;
   Checkpoint resumeFrom;
-  if (const std::optional<int> status =
-          openCheckpoint(options, setup, checkpoint, resumeFrom)) {
+  SearchSettings limits;
+  limits.budget = setup.request.settings.budget;
+  // A journal row a draw: the acceptance, the log-likelihood and the values
+  // of every parameter a run may sample.
+  if (const std::optional<int> status = openCheckpoint(
+          options.checkpoint, options.resume, limits,
+          tableParameterCount + errorParameterCount + 1, checkpoint,
+          resumeFrom)) {
     return *status;
   }
   SamplingResult result;
