@@ -90,11 +90,9 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
                           request.bounds, setup.inputs)) {
       return status;
     }
-    const Forcing& forcing = setup.inputs.forcing;
-    request.calibration = periodOf(options.period, forcing);
-    request.validation =
-        validationFromText(options.validation, forcing.steps(), forcing.start,
-                           forcing.zoning);
+    calibrationPeriods(options.period, options.validation,
+                       setup.inputs.forcing, request.calibration,
+                       request.validation);
   } catch (const std::runtime_error& error) {
     return usageError(error.what());
   }

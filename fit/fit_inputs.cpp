@@ -107,6 +107,15 @@ bool writeOrSay(const std::string& path, const std::string& text,
   return false;
 }
 
+void calibrationPeriods(const PeriodOptions& options,
+                        const std::string& validationText,
+                        const Forcing& forcing, Period& calibration,
+                        std::optional<Period>& validation) {
+  calibration = periodOf(options, forcing);
+  validation = validationFromText(validationText, forcing.steps(),
+                                  forcing.start, forcing.zoning);
+}
+
 bool writeIfAsked(const std::string& path, const std::string& text,
                   const char* what) {
   return path.empty() || writeOrSay(path, text, what);

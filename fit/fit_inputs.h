@@ -61,6 +61,13 @@ std::optional<int> readForcingInputs(const FolderFiles& files,
 // The period chosen by options on the forcing; throws PeriodError.
 Period periodOf(const PeriodOptions& options, const Forcing& forcing);
 
+// The calibration period chosen by options and the validation period of
+// its text (empty: none) on the forcing; throws PeriodError.
+void calibrationPeriods(const PeriodOptions& options,
+                        const std::string& validationText,
+                        const Forcing& forcing, Period& calibration,
+                        std::optional<Period>& validation);
+
 // Reads the parameter file at path into parameters, and with snow the snow
 // routine's parameters that follow them; false, with the file's problems
 // reported to problems, when a value could not be read (it would stand as 0

@@ -75,11 +75,9 @@ std::optional<int> prepare(const SampleOptions& options, Setup& setup,
                                               setup.inputs)) {
       return status;
     }
-    const Forcing& forcing = setup.inputs.forcing;
-    request.calibration = periodOf(options.period, forcing);
-    request.validation =
-        validationFromText(options.validation, forcing.steps(), forcing.start,
-                           forcing.zoning);
+    calibrationPeriods(options.period, options.validation,
+                       setup.inputs.forcing, request.calibration,
+                       request.validation);
   } catch (const std::runtime_error& error) {
     return usageError(error.what());
   }
