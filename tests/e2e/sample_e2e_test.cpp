@@ -103,6 +103,15 @@ TEST_F(Sample, WritesEveryDrawAndABandRowForEveryStepOfBothPeriods) {
   EXPECT_NE(r.out.find("  sigma1 "), std::string::npos);
 }
 
+// The help lists the likelihoods from the library's table.
+TEST_F(Sample, HelpIsPrintedWithStatus0) {
+  const Outcome r = fit({"sample", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("heteroscedastic_ar1: heteroscedastic errors"),
+            std::string::npos)
+      << r.out;
+}
+
 // An error parameter fixed in the bounds file is not sampled.
 TEST_F(Sample, TheBoundsFileFixesAnErrorParameter) {
   write("b.txt", "sigma1 0.05\nimperviousFraction 0.02\n");
