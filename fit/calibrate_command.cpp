@@ -2,7 +2,6 @@
 // over a calibration period, writes them as a parameter file, and reports
 // their scores over that period and a validation period.
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -15,10 +14,12 @@
 #include "core/searches/methods.h"
 #include "core/jobs/output_files.h"
 #include "core/scores/periods.h"
+#include "fit/checkpoint_option.h"
 #include "fit/commands.h"
 #include "fit/fit_inputs.h"
 #include "fit/forcing_options.h"
 #include "fit/progress.h"
+#include "fit/stop_signals.h"
 #include "fit/score_report.h"
 #include "core/jobs/provenance.h"
 #include "core/jobs/score_report_text.h"
@@ -30,15 +31,6 @@ namespace fit {
 
 namespace {
 
-volatile std::sig_atomic_t interruptedBy = 0;
-
-// The first Ctrl-C or SIGTERM asks the search to stop after its current
-// batch; a second one ends the program at once.
-extern "C" void askToStop(int signal) {
-  interruptedBy = signal;
-  std::signal(signal, SIG_DFL);
-}
-
 // Everything a calibration is set up with before its first run.
 struct Setup {
   FolderFiles files;
@@ -48,23 +40,16 @@ struct Setup {
   std::string provenance;
 };
 
-// A file beside the checkpoint, if there is one.
-std::string besideCheckpoint(const CalibrateOptions& options,
-                             std::string (*pathOf)(const std::string&)) {
-  return options.checkpoint.empty() ? std::string()
-                                    : pathOf(options.checkpoint);
-}
-
 // Every file the calibration writes.
 std::vector<NamedFile> outputsOf(const CalibrateOptions& options,
                                  const Setup& setup) {
-  return {{"--output", setup.output},
-          {"the provenance file", setup.provenance},
-          {"--trace", options.trace},
-          {"--checkpoint", options.checkpoint},
-          {"the checkpoint journal",
-           besideCheckpoint(options, checkpointJournalPath)},
-          {"the checkpoint lock", besideCheckpoint(options, checkpointLockPath)}};
+  std::vector<NamedFile> outputs{{"--output", setup.output},
+                                 {"the provenance file", setup.provenance},
+                                 {"--trace", options.trace}};
+  for (NamedFile& file : checkpointOutputs(options.checkpoint)) {
+    outputs.push_back(std::move(file));
+  }
+  return outputs;
 }
 
 // No output over an input or another output.
@@ -105,11 +90,9 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
                           request.bounds, setup.inputs)) {
       return status;
     }
-    const Forcing& forcing = setup.inputs.forcing;
-    request.calibration = periodOf(options.period, forcing);
-    request.validation =
-        validationFromText(options.validation, forcing.steps(), forcing.start,
-                           forcing.zoning);
+    calibrationPeriods(options.period, options.validation,
+                       setup.inputs.forcing, request.calibration,
+                       request.validation);
   } catch (const std::runtime_error& error) {
     return usageError(error.what());
   }
@@ -242,28 +225,6 @@ bool checkpointWritten(const std::optional<std::string>& failure) {
   return !failure;
 }
 
-// Takes the checkpoint's lock and reads it to resume from; returns an exit
-// status when another search holds it or it cannot be read.
-std::optional<int> openCheckpoint(const CalibrateOptions& options,
-                                  const Setup& setup,
-                                  std::optional<CheckpointFile>& file,
-                                  Checkpoint& resumeFrom) {
-  if (options.resume && options.checkpoint.empty()) {
-    return usageError("--resume needs --checkpoint FILE");
-  }
-  if (options.checkpoint.empty()) return std::nullopt;
-  try {
-    file.emplace(options.checkpoint);
-    if (options.resume) {
-      resumeFrom = file->read(setup.request.settings,
-                              parametersOfRun(setup.request.record.snow()));
-    }
-  } catch (const std::runtime_error& error) {  // the lock, the reading
-    return usageError(error.what());
-  }
-  return std::nullopt;
-}
-
 // The exit status of a calibration refused when it starts.
 int refusal(const std::exception& error, const CalibrateOptions& options,
             const Setup& setup) {
@@ -301,7 +262,7 @@ std::optional<int> runRequest(const CalibrateOptions& options,
   observer.progress = [&](std::uint64_t evaluations, double best) {
     progress.update(evaluations, scoreFromObjective(objective, best));
   };
-  observer.stopRequested = [] { return interruptedBy != 0; };
+  observer.stopRequested = stopAsked;
   checkpointFailed = false;
   if (checkpoint) {
     observer.checkpoint = [&](const CheckpointUpdate& update) {
@@ -309,9 +270,7 @@ std::optional<int> runRequest(const CalibrateOptions& options,
           !checkpointWritten(checkpoint->update(update)) || checkpointFailed;
     };
   }
-  interruptedBy = 0;
-  std::signal(SIGINT, askToStop);
-  std::signal(SIGTERM, askToStop);
+  catchStopSignals();
   try {
     result = calibrate(setup.request, observer, resume);
   } catch (const std::exception& error) {
@@ -322,8 +281,7 @@ std::optional<int> runRequest(const CalibrateOptions& options,
     checkpointFailed =
         !checkpointWritten(checkpoint->flush()) || checkpointFailed;
   }
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  releaseStopSignals();
   progress.finish();
   return std::nullopt;
 }
@@ -406,7 +364,7 @@ int interruptedStatus(const CalibrateOptions& options, const Setup& setup,
                options.checkpoint.empty()
                    ? ""
                    : "; --resume continues from the checkpoint");
-  return 128 + interruptedBy;
+  return stoppedStatus();
 }
 
 }  // namespace
@@ -421,8 +379,10 @@ int runCalibrate(const CalibrateOptions& options) {
   // Held until the calibration ends: no other search writes the checkpoint.
   std::optional<CheckpointFile> checkpoint;
   Checkpoint resumeFrom;
-  if (const std::optional<int> status =
-          openCheckpoint(options, setup, checkpoint, resumeFrom)) {
+  if (const std::optional<int> status = openCheckpoint(
+          options.checkpoint, options.resume, setup.request.settings,
+          parametersOfRun(setup.request.record.snow()), checkpoint,
+          resumeFrom)) {
     return *status;
   }
   CalibrationResult result;

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "core/analyses/dream_zs.h"
 #include "core/analyses/sensitivity_methods.h"
 #include "core/searches/methods.h"
+#include "core/tables/likelihoods.h"
 #include "core/tables/objectives.h"
 
 namespace tamru {
@@ -100,7 +102,26 @@ struct SensitivityOptions {
   bool quiet = false;
 };
 
+// What `sample` samples and where its draws and band go.
+struct SampleOptions {
+  InputOptions input;
+  PeriodOptions period;
+  std::string validation;  // empty: none
+  std::string likelihood = likelihoodKey(defaultLikelihood);
+  std::uint64_t chains = defaultChains;
+  double rhat = defaultRhatLimit;
+  std::uint64_t budget = defaultBudget;
+  std::uint64_t seed = 1;
+  std::optional<std::uint64_t> threads;  // none: every core
+  std::string draws;  // CSV of every draw; empty: none
+  std::string band;   // CSV of the predictive band; empty: none
+  std::string checkpoint;  // empty: none
+  bool resume = false;
+  bool quiet = false;
+};
+
 int runScore(const ScoreOptions& options);
+int runSample(const SampleOptions& options);
 int runSensitivity(const SensitivityOptions& options);
 int runCalibrate(const CalibrateOptions& options);
 int runSimulate(const SimulateOptions& options);

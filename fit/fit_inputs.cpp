@@ -54,6 +54,13 @@ std::optional<int> readBoxInputs(const FolderFiles& files,
                                  Problems& problems, const char* done,
                                  Bounds& bounds, FitInputs& inputs) {
   bounds = boundsAt(files.bounds);
+  return readForcingInputs(files, options, problems, done, inputs);
+}
+
+std::optional<int> readForcingInputs(const FolderFiles& files,
+                                     const InputOptions& options,
+                                     Problems& problems, const char* done,
+                                     FitInputs& inputs) {
   inputs = readFitInputs(files, options, problems);
   if (!problems.found()) return std::nullopt;
   std::fprintf(stderr, "%s: the forcing file has problems; nothing is %s\n",
@@ -98,6 +105,20 @@ bool writeOrSay(const std::string& path, const std::string& text,
   std::fprintf(stderr, "%s: %s: cannot write %s: %s\n", programName,
                path.c_str(), what, std::strerror(errno));
   return false;
+}
+
+void calibrationPeriods(const PeriodOptions& options,
+                        const std::string& validationText,
+                        const Forcing& forcing, Period& calibration,
+                        std::optional<Period>& validation) {
+  calibration = periodOf(options, forcing);
+  validation = validationFromText(validationText, forcing.steps(),
+                                  forcing.start, forcing.zoning);
+}
+
+bool writeIfAsked(const std::string& path, const std::string& text,
+                  const char* what) {
+  return path.empty() || writeOrSay(path, text, what);
 }
 
 }  // namespace fit

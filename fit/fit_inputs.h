@@ -51,8 +51,22 @@ std::optional<int> readBoxInputs(const FolderFiles& files,
                                  Problems& problems, const char* done,
                                  Bounds& bounds, FitInputs& inputs);
 
+// readFitInputs, saying when the forcing file has problems that nothing
+// is `done` and returning exitInputProblem then.
+std::optional<int> readForcingInputs(const FolderFiles& files,
+                                     const InputOptions& options,
+                                     Problems& problems, const char* done,
+                                     FitInputs& inputs);
+
 // The period chosen by options on the forcing; throws PeriodError.
 Period periodOf(const PeriodOptions& options, const Forcing& forcing);
+
+// The calibration period chosen by options and the validation period of
+// its text (empty: none) on the forcing; throws PeriodError.
+void calibrationPeriods(const PeriodOptions& options,
+                        const std::string& validationText,
+                        const Forcing& forcing, Period& calibration,
+                        std::optional<Period>& validation);
 
 // Reads the parameter file at path into parameters, and with snow the snow
 // routine's parameters that follow them; false, with the file's problems
@@ -71,6 +85,11 @@ int usageError(const std::string& message);
 // returns false.
 bool writeOrSay(const std::string& path, const std::string& text,
                 const char* what);
+
+// writeOrSay for an output asked for; one not asked for (an empty path)
+// is no failure.
+bool writeIfAsked(const std::string& path, const std::string& text,
+                  const char* what);
 
 }  // namespace fit
 }  // namespace tamru

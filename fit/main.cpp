@@ -263,24 +263,99 @@ CLI::App* addSensitivityCommand(CLI::App& app,
   return command;
 }
 
+// A positive number as text, for --rhat; the library checks its range.
+const CLI::Validator rhatText(
+    [](std::string& text) -> std::string {
+      try {
+        std::size_t used = 0;
+        std::stod(text, &used);
+        if (used == text.size()) return "";
+      } catch (const std::exception&) {
+      }
+      return "needs a number, not \"" + text + "\"";
+    },
+    "NUMBER");
+
+// What the sampling is: likelihood, chains, stopping, seed, threads,
+// bounds.
+void addSamplingOptions(CLI::App& command, tamru::fit::SampleOptions& sample) {
+  using namespace tamru::fit;
+  command
+      .add_option("-l,--likelihood", sample.likelihood,
+                  "the error model: " + likelihoodHelp())
+      ->capture_default_str();
+  command
+      .add_option("--chains", sample.chains,
+                  "Markov chains, at least " + std::to_string(minimumChains))
+      ->check(readByTheLibrary(countOfKey, "chains"))
+      ->capture_default_str();
+  command
+      .add_option("--rhat", sample.rhat,
+                  "stop once every split R-hat over the second half of the "
+                  "chains is below this; 0: spend the whole budget")
+      ->check(rhatText)
+      ->capture_default_str();
+  command.add_option(
+      "-b,--bounds", sample.input.bounds,
+      "bounds file: the uniform prior, one line per parameter, NAME LOWER "
+      "UPPER or NAME VALUE (fixed), the error parameters by name too; "
+      "default: bounds.txt in the folder if there is one, else the default "
+      "bounds");
+  command.add_option("--budget", sample.budget, "model runs at most")
+      ->check(readByTheLibrary(countOfKey, "budget"))
+      ->capture_default_str();
+  addSeedAndThreads(command, sample.seed, sample.threads,
+                    "seed of the chains and the band's noise; the same seed "
+                    "gives the same draws whatever the threads");
+}
+
+CLI::App* addSampleCommand(CLI::App& app, tamru::fit::SampleOptions& sample) {
+  CLI::App* command = app.add_subcommand(
+      "sample",
+      "sample the posterior of the parameters and an error model by "
+      "DREAM(ZS) over the calibration period, with the 95 % predictive band");
+  addInputOptions(*command, sample.input);
+  addPeriodOptions(*command, sample.period, "calibration");
+  command->add_option("--validation", sample.validation,
+                      tamru::fit::validationForms);
+  addSamplingOptions(*command, sample);
+  command->add_option("--draws", sample.draws,
+                      "write every draw as CSV (chain, draw, "
+                      "log_likelihood, the sampled values by name)");
+  command->add_option("--band", sample.band,
+                      "write the 95 % predictive band as CSV (time or step, "
+                      "period, observed, lower, median, upper, param_lower, "
+                      "param_upper)");
+  command->add_option("--checkpoint", sample.checkpoint,
+                      "save the chains to this file after every generation; "
+                      "no other search may use it while this one runs");
+  command->add_flag("--resume", sample.resume,
+                    "continue from the --checkpoint file");
+  command->add_flag("-q,--quiet", sample.quiet,
+                    "no progress on standard error");
+  return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tamru::fit;
   CLI::App app{
       "tamru-fit: scores of the tamru model against the observed discharge "
-      "in data.txt, automatic calibration of its parameters, and which of "
-      "them matter"};
+      "in data.txt, automatic calibration of its parameters, which of "
+      "them matter, and their posterior"};
   app.require_subcommand(1);
   ScoreOptions score;
   CalibrateOptions calibrate;
   SimulateOptions simulate;
   SensitivityOptions sensitivity;
+  SampleOptions sample;
   const CLI::App* scoreCommand = addScoreCommand(app, score);
   addCalibrateCommand(app, calibrate);
   const CLI::App* simulateCommand = addSimulateCommand(app, simulate);
   const CLI::App* sensitivityCommand =
       addSensitivityCommand(app, sensitivity);
+  const CLI::App* sampleCommand = addSampleCommand(app, sample);
   identifyProgram(app);
   try {
     app.parse(argc, argv);
@@ -298,6 +373,9 @@ int main(int argc, char** argv) {
     }
     if (*sensitivityCommand) {
       return runSensitivity(sensitivity);
+    }
+    if (*sampleCommand) {
+      return runSample(sample);
     }
     return runCalibrate(calibrate);
   } catch (const std::bad_alloc&) {

@@ -153,12 +153,6 @@ void printIndices(const Setup& setup, const SensitivityResult& result) {
   }
 }
 
-// An output not asked for is no failure.
-bool writeIfAsked(const std::string& path, const std::string& text,
-                  const char* what) {
-  return path.empty() || writeOrSay(path, text, what);
-}
-
 bool writeNetcdf(const std::string& path, const Setup& setup,
                  const SensitivityResult& result) {
   if (path.empty()) return true;

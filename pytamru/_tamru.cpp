@@ -22,6 +22,7 @@ PYBIND11_MODULE(_tamru, m) {
   tamru_python::registerScores(m);
   tamru_python::registerCalibration(m);
   tamru_python::registerSensitivity(m);
+  tamru_python::registerSampling(m);
   tamru_python::registerChecks(m);
   tamru_python::registerStates(m);
 }

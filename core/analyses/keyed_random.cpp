@@ -1,5 +1,7 @@
 #include "core/analyses/keyed_random.h"
 
+#include <cmath>
+
 namespace tamru {
 namespace fit {
 
@@ -37,6 +39,13 @@ std::size_t KeyedRandom::index(std::size_t count) {
     const std::uint64_t x = next();
     if (x <= last) return static_cast<std::size_t>(x % n);
   }
+}
+
+double KeyedRandom::normal() {
+  constexpr double twoPi = 6.283185307179586;
+  const double radius = 1 - uniform();  // (0, 1]: its log is finite
+  const double angle = uniform();
+  return std::sqrt(-2 * std::log(radius)) * std::cos(twoPi * angle);
 }
 
 }  // namespace fit

@@ -36,6 +36,13 @@ class KeyedRandom {
   // In [0, count), count > 0, every value alike likely (draws above the
   // last whole multiple of count are drawn again).
   std::size_t index(std::size_t count);
+  // Standard normal, by Box-Muller from two uniforms (the pair's second
+  // number is not kept, so the state below is the whole state).
+  double normal();
+
+  // What a checkpoint keeps: KeyedRandom(state()) goes on with the same
+  // numbers.
+  std::uint64_t state() const { return state_; }
 
  private:
   std::uint64_t state_;

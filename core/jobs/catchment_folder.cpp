@@ -51,5 +51,9 @@ Bounds boundsAt(const std::string& path) {
   return path.empty() ? defaultBounds() : readBoundsFile(path);
 }
 
+SamplingBounds samplingBoundsAt(const std::string& path) {
+  return path.empty() ? SamplingBounds{} : readSamplingBoundsFile(path);
+}
+
 }  // namespace fit
 }  // namespace tamru

@@ -36,6 +36,8 @@ Catchment catchmentAt(const std::string& path);
 // The bounds of the file at path, or the defaults for no path. Throws
 // BoundsError.
 Bounds boundsAt(const std::string& path);
+// The same for sampling, whose file may give the error parameters' bounds.
+SamplingBounds samplingBoundsAt(const std::string& path);
 
 }  // namespace fit
 }  // namespace tamru

@@ -23,6 +23,8 @@ const CountLimit countLimits[] = {
     {"batch size", "the batch size", maxBudget},
     // Each seed is a whole search of every catchment.
     {"seeds", "the number of seeds", 10000},
+    // Each chain is a run a generation.
+    {"chains", "the number of chains", 10000},
 };
 
 // "step 17 (2021-06-01T16:00)": a step with its time; context is the

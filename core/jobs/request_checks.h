@@ -38,7 +38,8 @@ struct CountLimit {
 
 // The limit of the count named key: threads, budget, workers (processes
 // of a local cluster, as threads), samples and batch size (model runs, as
-// the budget), seeds (each a whole search). std::invalid_argument for
+// the budget), seeds (each a whole search), chains (of a sampling).
+// std::invalid_argument for
 // another key.
 const CountLimit& countLimit(const std::string& key);
 

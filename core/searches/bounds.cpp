@@ -1,5 +1,7 @@
 #include "core/searches/bounds.h"
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -78,23 +80,33 @@ std::optional<std::string> snowParameterOutsideDomain(
                             snowParameterCount, where);
 }
 
-Bounds parseBounds(const std::string& text, const std::string& fileName) {
-  Bounds bounds = defaultBounds();
-  std::array<std::size_t, tableParameterCount> namedOn{};
+namespace {
+
+// Where a bounds line's name puts its range, and the domain it must keep.
+struct BoundSlot {
+  Range* range;
+  const Domain* domain;
+  std::size_t key;  // of the name, for lines that repeat it
+};
+
+using SlotOf = std::function<std::optional<BoundSlot>(const std::string&)>;
+
+void readRanges(const std::string& text, const std::string& fileName,
+                const SlotOf& slotOf) {
+  std::map<std::size_t, std::size_t> namedOn;
   forEachFieldLine(text, fileName, [&](const FieldLine& line) {
     const std::vector<std::string>& fields = line.fields;
     const std::string& where = line.where;
-    const std::optional<std::size_t> index = parameterIndex(fields[0]);
-    if (!index) {
+    const std::optional<BoundSlot> slot = slotOf(fields[0]);
+    if (!slot) {
       throw BoundsError(where + ": unknown parameter \"" + fields[0] + "\"");
     }
-    const std::size_t k = *index;
-    if (namedOn[k] != 0) {
+    const auto [given, first] = namedOn.emplace(slot->key, line.number);
+    if (!first) {
       throw BoundsError(where + ": " + fields[0] +
                         " is already given on line " +
-                        std::to_string(namedOn[k]));
+                        std::to_string(given->second));
     }
-    namedOn[k] = line.number;
     if (fields.size() != 2 && fields.size() != 3) {
       throw BoundsError(where + ": " + fields[0] +
                         " needs a lower and an upper bound, or one fixed "
@@ -114,12 +126,64 @@ Bounds parseBounds(const std::string& text, const std::string& fileName) {
       throw BoundsError(where + ": the lower bound of " + fields[0] +
                         " is above its upper bound");
     }
-    if (const std::optional<double> value = boundOutsideDomain(k, range)) {
-      throw BoundsError(outsideDomain(where, k, *value));
+    for (double value : {range.lower, range.upper}) {
+      if (!slot->domain->contains(value)) {
+        throw BoundsError(where + ": " + fields[0] + " " +
+                          shortestText(value) + " is outside its domain " +
+                          slot->domain->text());
+      }
     }
-    bounds[k] = range;
+    *slot->range = range;
   });
+}
+
+SlotOf parameterSlots(Bounds& bounds) {
+  return [&bounds](const std::string& name) -> std::optional<BoundSlot> {
+    const std::optional<std::size_t> k = parameterIndex(name);
+    if (!k) return std::nullopt;
+    return BoundSlot{&bounds[*k], &parameterTable()[*k].domain, *k};
+  };
+}
+
+}  // namespace
+
+Bounds parseBounds(const std::string& text, const std::string& fileName) {
+  Bounds bounds = defaultBounds();
+  readRanges(text, fileName, parameterSlots(bounds));
   return bounds;
+}
+
+const ErrorBounds& defaultErrorBounds() {
+  static const ErrorBounds bounds = [] {
+    ErrorBounds defaults{};
+    for (std::size_t k = 0; k < errorParameterCount; ++k) {
+      defaults[k] = errorParameterTable()[k].defaultBounds;
+    }
+    return defaults;
+  }();
+  return bounds;
+}
+
+SamplingBounds parseSamplingBounds(const std::string& text,
+                                   const std::string& fileName) {
+  SamplingBounds bounds;
+  const SlotOf parameterSlot = parameterSlots(bounds.parameters);
+  readRanges(text, fileName,
+             [&](const std::string& name) -> std::optional<BoundSlot> {
+               if (const auto slot = parameterSlot(name)) return slot;
+               const std::optional<ErrorParameter> e = errorParameterNamed(name);
+               if (!e) return std::nullopt;
+               const std::size_t k = static_cast<std::size_t>(*e);
+               return BoundSlot{&bounds.errors[k],
+                                &errorParameterRow(*e).domain,
+                                tableParameterCount + k};
+             });
+  return bounds;
+}
+
+SamplingBounds readSamplingBoundsFile(const std::string& path) {
+  return parseSamplingBounds(
+      readSmallFile<BoundsError>(path, maxBoundsFileSize), path);
 }
 
 Bounds readBoundsFile(const std::string& path) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "core/tables/likelihoods.h"
 #include "core/tables/parameter_table.h"
 
 namespace tamru {
@@ -37,6 +38,21 @@ constexpr std::size_t maxBoundsFileSize = 1 << 20;
 Bounds readBoundsFile(const std::string& path);
 // The same from text, fileName naming it in messages.
 Bounds parseBounds(const std::string& text, const std::string& fileName);
+
+// The bounds of sampling's error parameters, a row of
+// errorParameterTable() each, and their defaults from it.
+using ErrorBounds = std::array<Range, errorParameterCount>;
+const ErrorBounds& defaultErrorBounds();
+
+// A bounds file for sampling may name the error parameters too
+// ("sigma 0.01 2"); the others keep their default bounds.
+struct SamplingBounds {
+  Bounds parameters = defaultBounds();
+  ErrorBounds errors = defaultErrorBounds();
+};
+SamplingBounds parseSamplingBounds(const std::string& text,
+                                   const std::string& fileName);
+SamplingBounds readSamplingBoundsFile(const std::string& path);
 
 // Throws BoundsError naming the first parameter whose bounds leave its
 // domain (see the parameter table); where names the bounds in the message.

@@ -73,6 +73,13 @@ SnowParameters CalibrationProblem::snowParametersOf(const Point& point) const {
 void CalibrationProblem::evaluate(const std::vector<Point>& points,
                                   std::vector<double>& values) {
   values.resize(points.size());
+  run(points, [&](std::size_t k, const double* discharge) {
+    values[k] = scorer_.objectiveValue(objective_, discharge);
+  });
+}
+
+void CalibrationProblem::run(const std::vector<Point>& points,
+                             const DischargeVisitor& visit) {
   const std::vector<Chunk> chunks = chunksFor(points.size(), pool_.threads());
   pool_.run(chunks.size(), [&](std::size_t item, std::size_t worker) {
     const Chunk& chunk = chunks[item];
@@ -91,8 +98,7 @@ void CalibrationProblem::evaluate(const std::vector<Point>& points,
     runModels(sets.data(), snowSets.data(), record_.air, sets.size(),
               record_.P, record_.E0, steps_, rows.data(), catchment_);
     for (std::size_t k = 0; k < chunk.size; ++k) {
-      values[chunk.first + k] =
-          scorer_.objectiveValue(objective_, rows[k]);
+      visit(chunk.first + k, rows[k]);
     }
   });
 }

@@ -7,6 +7,7 @@
 // the end of the scored period.
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "core/searches/bounds.h"
@@ -57,6 +58,12 @@ class CalibrationProblem : public Problem {
   // share of the points side by side.
   void evaluate(const std::vector<Point>& points,
                 std::vector<double>& values) override;
+  // The same runs, each point's discharge (from the first step to the end
+  // of the period) handed to visit on the thread that ran it. A point may
+  // carry values past the free parameters: the runs do not read them.
+  using DischargeVisitor =
+      std::function<void(std::size_t point, const double* discharge)>;
+  void run(const std::vector<Point>& points, const DischargeVisitor& visit);
 
   // Every parameter of a point's run, its free values and the fixed ones,
   // in the order of the file; the model's of them; and the snow routine's

@@ -202,5 +202,6 @@ void registerCalibration(py::module_& m);
 void registerChecks(py::module_& m);
 void registerStates(py::module_& m);
 void registerSensitivity(py::module_& m);
+void registerSampling(py::module_& m);
 
 }  // namespace tamru_python

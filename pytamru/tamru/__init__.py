@@ -50,6 +50,7 @@ from .forcing import Forcing, ForcingError, ForcingWarning, read_forcing
 from .parameters import (FILE_NAMES, PARAMETER_NAMES, InputFileError,
                          ParameterFileError, Parameters)
 from .safe_write import SameFileError, UnwritableOutputError
+from .sample import DEFAULT_LIKELIHOOD, LIKELIHOODS, sample
 from .periods import choose_period
 from .scores import ScoreReport, scores, water_balance
 from .sensitivity import (DEFAULT_SENSITIVITY_METHOD, SENSITIVITY_METHODS,
@@ -72,6 +73,7 @@ __all__ = [
     "plot_hydrograph", "plot_trace",
     "DEFAULT_SENSITIVITY_METHOD", "SENSITIVITY_METHODS", "sensitivity",
     "plot_sensitivity", "plot_morris_plane", "plot_sensitivity_windows",
+    "DEFAULT_LIKELIHOOD", "LIKELIHOODS", "sample",
 ]
 
 _PLOTS = ("plot_hydrograph", "plot_trace", "plot_sensitivity",

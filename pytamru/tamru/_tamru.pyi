@@ -41,9 +41,12 @@ class SensitivityPlan:
 bootstrap_resamples: int
 confidence_level: float
 default_budget: int
+default_chains: int
 default_levels: int
+default_likelihood: str
 default_method: str
 default_objective: str
+default_rhat: float
 default_samples: int
 default_sensitivity_method: str
 default_trajectories: int
@@ -148,6 +151,13 @@ def run_models(parameter_sets: Series, precipitation: Series,
                start: Optional[str] = None,
                snow_sets: Optional[Series] = None,
                temperature: Optional[Series] = None) -> numpy.ndarray: ...
+def error_parameter_table() -> list[dict[str, Any]]: ...
+def likelihood_table() -> list[dict[str, Any]]: ...
+def sample(precipitation: Series, evaporation: Series, observed: Series,
+           bounds: Ranges, error_bounds: dict[str, tuple[float, float]],
+           first: int, last: int, likelihood: str, chains: int, rhat: float,
+           budget: int, seed: int, threads: int, catchment: CatchmentValue,
+           start: Optional[str]) -> dict[str, Any]: ...
 def score_report(observed: Series, simulated: Series, first: int, last: int,
                  start: Optional[str] = None) -> dict[str, Any]: ...
 def score_table() -> list[dict[str, Any]]: ...

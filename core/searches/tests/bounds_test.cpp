@@ -247,6 +247,40 @@ TEST(Bounds, GivenBoundsOutsideADomainAreNamed) {
 
 // --- Reading the file ---
 
+// Sampling reads the error parameters' bounds from the same file, with the
+// same refusals; a calibration's reader still knows none of them.
+TEST(SamplingBounds, TheErrorParametersShareTheFileAndItsRules) {
+  const SamplingBounds read = parseSamplingBounds(
+      "sigma 0.01 2\nupperTensionCapacity 10 40\nphi 0.5\n", "b.txt");
+  EXPECT_EQ(read.parameters[2].lower, 10);
+  EXPECT_EQ(read.parameters[2].upper, 40);
+  const auto sigma = static_cast<std::size_t>(ErrorParameter::sigma);
+  const auto phi = static_cast<std::size_t>(ErrorParameter::phi);
+  const auto sigma1 = static_cast<std::size_t>(ErrorParameter::sigma1);
+  EXPECT_EQ(read.errors[sigma].lower, 0.01);
+  EXPECT_EQ(read.errors[sigma].upper, 2);
+  EXPECT_TRUE(read.errors[phi].fixed());
+  EXPECT_EQ(read.errors[sigma1].upper,
+            errorParameterTable()[sigma1].defaultBounds.upper);
+  const std::vector<std::pair<std::string, std::string>> refused{
+      {"sigma 0 1\n", "b.txt: line 1: sigma 0 is outside its domain (0, inf)"},
+      {"phi -1 0.5\n", "b.txt: line 1: phi -1 is outside its domain (-1, 1)"},
+      {"sigma 1 2\nsigma 1\n", "b.txt: line 2: sigma is already given on line 1"},
+      {"sigma 2 1\n", "b.txt: line 1: the lower bound of sigma is above its upper "
+                       "bound"},
+  };
+  for (const auto& [text, message] : refused) {
+    SCOPED_TRACE(text);
+    try {
+      parseSamplingBounds(text, "b.txt");
+      ADD_FAILURE();
+    } catch (const BoundsError& error) {
+      EXPECT_EQ(std::string(error.what()), message);
+    }
+  }
+  EXPECT_THROW(parseBounds("sigma 0.01 2\n", "b.txt"), BoundsError);
+}
+
 TEST(BoundsFile, IsReadFromItsPath) {
   const std::string path = ::testing::TempDir() + "bounds_test_file.txt";
   std::FILE* file = std::fopen(path.c_str(), "w");

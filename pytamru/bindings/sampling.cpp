@@ -1,0 +1,164 @@
+// Posterior sampling: the likelihood table, and the sampling itself with
+// its draws as columns and the diagnostics of each sampled value.
+
+#include "pytamru/bindings/conversions.h"
+
+#include <cstdint>
+#include <map>
+
+#include "core/jobs/sampling_job.h"
+#include "core/jobs/sampling_table.h"
+#include "core/tables/likelihoods.h"
+
+namespace tamru_python {
+
+using namespace py::literals;
+
+namespace {
+
+py::list likelihoodTable() {
+  py::list rows;
+  for (const tamru::fit::LikelihoodRow& row : tamru::fit::likelihoodTable()) {
+    py::list errors;
+    for (tamru::fit::ErrorParameter e : row.errors) {
+      errors.append(tamru::fit::errorParameterRow(e).name);
+    }
+    rows.append(py::dict(
+        "key"_a = row.key, "description"_a = row.description,
+        "errors"_a = errors,
+        "default"_a = row.likelihood == tamru::fit::defaultLikelihood));
+  }
+  return rows;
+}
+
+py::list errorParameterTable() {
+  py::list rows;
+  for (const tamru::fit::ErrorParameterRow& row :
+       tamru::fit::errorParameterTable()) {
+    rows.append(py::dict(
+        "name"_a = row.name, "unit"_a = row.unit,
+        "lower"_a = row.defaultBounds.lower,
+        "upper"_a = row.defaultBounds.upper,
+        "domain"_a = row.domain.text(), "description"_a = row.description));
+  }
+  return rows;
+}
+
+// The error parameters' bounds, a (lower, upper) pair by name; the others
+// keep their defaults. ValueError for another name, RequestError (from
+// the job) for bounds outside a domain.
+tamru::fit::ErrorBounds errorBoundsOf(const std::map<std::string, Range>& given) {
+  tamru::fit::ErrorBounds bounds = tamru::fit::defaultErrorBounds();
+  for (const auto& [name, range] : given) {
+    const auto e = tamru::fit::errorParameterNamed(name);
+    if (!e) throw py::value_error("unknown error parameter \"" + name + "\"");
+    bounds[static_cast<std::size_t>(*e)] = {range.first, range.second};
+  }
+  return bounds;
+}
+
+// Every draw as columns: chain and draw (from 1), log_likelihood, and the
+// sampled values by name, chain by chain as tamru-fit writes them.
+py::dict drawsOf(const tamru::fit::SamplingResult& result) {
+  const tamru::fit::DreamState& s = result.dream.state;
+  std::vector<std::uint64_t> chain, draw;
+  std::vector<double> logLikelihood;
+  std::vector<std::vector<double>> values(s.dimension);
+  for (std::size_t c = 0; c < s.chains; ++c) {
+    for (std::size_t g = 0; g < s.generations; ++g) {
+      const std::size_t k = g * s.chains + c;
+      chain.push_back(c + 1);
+      draw.push_back(g + 1);
+      logLikelihood.push_back(s.logDensities[k]);
+      for (std::size_t j = 0; j < s.dimension; ++j) {
+        values[j].push_back(s.draws[k * s.dimension + j]);
+      }
+    }
+  }
+  py::list columns;
+  for (std::vector<double>& column : values) {
+    columns.append(arrayOf(std::move(column)));
+  }
+  return py::dict("chain"_a = arrayOf(std::move(chain)),
+                  "draw"_a = arrayOf(std::move(draw)),
+                  "log_likelihood"_a = arrayOf(std::move(logLikelihood)),
+                  "names"_a = tamru::fit::sampledNames(result),
+                  "values"_a = columns);
+}
+
+const char* stopKey(tamru::fit::DreamStop stop) {
+  switch (stop) {
+    case tamru::fit::DreamStop::converged:
+      return "converged";
+    case tamru::fit::DreamStop::interrupted:
+      return "interrupted";
+    case tamru::fit::DreamStop::budget:
+      break;
+  }
+  return "budget";
+}
+
+py::dict sample(const Series& P, const Series& E0, const Series& observed,
+                const std::vector<Range>& ranges,
+                const std::map<std::string, Range>& errorRanges,
+                std::size_t first, std::size_t last,
+                const std::string& likelihood, std::size_t chains,
+                double rhat, std::uint64_t budget, std::uint64_t seed,
+                std::size_t threads, const CatchmentValue& catchmentValue,
+                const std::optional<std::string>& start) {
+  tamru::fit::SamplingRequest request;
+  request.record = recordOf(P, E0, &observed);
+  request.catchment = catchmentOf(catchmentValue);
+  request.bounds = checkedBounds(ranges);
+  request.errorBounds = errorBoundsOf(errorRanges);
+  request.start = startPointOf(start);
+  request.calibration = {first, last};
+  request.likelihood = tamru::fit::likelihoodNamed(likelihood);
+  request.settings.chains = chains;
+  request.settings.rhatLimit = rhat;
+  request.settings.budget = budget;
+  request.settings.seed = seed;
+  if (threads != 0) request.threads = threads;  // 0: every core
+  tamru::fit::SamplingResult result;
+  {
+    py::gil_scoped_release release;
+    result = tamru::fit::samplePosterior(request);
+  }
+  const tamru::fit::DreamResult& dream = result.dream;
+  return py::dict(
+      "draws"_a = drawsOf(result),
+      "rhat"_a = arrayOf(std::vector<double>(dream.rhat)),
+      "ess"_a = arrayOf(std::vector<double>(dream.ess)),
+      "moved"_a = arrayOf(std::vector<double>(dream.dimensionAcceptance)),
+      "chain_acceptance"_a =
+          arrayOf(std::vector<double>(dream.chainAcceptance)),
+      "burn_in"_a = dream.burnIn, "stop"_a = stopKey(dream.stop),
+      "runs"_a = dream.state.evaluations, "threads"_a = result.threads,
+      "seconds"_a = result.seconds,
+      "draws_csv"_a = tamru::fit::drawsCsv(result));
+}
+
+}  // namespace
+
+void registerSampling(py::module_& m) {
+  m.def("likelihood_table", &likelihoodTable,
+        "The likelihoods as rows: key, description, errors (the error "
+        "parameters' names), default.");
+  m.def("error_parameter_table", &errorParameterTable,
+        "The error parameters as rows: name, unit, lower, upper (the "
+        "default bounds), domain, description.");
+  m.attr("default_likelihood") =
+      tamru::fit::likelihoodKey(tamru::fit::defaultLikelihood);
+  m.attr("default_chains") = tamru::fit::defaultChains;
+  m.attr("default_rhat") = tamru::fit::defaultRhatLimit;
+  m.def("sample", &sample, "precipitation"_a, "evaporation"_a, "observed"_a,
+        "bounds"_a, "error_bounds"_a, "first"_a, "last"_a, "likelihood"_a,
+        "chains"_a, "rhat"_a, "budget"_a, "seed"_a, "threads"_a,
+        "catchment"_a, "start"_a,
+        "The sampling of tamru-fit sample over the steps first..last "
+        "(0-based, included): every draw as columns, each sampled value's "
+        "R-hat, ESS and share moved, each chain's acceptance, and the draws' "
+        "CSV tamru-fit writes.");
+}
+
+}  // namespace tamru_python

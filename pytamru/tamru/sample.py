@@ -1,0 +1,116 @@
+"""The posterior of the parameters: the DREAM(ZS) sampling of ``tamru-fit
+sample`` with an error model from the library's likelihood table, run by
+the C++ library on every core.
+
+>>> draws = tamru.sample(forcing, likelihood="gaussian", budget=3000)
+>>> list(draws.columns[:3])
+['chain', 'draw', 'log_likelihood']
+
+The same seed gives the same draws whatever the number of threads, and
+the same numbers tamru-fit writes. See docs/sampling.md for the
+likelihoods, the algorithm, its defaults and the diagnostics.
+"""
+
+import collections.abc
+import numbers
+
+from . import _tamru, counts
+from .calibrate import DEFAULT_BUDGET, bounds_ranges
+from .periods import choose_period, first_time_text, zero_based
+from .safe_write import refuse_unwritable, write_text
+from .simulate import catchment_value, forcing_arrays
+
+LIKELIHOOD_TABLE = tuple(_tamru.likelihood_table())
+LIKELIHOODS = tuple(row["key"] for row in LIKELIHOOD_TABLE)
+ERROR_PARAMETER_TABLE = tuple(_tamru.error_parameter_table())
+DEFAULT_LIKELIHOOD = _tamru.default_likelihood
+DEFAULT_CHAINS = _tamru.default_chains
+DEFAULT_RHAT = _tamru.default_rhat
+
+
+def _error_ranges(error_bounds):
+    """The error parameters' bounds by name, each a (lower, upper) pair or
+    one fixed number; the library checks the names and domains."""
+    if error_bounds is None:
+        return {}
+    if not isinstance(error_bounds, collections.abc.Mapping):
+        raise TypeError("error_bounds must be a dict by error parameter "
+                        f"name, not {error_bounds!r}")
+    ranges = {}
+    for name, value in error_bounds.items():
+        if isinstance(value, numbers.Real):
+            ranges[str(name)] = (float(value), float(value))
+        else:
+            lower, upper = value
+            ranges[str(name)] = (float(lower), float(upper))
+    return ranges
+
+
+def _rhat(value):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"rhat must be a number, not {value!r}")
+    return float(value)
+
+
+def sample(precipitation, evaporation=None, observed=None, bounds=None,
+           error_bounds=None, likelihood=DEFAULT_LIKELIHOOD,
+           chains=DEFAULT_CHAINS, rhat=DEFAULT_RHAT, budget=DEFAULT_BUDGET,
+           warmup=None, period=None, seed=1, threads=None, catchment=None,
+           draws=None):
+    """Draws of the posterior of the free parameters of bounds and of the
+    likelihood's error parameters, over the calibration period.
+
+    precipitation, evaporation and observed: as for tamru.calibrate (or a
+    Forcing alone). bounds: as for tamru.calibrate, the uniform prior; a
+    parameter fixed by its bounds is not sampled. error_bounds: the error
+    parameters' bounds by name ({"sigma": (0.01, 2)}, a number fixes one);
+    the others keep the table's defaults. likelihood: one of LIKELIHOODS.
+    chains: at least 3. rhat: the chains stop once every split R-hat over
+    their second half is below it (0: the whole budget is spent). budget:
+    model runs at most. warmup, period: the calibration steps, as for
+    tamru.calibrate. seed: the same seed gives the same draws whatever
+    threads says (None: one per core). draws: a path where the CSV table
+    tamru-fit writes is written too.
+
+    Returns a pandas DataFrame, a row a draw, chain by chain: chain and
+    draw (from 1), log_likelihood, then the sampled values by name (the
+    parameters' file names, then the error parameters'). Its attrs hold
+    burn_in (the first draws of each chain that are burn-in), stop
+    ("budget", "converged"), runs, threads, seed, likelihood,
+    chain_acceptance (a share per chain) and diagnostics, a DataFrame a
+    row per sampled value of its rhat, ess and moved (the share of
+    transitions in which it changed), over the draws after burn-in.
+    """
+    import pandas
+
+    (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
+    ranges = bounds_ranges(bounds)
+    chosen = choose_period(o if index is None else index, warmup, period)
+    if draws is not None:
+        refuse_unwritable({"draws": draws})
+    settings = dict(
+        likelihood=str(likelihood),
+        chains=counts.count("chains", chains), rhat=_rhat(rhat),
+        budget=counts.budget(budget), seed=counts.seed(seed),
+        threads=counts.threads(threads) or 0)
+    raw = _tamru.sample(p, e, o, ranges, _error_ranges(error_bounds),
+                        *zero_based(chosen), **settings,
+                        catchment=catchment_value(catchment),
+                        start=first_time_text(index))
+    if draws is not None:
+        write_text(draws, raw["draws_csv"])
+    columns = raw["draws"]
+    frame = pandas.DataFrame({"chain": columns["chain"],
+                              "draw": columns["draw"],
+                              "log_likelihood": columns["log_likelihood"]})
+    for name, values in zip(columns["names"], columns["values"]):
+        frame[name] = values
+    frame.attrs.update(
+        burn_in=raw["burn_in"], stop=raw["stop"], runs=raw["runs"],
+        threads=raw["threads"], seed=settings["seed"],
+        likelihood=settings["likelihood"],
+        chain_acceptance=list(raw["chain_acceptance"]),
+        diagnostics=pandas.DataFrame(
+            {"rhat": raw["rhat"], "ess": raw["ess"], "moved": raw["moved"]},
+            index=pandas.Index(columns["names"], name="value")))
+    return frame
