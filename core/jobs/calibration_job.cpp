@@ -17,16 +17,8 @@ void checkRequest(const CalibrationRequest& request) {
   if (request.threads) {
     checkThreadCount(*request.threads);
   }
-  checkForcing(request.record, request.start);
-  checkCatchment(request.catchment);
-  checkBounds(request.bounds);
-  checkPeriod(request.calibration, request.record.steps,
-              "the calibration period");
-  if (request.validation) {
-    checkPeriod(*request.validation, request.record.steps,
-                "the validation period");
-  }
-  checkSnowBounds(request.bounds, request.record, request.start,
+  checkBoxJobData(request.record, request.start, request.catchment,
+                  request.bounds, request.calibration, request.validation,
                   "calibration");
 }
 

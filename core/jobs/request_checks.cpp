@@ -218,6 +218,20 @@ void checkPeriod(Period period, std::size_t steps, const char* name) {
   }
 }
 
+void checkBoxJobData(const Record& record, std::optional<TimePoint> start,
+                     const Catchment& catchment, const Bounds& bounds,
+                     Period calibration,
+                     const std::optional<Period>& validation, const char* job) {
+  checkForcing(record, start);
+  checkCatchment(catchment);
+  checkBounds(bounds);
+  checkPeriod(calibration, record.steps, "the calibration period");
+  if (validation) {
+    checkPeriod(*validation, record.steps, "the validation period");
+  }
+  checkSnowBounds(bounds, record, start, job);
+}
+
 void checkCatchment(const Catchment& catchment) {
   if (!(catchment.area > 0) || std::isinf(catchment.area)) {
     throw RequestError("the catchment's area is " +

@@ -123,6 +123,15 @@ void checkSeasonalSwing(double amplitude, const std::string& which,
 // last; name says which period ("the calibration period").
 void checkPeriod(Period period, std::size_t steps, const char* name);
 
+// The data of a job over a box of parameters scored on a calibration
+// period, with an optional validation period (`job`, "calibration"): the
+// forcing, the catchment, the bounds with checkSnowBounds, and both periods
+// within the record.
+void checkBoxJobData(const Record& record, std::optional<TimePoint> start,
+                     const Catchment& catchment, const Bounds& bounds,
+                     Period calibration,
+                     const std::optional<Period>& validation, const char* job);
+
 // A catchment the model can route: an area above 0 and a unit hydrograph of
 // at least one ordinate, every value finite and none negative (a negative
 // ordinate would take water out of the stream).

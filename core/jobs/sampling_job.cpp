@@ -51,17 +51,10 @@ void checkRequest(const SamplingRequest& request) {
   }
   checkCount(countLimit("chains"), request.settings.chains);
   if (request.threads) checkThreadCount(*request.threads);
-  checkForcing(request.record, request.start);
-  checkCatchment(request.catchment);
-  checkBounds(request.bounds);
+  checkBoxJobData(request.record, request.start, request.catchment,
+                  request.bounds, request.calibration, request.validation,
+                  "sampling");
   checkErrorBounds(request.errorBounds);
-  checkPeriod(request.calibration, request.record.steps,
-              "the calibration period");
-  if (request.validation) {
-    checkPeriod(*request.validation, request.record.steps,
-                "the validation period");
-  }
-  checkSnowBounds(request.bounds, request.record, request.start, "sampling");
   if (request.bandDraws == 0) {
     throw RequestError("the band needs at least one draw");
   }
