@@ -25,9 +25,9 @@ void addForcingOptions(CLI::App& command, InputOptions& input) {
   command.add_option("--utc-offset", input.utcOffset, utcOffsetDescription);
   command.add_flag("--snow", input.snow,
                    "run the degree-day snow routine before the model: the "
-                   "forcing needs an air temperature column T (degC), and "
-                   "the parameter file holds the snow parameters after the "
-                   "model's");
+                   "forcing needs an air temperature column T (degC); a "
+                   "parameter file then holds the snow parameters after the "
+                   "model's, and a bounds file may bound them");
 }
 
 namespace {
