@@ -1,7 +1,7 @@
 // tamru-fit sample: the posterior of the parameters and an error model's by
 // DREAM(ZS) against the observed discharge of the calibration period; the
-// draws and the predictive band written as tables, the diagnostics
-// printed.
+// draws and the predictive band written as tables (the draws as NetCDF
+// too), the diagnostics printed.
 
 #include <cstdio>
 #include <optional>
@@ -11,6 +11,7 @@
 #include "core/jobs/output_files.h"
 #include "core/jobs/request_checks.h"
 #include "core/jobs/sampling_job.h"
+#include "core/jobs/sampling_netcdf.h"
 #include "core/jobs/sampling_table.h"
 #include "core/scores/time_periods.h"
 #include "core/searches/checkpoint_file.h"
@@ -33,7 +34,8 @@ struct Setup {
 
 std::vector<NamedFile> outputsOf(const SampleOptions& options) {
   std::vector<NamedFile> outputs{{"--draws", options.draws},
-                                 {"--band", options.band}};
+                                 {"--band", options.band},
+                                 {"--output", options.output}};
   for (NamedFile& file : checkpointOutputs(options.checkpoint)) {
     outputs.push_back(std::move(file));
   }
@@ -199,6 +201,11 @@ int runSample(const SampleOptions& options) {
                          bandCsv(result, setup.request.record.observed,
                                  setup.request.start),
                          "the band") &&
+            written;
+  written = writeNetcdfIfAsked(
+                options.output,
+                [&] { return drawsNetcdf(result, setup.request); },
+                "the draws") &&
             written;
   printSummary(setup, result);
   return written && !checkpointFailed ? exitClean : exitInputProblem;
