@@ -2,11 +2,13 @@
 // its draws as columns and the diagnostics of each sampled value.
 
 #include "pytamru/bindings/conversions.h"
+#include "pytamru/bindings/runs_hook.h"
 
 #include <cstdint>
 #include <map>
 
 #include "core/jobs/sampling_job.h"
+#include "core/jobs/sampling_netcdf.h"
 #include "core/jobs/sampling_table.h"
 #include "core/tables/likelihoods.h"
 
@@ -105,9 +107,13 @@ py::dict sample(const Series& P, const Series& E0, const Series& observed,
                 const std::string& likelihood, std::size_t chains,
                 double rhat, std::uint64_t budget, std::uint64_t seed,
                 std::size_t threads, const CatchmentValue& catchmentValue,
-                const std::optional<std::string>& start) {
+                const std::optional<std::string>& start, py::object hook,
+                bool snow, const std::optional<Series>& temperature,
+                bool netcdf) {
   tamru::fit::SamplingRequest request;
   request.record = recordOf(P, E0, &observed);
+  SnowValues snowValues;
+  if (snow) addSnowAir(request.record, temperature, start, snowValues);
   request.catchment = catchmentOf(catchmentValue);
   request.bounds = checkedBounds(ranges);
   request.errorBounds = errorBoundsOf(errorRanges);
@@ -119,13 +125,23 @@ py::dict sample(const Series& P, const Series& E0, const Series& observed,
   request.settings.budget = budget;
   request.settings.seed = seed;
   if (threads != 0) request.threads = threads;  // 0: every core
+  RunsHook runsHook(std::move(hook));
+  tamru::fit::SamplingObserver observer;
+  observer.progress = [&runsHook, budget](std::uint64_t runs) {
+    runsHook(runs, budget);
+  };
+  observer.stopRequested = [&runsHook] { return runsHook.failed(); };
   tamru::fit::SamplingResult result;
   {
     py::gil_scoped_release release;
-    result = tamru::fit::samplePosterior(request);
+    result = tamru::fit::samplePosterior(request, observer);
   }
+  runsHook.raiseFailure();
+  // Chains that converge stop before the budget: the last call says so.
+  const std::uint64_t runs = result.dream.state.evaluations;
+  if (runs < budget) runsHook(runs, runs);
   const tamru::fit::DreamResult& dream = result.dream;
-  return py::dict(
+  py::dict raw(
       "draws"_a = drawsOf(result),
       "rhat"_a = arrayOf(std::vector<double>(dream.rhat)),
       "ess"_a = arrayOf(std::vector<double>(dream.ess)),
@@ -135,7 +151,13 @@ py::dict sample(const Series& P, const Series& E0, const Series& observed,
       "burn_in"_a = dream.burnIn, "stop"_a = stopKey(dream.stop),
       "runs"_a = dream.state.evaluations, "threads"_a = result.threads,
       "seconds"_a = result.seconds,
-      "draws_csv"_a = tamru::fit::drawsCsv(result));
+      "draws_csv"_a = tamru::fit::drawsCsv(result),
+      "band_csv"_a = tamru::fit::bandCsv(result, request.record.observed,
+                                         request.start));
+  if (netcdf) {
+    raw["netcdf"] = py::bytes(tamru::fit::drawsNetcdf(result, request));
+  }
+  return raw;
 }
 
 }  // namespace
@@ -154,11 +176,16 @@ void registerSampling(py::module_& m) {
   m.def("sample", &sample, "precipitation"_a, "evaporation"_a, "observed"_a,
         "bounds"_a, "error_bounds"_a, "first"_a, "last"_a, "likelihood"_a,
         "chains"_a, "rhat"_a, "budget"_a, "seed"_a, "threads"_a,
-        "catchment"_a, "start"_a,
+        "catchment"_a, "start"_a, "progress"_a = py::none(),
+        "snow"_a = false, "temperature"_a = py::none(), "netcdf"_a = false,
         "The sampling of tamru-fit sample over the steps first..last "
         "(0-based, included): every draw as columns, each sampled value's "
-        "R-hat, ESS and share moved, each chain's acceptance, and the draws' "
-        "CSV tamru-fit writes.");
+        "R-hat, ESS and share moved, each chain's acceptance, the draws' "
+        "and the band's CSV tamru-fit writes, and with netcdf its NetCDF "
+        "file of the draws. progress(done, total) is called after each "
+        "generation; with snow the snow routine runs first on the air "
+        "temperature (°C) of every step and its free parameters are "
+        "sampled too.");
 }
 
 }  // namespace tamru_python
