@@ -10,6 +10,7 @@
 #include "core/jobs/catchment_folder.h"
 #include "core/jobs/output_files.h"
 #include "core/jobs/request_checks.h"
+#include "core/jobs/sampling_checkpoint.h"
 #include "core/jobs/sampling_job.h"
 #include "core/jobs/sampling_netcdf.h"
 #include "core/jobs/sampling_table.h"
@@ -168,12 +169,9 @@ int runSample(const SampleOptions& options) {
   Checkpoint resumeFrom;
   SearchSettings limits;
   limits.budget = setup.request.settings.budget;
-  // A journal row a draw: the acceptance, the log-likelihood and the values
-  // of every parameter a run may sample.
   if (const std::optional<int> status = openCheckpoint(
-          options.checkpoint, options.resume, limits,
-          tableParameterCount + errorParameterCount + 1, checkpoint,
-          resumeFrom)) {
+          options.checkpoint, options.resume, limits, samplingJournalWidth,
+          checkpoint, resumeFrom)) {
     return *status;
   }
   SamplingResult result;

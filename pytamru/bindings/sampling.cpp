@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <map>
 
+#include "core/jobs/sampling_checkpoint.h"
 #include "core/jobs/sampling_job.h"
+#include "core/searches/checkpoint_file.h"
 #include "core/jobs/sampling_netcdf.h"
 #include "core/jobs/sampling_table.h"
 #include "core/tables/likelihoods.h"
@@ -109,7 +111,7 @@ py::dict sample(const Series& P, const Series& E0, const Series& observed,
                 std::size_t threads, const CatchmentValue& catchmentValue,
                 const std::optional<std::string>& start, py::object hook,
                 bool snow, const std::optional<Series>& temperature,
-                bool netcdf) {
+                const std::string& checkpoint, bool resume, bool netcdf) {
   tamru::fit::SamplingRequest request;
   request.record = recordOf(P, E0, &observed);
   SnowValues snowValues;
@@ -131,12 +133,35 @@ py::dict sample(const Series& P, const Series& E0, const Series& observed,
     runsHook(runs, budget);
   };
   observer.stopRequested = [&runsHook] { return runsHook.failed(); };
+  // Held until the sampling ends: no other search writes the checkpoint.
+  std::optional<tamru::fit::CheckpointFile> checkpointFile;
+  tamru::fit::Checkpoint resumeFrom;
+  std::optional<std::string> checkpointFailure;
+  if (!checkpoint.empty()) {
+    checkpointFile.emplace(checkpoint);
+    if (resume) {
+      tamru::fit::SearchSettings limits;
+      limits.budget = budget;
+      resumeFrom =
+          checkpointFile->read(limits, tamru::fit::samplingJournalWidth);
+    }
+    observer.checkpoint = [&](const tamru::fit::CheckpointUpdate& update) {
+      if (!checkpointFailure) checkpointFailure = checkpointFile->update(update);
+    };
+  }
   tamru::fit::SamplingResult result;
   {
     py::gil_scoped_release release;
-    result = tamru::fit::samplePosterior(request, observer);
+    result = tamru::fit::samplePosterior(request, observer,
+                                         resume ? &resumeFrom : nullptr);
+  }
+  // The checkpoint is kept whole before Ctrl-C or the hook's error is
+  // raised again, so that resume goes on from it.
+  if (checkpointFile && !checkpointFailure) {
+    checkpointFailure = checkpointFile->flush();
   }
   runsHook.raiseFailure();
+  if (checkpointFailure) throw std::runtime_error(*checkpointFailure);
   // Chains that converge stop before the budget: the last call says so.
   const std::uint64_t runs = result.dream.state.evaluations;
   if (runs < budget) runsHook(runs, runs);
@@ -177,7 +202,8 @@ void registerSampling(py::module_& m) {
         "bounds"_a, "error_bounds"_a, "first"_a, "last"_a, "likelihood"_a,
         "chains"_a, "rhat"_a, "budget"_a, "seed"_a, "threads"_a,
         "catchment"_a, "start"_a, "progress"_a = py::none(),
-        "snow"_a = false, "temperature"_a = py::none(), "netcdf"_a = false,
+        "snow"_a = false, "temperature"_a = py::none(), "checkpoint"_a = "",
+        "resume"_a = false, "netcdf"_a = false,
         "The sampling of tamru-fit sample over the steps first..last "
         "(0-based, included): every draw as columns, each sampled value's "
         "R-hat, ESS and share moved, each chain's acceptance, the draws' "
@@ -185,7 +211,8 @@ void registerSampling(py::module_& m) {
         "file of the draws. progress(done, total) is called after each "
         "generation; with snow the snow routine runs first on the air "
         "temperature (°C) of every step and its free parameters are "
-        "sampled too.");
+        "sampled too. checkpoint (a path) keeps the chains after every "
+        "generation, resume goes on from it.");
 }
 
 }  // namespace tamru_python

@@ -14,6 +14,7 @@ likelihoods, the algorithm, its defaults and the diagnostics.
 import collections.abc
 import io
 import numbers
+import os
 
 from . import _tamru, counts
 from .calibrate import DEFAULT_BUDGET, bounds_ranges
@@ -62,7 +63,7 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
            chains=DEFAULT_CHAINS, rhat=DEFAULT_RHAT, budget=DEFAULT_BUDGET,
            warmup=None, period=None, seed=1, threads=None, catchment=None,
            draws=None, band=None, output=None, progress=True, snow=False,
-           temperature=None):
+           temperature=None, checkpoint=None, resume=False):
     """Draws of the posterior of the free parameters of bounds and of the
     likelihood's error parameters, over the calibration period.
 
@@ -81,7 +82,11 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
     burn-in, see docs/sampling.md). progress: True for a progress bar on
     standard error, False for none, or a function of (done, total) runs
     called after each generation. Ctrl-C stops the chains after their
-    generation and raises KeyboardInterrupt; nothing is written.
+    generation and raises KeyboardInterrupt; nothing is written but the
+    checkpoint. checkpoint: a path where the chains are kept after every
+    generation, as tamru-fit sample --checkpoint keeps them; with
+    resume=True the sampling goes on from it to the draws of a sampling
+    never interrupted.
     snow, temperature: as for tamru.calibrate: the snow routine runs
     first on the air temperature (°C) of every step, and the snow
     parameters that bounds leave free are sampled too.
@@ -105,7 +110,10 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
         air = as_series(TEMPERATURE, air)
     ranges = bounds_ranges(bounds, snow)
     chosen = choose_period(o if index is None else index, warmup, period)
-    outputs = {"draws": draws, "band": band, "output": output}
+    if resume and checkpoint is None:
+        raise ValueError("resume needs a checkpoint")
+    outputs = {"draws": draws, "band": band, "output": output,
+               "checkpoint": checkpoint}
     refuse_unwritable(outputs)
     refuse_same_file(outputs)
     settings = dict(
@@ -119,7 +127,9 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
                         start=first_time_text(index),
                         progress=_progress_hook(progress, "DREAM(ZS)"),
                         snow=bool(snow), temperature=air,
-                        netcdf=output is not None)
+                        checkpoint=("" if checkpoint is None
+                                    else os.fspath(checkpoint)),
+                        resume=bool(resume), netcdf=output is not None)
     if draws is not None:
         write_text(draws, raw["draws_csv"])
     if band is not None:

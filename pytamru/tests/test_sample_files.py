@@ -129,3 +129,30 @@ def test_a_hook_that_raises_stops_the_chains_and_writes_nothing(
         tamru.sample(example_forcing, budget=600, progress=stop,
                      draws=tmp_path / "d.csv")
     assert not (tmp_path / "d.csv").exists()
+
+
+def test_an_interrupted_sampling_resumes_to_the_draws_of_a_whole_one(
+        example_forcing, tmp_path):
+    settings = dict(seed=5, budget=3000, rhat=0, threads=1)
+    tamru.sample(example_forcing, progress=False, draws=tmp_path / "whole",
+                 **settings)
+
+    def interrupt(done, total):
+        if done >= 900:
+            raise KeyboardInterrupt
+
+    checkpoint = tmp_path / "chains"
+    with pytest.raises(KeyboardInterrupt):
+        tamru.sample(example_forcing, progress=interrupt,
+                     checkpoint=checkpoint, draws=tmp_path / "resumed",
+                     **settings)
+    assert checkpoint.exists() and not (tmp_path / "resumed").exists()
+    tamru.sample(example_forcing, progress=False, checkpoint=checkpoint,
+                 resume=True, draws=tmp_path / "resumed", **settings)
+    assert ((tmp_path / "resumed").read_bytes()
+            == (tmp_path / "whole").read_bytes())
+
+
+def test_resume_needs_a_checkpoint(example_forcing):
+    with pytest.raises(ValueError, match="resume needs a checkpoint"):
+        tamru.sample(example_forcing, resume=True)
