@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <stdexcept>
 
 #include "core/jobs/sampling_checkpoint.h"
 #include "core/jobs/sampling_job.h"
-#include "core/searches/checkpoint_file.h"
 #include "core/jobs/sampling_netcdf.h"
 #include "core/jobs/sampling_table.h"
+#include "core/searches/checkpoint_file.h"
 #include "core/tables/likelihoods.h"
 
 namespace tamru_python {

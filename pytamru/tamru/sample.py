@@ -18,10 +18,10 @@ import os
 
 from . import _tamru, counts
 from .calibrate import DEFAULT_BUDGET, bounds_ranges
+from .forcing import TEMPERATURE
 from .periods import choose_period, first_time_text, zero_based
 from .safe_write import (refuse_same_file, refuse_unwritable, write_bytes,
                          write_text)
-from .forcing import TEMPERATURE
 from .sensitivity import _progress_hook
 from .simulate import (as_series, catchment_value, forcing_arrays,
                        snow_temperature)
