@@ -115,6 +115,7 @@ struct SampleOptions {
   std::optional<std::uint64_t> threads;  // none: every core
   std::string draws;  // CSV of every draw; empty: none
   std::string band;   // CSV of the predictive band; empty: none
+  std::string output;  // NetCDF of the draws after burn-in; empty: none
   std::string checkpoint;  // empty: none
   bool resume = false;
   bool quiet = false;

@@ -8,6 +8,7 @@
 #include "formats/atomic_file.h"
 
 #include "formats/dated_forcing.h"
+#include "formats/netcdf_bytes.h"
 #include "formats/parameter_file.h"
 #include "core/scores/periods.h"
 #include "fit/forcing_options.h"
@@ -119,6 +120,19 @@ void calibrationPeriods(const PeriodOptions& options,
 bool writeIfAsked(const std::string& path, const std::string& text,
                   const char* what) {
   return path.empty() || writeOrSay(path, text, what);
+}
+
+bool writeNetcdfIfAsked(const std::string& path,
+                        const std::function<std::string()>& bytes,
+                        const char* what) {
+  if (path.empty()) return true;
+  try {
+    return writeOrSay(path, bytes(), what);
+  } catch (const NetcdfWriteError& error) {
+    std::fprintf(stderr, "%s: %s: %s\n", programName, path.c_str(),
+                 error.what());
+    return false;
+  }
 }
 
 }  // namespace fit

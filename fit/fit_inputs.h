@@ -2,6 +2,7 @@
 // What both subcommands read from a catchment's folder: the forcing with
 // its observations, and the catchment.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -90,6 +91,13 @@ bool writeOrSay(const std::string& path, const std::string& text,
 // is no failure.
 bool writeIfAsked(const std::string& path, const std::string& text,
                   const char* what);
+
+// writeIfAsked for a NetCDF file, made (and the NetCDF plugin loaded) only
+// when asked for; a file that cannot be made is said as one that cannot
+// be written.
+bool writeNetcdfIfAsked(const std::string& path,
+                        const std::function<std::string()>& bytes,
+                        const char* what);
 
 }  // namespace fit
 }  // namespace tamru

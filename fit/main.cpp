@@ -326,6 +326,10 @@ CLI::App* addSampleCommand(CLI::App& app, tamru::fit::SampleOptions& sample) {
                       "write the 95 % predictive band as CSV (time or step, "
                       "period, observed, lower, median, upper, param_lower, "
                       "param_upper)");
+  command->add_option("--output", sample.output,
+                      "write the draws after burn-in as NetCDF-4, in the "
+                      "groups posterior (each sampled value over chain and "
+                      "draw) and sample_stats (lp, accepted)");
   command->add_option("--checkpoint", sample.checkpoint,
                       "save the chains to this file after every generation; "
                       "no other search may use it while this one runs");

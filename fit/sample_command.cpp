@@ -1,7 +1,7 @@
 // tamru-fit sample: the posterior of the parameters and an error model's by
 // DREAM(ZS) against the observed discharge of the calibration period; the
-// draws and the predictive band written as tables, the diagnostics
-// printed.
+// draws and the predictive band written as tables (the draws as NetCDF
+// too), the diagnostics printed.
 
 #include <cstdio>
 #include <optional>
@@ -10,7 +10,9 @@
 #include "core/jobs/catchment_folder.h"
 #include "core/jobs/output_files.h"
 #include "core/jobs/request_checks.h"
+#include "core/jobs/sampling_checkpoint.h"
 #include "core/jobs/sampling_job.h"
+#include "core/jobs/sampling_netcdf.h"
 #include "core/jobs/sampling_table.h"
 #include "core/scores/time_periods.h"
 #include "core/searches/checkpoint_file.h"
@@ -33,7 +35,8 @@ struct Setup {
 
 std::vector<NamedFile> outputsOf(const SampleOptions& options) {
   std::vector<NamedFile> outputs{{"--draws", options.draws},
-                                 {"--band", options.band}};
+                                 {"--band", options.band},
+                                 {"--output", options.output}};
   for (NamedFile& file : checkpointOutputs(options.checkpoint)) {
     outputs.push_back(std::move(file));
   }
@@ -166,12 +169,9 @@ int runSample(const SampleOptions& options) {
   Checkpoint resumeFrom;
   SearchSettings limits;
   limits.budget = setup.request.settings.budget;
-  // A journal row a draw: the acceptance, the log-likelihood and the values
-  // of every parameter a run may sample.
   if (const std::optional<int> status = openCheckpoint(
-          options.checkpoint, options.resume, limits,
-          tableParameterCount + errorParameterCount + 1, checkpoint,
-          resumeFrom)) {
+          options.checkpoint, options.resume, limits, samplingJournalWidth,
+          checkpoint, resumeFrom)) {
     return *status;
   }
   SamplingResult result;
@@ -199,6 +199,11 @@ int runSample(const SampleOptions& options) {
                          bandCsv(result, setup.request.record.observed,
                                  setup.request.start),
                          "the band") &&
+            written;
+  written = writeNetcdfIfAsked(
+                options.output,
+                [&] { return drawsNetcdf(result, setup.request); },
+                "the draws") &&
             written;
   printSummary(setup, result);
   return written && !checkpointFailed ? exitClean : exitInputProblem;

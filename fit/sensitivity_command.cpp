@@ -153,19 +153,6 @@ void printIndices(const Setup& setup, const SensitivityResult& result) {
   }
 }
 
-bool writeNetcdf(const std::string& path, const Setup& setup,
-                 const SensitivityResult& result) {
-  if (path.empty()) return true;
-  try {
-    return writeOrSay(path, sensitivityNetcdf(result, setup.request),
-                      "the indices");
-  } catch (const NetcdfWriteError& error) {
-    std::fprintf(stderr, "%s: %s: %s\n", programName, path.c_str(),
-                 error.what());
-    return false;
-  }
-}
-
 }  // namespace
 
 int runSensitivity(const SensitivityOptions& options) {
@@ -187,7 +174,11 @@ int runSensitivity(const SensitivityOptions& options) {
   written = writeIfAsked(options.pairs, secondOrderCsv(result, start),
                          "the second-order indices") &&
             written;
-  written = writeNetcdf(options.output, setup, result) && written;
+  written = writeNetcdfIfAsked(
+                options.output,
+                [&] { return sensitivityNetcdf(result, setup.request); },
+                "the indices") &&
+            written;
   printSummary(setup, result);
   std::fputs(undefinedRunsText(result, start).c_str(), stdout);
   printIndices(setup, result);

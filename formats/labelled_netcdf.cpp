@@ -5,9 +5,8 @@
 #include <ncFile.h>
 #include <ncVar.h>
 
-#include <limits>
-
 #include "formats/netcdf_bytes.h"
+#include "formats/netcdf_variables.h"
 
 namespace tamru {
 
@@ -27,15 +26,8 @@ void writeTable(const std::string& path, const LabelledTable& table) {
     }
     if (!texts.empty()) labels.putVar(texts.data());
   }
-  const double fill = std::numeric_limits<double>::quiet_NaN();
   for (const LabelledVariable& variable : table.variables) {
-    std::vector<netCDF::NcDim> over;
-    for (std::size_t d : variable.dimensions) over.push_back(dimensions.at(d));
-    netCDF::NcVar values = file.addVar(variable.name, netCDF::ncDouble, over);
-    values.setFill(true, fill);
-    values.putAtt("long_name", variable.longName);
-    values.putAtt("units", variable.units);
-    if (!variable.values.empty()) values.putVar(variable.values.data());
+    putDoubles(file, variable, dimensions);
   }
   for (const auto& [name, text] : table.attributes) {
     file.putAtt(name, text);

@@ -1,5 +1,6 @@
 // The program's side of the NetCDF plugin: readNetcdfForcing,
-// seriesNetcdf and labelledNetcdf load it on their first call.
+// seriesNetcdf, labelledNetcdf and groupedNetcdf load it on their first
+// call.
 
 #include "formats/netcdf_plugin.h"
 
@@ -16,6 +17,15 @@ const netcdf::Functions& netcdfFunctions(const std::string& neededFor) {
       *static_cast<const netcdf::Functions*>(
           pluginTable(netcdf::pluginFile, netcdf::pluginEntry, neededFor));
   return functions;
+}
+
+// The plugin's functions for writing; NetcdfWriteError when it is missing.
+const netcdf::Functions& writingFunctions() {
+  try {
+    return netcdfFunctions("writing NetCDF");
+  } catch (const PluginMissing& missing) {
+    throw NetcdfWriteError(missing.what());
+  }
 }
 
 }  // namespace
@@ -43,13 +53,11 @@ std::string seriesNetcdf(const std::vector<NamedSeries>& series,
 }
 
 std::string labelledNetcdf(const LabelledTable& table) {
-  const netcdf::Functions* functions = nullptr;
-  try {
-    functions = &netcdfFunctions("writing NetCDF");
-  } catch (const PluginMissing& missing) {
-    throw NetcdfWriteError(missing.what());
-  }
-  return functions->labelledFile(table);
+  return writingFunctions().labelledFile(table);
+}
+
+std::string groupedNetcdf(const GroupedTable& table) {
+  return writingFunctions().groupedFile(table);
 }
 
 }  // namespace tamru

@@ -1,7 +1,7 @@
 #pragma once
 // The NetCDF plugin (see formats/plugin_library.h): the reading and writing
-// behind readNetcdfForcing, seriesNetcdf and labelledNetcdf, the only code that links the
-// NetCDF libraries.
+// behind readNetcdfForcing, seriesNetcdf, labelledNetcdf and groupedNetcdf,
+// the only code that links the NetCDF libraries.
 
 #include <cstddef>
 #include <optional>
@@ -10,6 +10,7 @@
 
 #include "formats/dated_forcing.h"
 #include "formats/forcing_file.h"
+#include "formats/grouped_netcdf.h"
 #include "formats/labelled_netcdf.h"
 #include "formats/series_file.h"
 
@@ -29,6 +30,7 @@ Forcing readForcing(const std::string& path, const ForcingColumns& columns);
 std::string seriesFile(const std::vector<NamedSeries>& series,
                        std::size_t steps, std::optional<TimePoint> start);
 std::string labelledFile(const LabelledTable& table);
+std::string groupedFile(const GroupedTable& table);
 
 struct Functions {
   Forcing (*readForcing)(const std::string& path,
@@ -36,6 +38,7 @@ struct Functions {
   std::string (*seriesFile)(const std::vector<NamedSeries>& series,
                             std::size_t steps, std::optional<TimePoint> start);
   std::string (*labelledFile)(const LabelledTable& table);
+  std::string (*groupedFile)(const GroupedTable& table);
 };
 
 constexpr const char* pluginFile = "libtamru_netcdf.so";

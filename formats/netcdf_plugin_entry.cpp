@@ -6,6 +6,6 @@ extern "C" __attribute__((visibility("default"))) const void*
 tamruNetcdfFunctions() {
   static const tamru::netcdf::Functions functions{
       tamru::netcdf::readForcing, tamru::netcdf::seriesFile,
-      tamru::netcdf::labelledFile};
+      tamru::netcdf::labelledFile, tamru::netcdf::groupedFile};
   return &functions;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -76,6 +77,17 @@ std::string isoUtcTime(std::chrono::system_clock::time_point time) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
+}
+
+std::chrono::system_clock::time_point creationTime() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == '\0') {
+    return std::chrono::system_clock::now();
+  }
+  char* end = nullptr;
+  const long long seconds = std::strtoll(epoch, &end, 10);
+  if (*end != '\0') return std::chrono::system_clock::now();
+  return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
 }
 
 std::string provenancePath(const std::string& parameterPath) {

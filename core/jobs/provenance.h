@@ -48,6 +48,11 @@ const char* programVersion();
 // "2026-12-14T01:44:13Z".
 std::string isoUtcTime(std::chrono::system_clock::time_point time);
 
+// The time a file says it was made: now, or the seconds since 1970 that
+// SOURCE_DATE_EPOCH holds when it is set, so that files made again from
+// the same request can be the same bytes.
+std::chrono::system_clock::time_point creationTime();
+
 // The path of the provenance file of the parameter file at path: its
 // extension replaced by ".json" (added when it has none). None (empty)
 // for parameters written to a device or a FIFO (/dev/stdout), which have

@@ -13,9 +13,16 @@
 
 #include "core/analyses/dream_zs.h"
 #include "core/searches/search.h"
+#include "core/tables/likelihoods.h"
+#include "core/tables/parameter_table.h"
 
 namespace tamru {
 namespace fit {
+
+// The values of a journal row, its largest: the acceptance, the
+// log-likelihood and every parameter a run may sample.
+constexpr std::size_t samplingJournalWidth =
+    tableParameterCount + errorParameterCount + 1;
 
 // Keeps the checkpoint of a sampling up to date generation by generation:
 // each update gives the new state and the journal rows of the draws since

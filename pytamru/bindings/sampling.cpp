@@ -2,12 +2,18 @@
 // its draws as columns and the diagnostics of each sampled value.
 
 #include "pytamru/bindings/conversions.h"
+#include "pytamru/bindings/runs_hook.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <stdexcept>
 
+#include "core/jobs/sampling_checkpoint.h"
 #include "core/jobs/sampling_job.h"
+#include "core/jobs/sampling_netcdf.h"
 #include "core/jobs/sampling_table.h"
+#include "core/searches/checkpoint_file.h"
 #include "core/tables/likelihoods.h"
 
 namespace tamru_python {
@@ -105,9 +111,13 @@ py::dict sample(const Series& P, const Series& E0, const Series& observed,
                 const std::string& likelihood, std::size_t chains,
                 double rhat, std::uint64_t budget, std::uint64_t seed,
                 std::size_t threads, const CatchmentValue& catchmentValue,
-                const std::optional<std::string>& start) {
+                const std::optional<std::string>& start, py::object hook,
+                bool snow, const std::optional<Series>& temperature,
+                const std::string& checkpoint, bool resume, bool netcdf) {
   tamru::fit::SamplingRequest request;
   request.record = recordOf(P, E0, &observed);
+  SnowValues snowValues;
+  if (snow) addSnowAir(request.record, temperature, start, snowValues);
   request.catchment = catchmentOf(catchmentValue);
   request.bounds = checkedBounds(ranges);
   request.errorBounds = errorBoundsOf(errorRanges);
@@ -119,13 +129,46 @@ py::dict sample(const Series& P, const Series& E0, const Series& observed,
   request.settings.budget = budget;
   request.settings.seed = seed;
   if (threads != 0) request.threads = threads;  // 0: every core
+  RunsHook runsHook(std::move(hook));
+  tamru::fit::SamplingObserver observer;
+  observer.progress = [&runsHook, budget](std::uint64_t runs) {
+    runsHook(runs, budget);
+  };
+  observer.stopRequested = [&runsHook] { return runsHook.failed(); };
+  // Held until the sampling ends: no other search writes the checkpoint.
+  std::optional<tamru::fit::CheckpointFile> checkpointFile;
+  tamru::fit::Checkpoint resumeFrom;
+  std::optional<std::string> checkpointFailure;
+  if (!checkpoint.empty()) {
+    checkpointFile.emplace(checkpoint);
+    if (resume) {
+      tamru::fit::SearchSettings limits;
+      limits.budget = budget;
+      resumeFrom =
+          checkpointFile->read(limits, tamru::fit::samplingJournalWidth);
+    }
+    observer.checkpoint = [&](const tamru::fit::CheckpointUpdate& update) {
+      if (!checkpointFailure) checkpointFailure = checkpointFile->update(update);
+    };
+  }
   tamru::fit::SamplingResult result;
   {
     py::gil_scoped_release release;
-    result = tamru::fit::samplePosterior(request);
+    result = tamru::fit::samplePosterior(request, observer,
+                                         resume ? &resumeFrom : nullptr);
   }
+  // The checkpoint is kept whole before Ctrl-C or the hook's error is
+  // raised again, so that resume goes on from it.
+  if (checkpointFile && !checkpointFailure) {
+    checkpointFailure = checkpointFile->flush();
+  }
+  runsHook.raiseFailure();
+  if (checkpointFailure) throw std::runtime_error(*checkpointFailure);
+  // Chains that converge stop before the budget: the last call says so.
+  const std::uint64_t runs = result.dream.state.evaluations;
+  if (runs < budget) runsHook(runs, runs);
   const tamru::fit::DreamResult& dream = result.dream;
-  return py::dict(
+  py::dict raw(
       "draws"_a = drawsOf(result),
       "rhat"_a = arrayOf(std::vector<double>(dream.rhat)),
       "ess"_a = arrayOf(std::vector<double>(dream.ess)),
@@ -135,7 +178,13 @@ py::dict sample(const Series& P, const Series& E0, const Series& observed,
       "burn_in"_a = dream.burnIn, "stop"_a = stopKey(dream.stop),
       "runs"_a = dream.state.evaluations, "threads"_a = result.threads,
       "seconds"_a = result.seconds,
-      "draws_csv"_a = tamru::fit::drawsCsv(result));
+      "draws_csv"_a = tamru::fit::drawsCsv(result),
+      "band_csv"_a = tamru::fit::bandCsv(result, request.record.observed,
+                                         request.start));
+  if (netcdf) {
+    raw["netcdf"] = py::bytes(tamru::fit::drawsNetcdf(result, request));
+  }
+  return raw;
 }
 
 }  // namespace
@@ -154,11 +203,18 @@ void registerSampling(py::module_& m) {
   m.def("sample", &sample, "precipitation"_a, "evaporation"_a, "observed"_a,
         "bounds"_a, "error_bounds"_a, "first"_a, "last"_a, "likelihood"_a,
         "chains"_a, "rhat"_a, "budget"_a, "seed"_a, "threads"_a,
-        "catchment"_a, "start"_a,
+        "catchment"_a, "start"_a, "progress"_a = py::none(),
+        "snow"_a = false, "temperature"_a = py::none(), "checkpoint"_a = "",
+        "resume"_a = false, "netcdf"_a = false,
         "The sampling of tamru-fit sample over the steps first..last "
         "(0-based, included): every draw as columns, each sampled value's "
-        "R-hat, ESS and share moved, each chain's acceptance, and the draws' "
-        "CSV tamru-fit writes.");
+        "R-hat, ESS and share moved, each chain's acceptance, the draws' "
+        "and the band's CSV tamru-fit writes, and with netcdf its NetCDF "
+        "file of the draws. progress(done, total) is called after each "
+        "generation; with snow the snow routine runs first on the air "
+        "temperature (°C) of every step and its free parameters are "
+        "sampled too. checkpoint (a path) keeps the chains after every "
+        "generation, resume goes on from it.");
 }
 
 }  // namespace tamru_python

@@ -2,8 +2,10 @@
 // analysis itself with its progress hook, results as columns.
 
 #include "pytamru/bindings/conversions.h"
+#include "pytamru/bindings/runs_hook.h"
 
 #include <cstdint>
+#include <functional>
 
 #include "core/analyses/sensitivity_methods.h"
 #include "core/jobs/sensitivity_job.h"
@@ -99,34 +101,6 @@ py::list countsOf(const tamru::fit::SensitivityResult& result,
   return rows;
 }
 
-// The hook's calls after each slice of runs, with the interpreter's lock;
-// a hook that raises, or a pending Ctrl-C, is raised again after the runs.
-class RunsHook {
- public:
-  explicit RunsHook(py::object hook) : hook_(std::move(hook)) {}
-
-  tamru::fit::RunsObserver observer() {
-    return [this](std::uint64_t done, std::uint64_t total) {
-      if (failure_) return;
-      py::gil_scoped_acquire gil;
-      try {
-        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-        if (!hook_.is_none()) hook_(done, total);
-      } catch (py::error_already_set& error) {
-        failure_ = std::move(error);
-      }
-    };
-  }
-
-  void raiseFailure() {
-    if (failure_) throw *failure_;
-  }
-
- private:
-  py::object hook_;
-  std::optional<py::error_already_set> failure_;
-};
-
 // The part of a request that no record enters: the box, the scores, the
 // method and its counts, the seed.
 tamru::fit::SensitivityRequest designOf(
@@ -194,7 +168,7 @@ class SensitivityPlan {
     tamru::fit::SensitivityResult result;
     {
       py::gil_scoped_release release;
-      result = tamru::fit::analyseSensitivity(request_, runsHook.observer());
+      result = tamru::fit::analyseSensitivity(request_, std::ref(runsHook));
     }
     runsHook.raiseFailure();
     return resultOf(result, netcdf);

@@ -12,13 +12,19 @@ likelihoods, the algorithm, its defaults and the diagnostics.
 """
 
 import collections.abc
+import io
 import numbers
+import os
 
 from . import _tamru, counts
 from .calibrate import DEFAULT_BUDGET, bounds_ranges
+from .forcing import TEMPERATURE
 from .periods import choose_period, first_time_text, zero_based
-from .safe_write import refuse_unwritable, write_text
-from .simulate import catchment_value, forcing_arrays
+from .safe_write import (refuse_same_file, refuse_unwritable, write_bytes,
+                         write_text)
+from .sensitivity import _progress_hook
+from .simulate import (as_series, catchment_value, forcing_arrays,
+                       snow_temperature)
 
 LIKELIHOOD_TABLE = tuple(_tamru.likelihood_table())
 LIKELIHOODS = tuple(row["key"] for row in LIKELIHOOD_TABLE)
@@ -56,7 +62,8 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
            error_bounds=None, likelihood=DEFAULT_LIKELIHOOD,
            chains=DEFAULT_CHAINS, rhat=DEFAULT_RHAT, budget=DEFAULT_BUDGET,
            warmup=None, period=None, seed=1, threads=None, catchment=None,
-           draws=None):
+           draws=None, band=None, output=None, progress=True, snow=False,
+           temperature=None, checkpoint=None, resume=False):
     """Draws of the posterior of the free parameters of bounds and of the
     likelihood's error parameters, over the calibration period.
 
@@ -69,25 +76,46 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
     their second half is below it (0: the whole budget is spent). budget:
     model runs at most. warmup, period: the calibration steps, as for
     tamru.calibrate. seed: the same seed gives the same draws whatever
-    threads says (None: one per core). draws: a path where the CSV table
-    tamru-fit writes is written too.
+    threads says (None: one per core). draws, band and output: paths
+    where the files of tamru-fit sample --draws, --band and --output are
+    written too (the same bytes; output is NetCDF-4 of the draws after
+    burn-in, see docs/sampling.md). progress: True for a progress bar on
+    standard error, False for none, or a function of (done, total) runs
+    called after each generation. Ctrl-C stops the chains after their
+    generation and raises KeyboardInterrupt; nothing is written but the
+    checkpoint. checkpoint: a path where the chains are kept after every
+    generation, as tamru-fit sample --checkpoint keeps them; with
+    resume=True the sampling goes on from it to the draws of a sampling
+    never interrupted.
+    snow, temperature: as for tamru.calibrate: the snow routine runs
+    first on the air temperature (°C) of every step, and the snow
+    parameters that bounds leave free are sampled too.
 
     Returns a pandas DataFrame, a row a draw, chain by chain: chain and
     draw (from 1), log_likelihood, then the sampled values by name (the
     parameters' file names, then the error parameters'). Its attrs hold
     burn_in (the first draws of each chain that are burn-in), stop
     ("budget", "converged"), runs, threads, seed, likelihood,
-    chain_acceptance (a share per chain) and diagnostics, a DataFrame a
+    chain_acceptance (a share per chain), diagnostics, a DataFrame a
     row per sampled value of its rhat, ess and moved (the share of
-    transitions in which it changed), over the draws after burn-in.
+    transitions in which it changed), over the draws after burn-in, and
+    band, the 95 % predictive band over the calibration period as a
+    DataFrame of the columns of tamru-fit's --band file.
     """
     import pandas
 
+    air = snow_temperature(snow, temperature, precipitation, evaporation)
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
-    ranges = bounds_ranges(bounds)
+    if air is not None:
+        air = as_series(TEMPERATURE, air)
+    ranges = bounds_ranges(bounds, snow)
     chosen = choose_period(o if index is None else index, warmup, period)
-    if draws is not None:
-        refuse_unwritable({"draws": draws})
+    if resume and checkpoint is None:
+        raise ValueError("resume needs a checkpoint")
+    outputs = {"draws": draws, "band": band, "output": output,
+               "checkpoint": checkpoint}
+    refuse_unwritable(outputs)
+    refuse_same_file(outputs)
     settings = dict(
         likelihood=str(likelihood),
         chains=counts.count("chains", chains), rhat=_rhat(rhat),
@@ -96,9 +124,18 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
     raw = _tamru.sample(p, e, o, ranges, _error_ranges(error_bounds),
                         *zero_based(chosen), **settings,
                         catchment=catchment_value(catchment),
-                        start=first_time_text(index))
+                        start=first_time_text(index),
+                        progress=_progress_hook(progress, "DREAM(ZS)"),
+                        snow=bool(snow), temperature=air,
+                        checkpoint=("" if checkpoint is None
+                                    else os.fspath(checkpoint)),
+                        resume=bool(resume), netcdf=output is not None)
     if draws is not None:
         write_text(draws, raw["draws_csv"])
+    if band is not None:
+        write_text(band, raw["band_csv"])
+    if output is not None:
+        write_bytes(output, raw["netcdf"])
     columns = raw["draws"]
     frame = pandas.DataFrame({"chain": columns["chain"],
                               "draw": columns["draw"],
@@ -112,5 +149,7 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
         chain_acceptance=list(raw["chain_acceptance"]),
         diagnostics=pandas.DataFrame(
             {"rhat": raw["rhat"], "ess": raw["ess"], "moved": raw["moved"]},
-            index=pandas.Index(columns["names"], name="value")))
+            index=pandas.Index(columns["names"], name="value")),
+        band=pandas.read_csv(io.StringIO(raw["band_csv"]),
+                             float_precision="round_trip"))
     return frame

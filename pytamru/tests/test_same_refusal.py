@@ -110,6 +110,10 @@ def analysed_everywhere(**options):
                                 progress=False, **options)
 
 
+def sampled(**options):
+    return tamru.sample(forcing(), progress=False, **options)
+
+
 def with_nan_rain():
     p = numpy.array(forcing().precipitation)
     p[2] = numpy.nan
@@ -568,6 +572,21 @@ CASES = {
         cluster=lambda: plan_catchment(
             "catchments/c1", SensitivitySettings(forcing="data.csv",
                                                  snow=True))),
+    "an unknown likelihood": dict(
+        spoil=None, status=2,
+        expected='unknown likelihood "laplace": gaussian, heteroscedastic '
+                 "or heteroscedastic_ar1",
+        tamru_fit=["sample", "-C", ".", "-q", "-l", "laplace"],
+        api=lambda: sampled(likelihood="laplace")),
+    "fewer than 3 chains": dict(
+        spoil=None, status=2, expected="--chains 2: at least 3",
+        tamru_fit=["sample", "-C", ".", "-q", "--chains", "2"],
+        api=lambda: sampled(chains=2)),
+    "an R-hat limit of 1": dict(
+        spoil=None, status=2,
+        expected="--rhat must be above 1, or 0 to spend the whole budget",
+        tamru_fit=["sample", "-C", ".", "-q", "--rhat", "1"],
+        api=lambda: sampled(rhat=1)),
     "a start time of no ISO 8601 form": dict(
         spoil=None, status=2,
         expected='the start time "June 1" is not an ISO 8601 time such as '

@@ -218,7 +218,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--band", "data.txt"},
                     nullptr,
                     "--band data.txt is the same file as the forcing file "
-                    "data.txt: it would be overwritten"}),
+                    "data.txt: it would be overwritten"},
+        RefusalCase{{"NetcdfOverTheDraws"},
+                    {"--output", "d.csv"},
+                    nullptr,
+                    "--output d.csv is the same file as --draws d.csv: it "
+                    "would be overwritten"},
+        RefusalCase{{"NetcdfInAMissingFolder"},
+                    {"--output", "no/d.nc"},
+                    nullptr,
+                    "--output no/d.nc: the folder no does not exist"}),
     case_table::CaseName());
 
 }  // namespace
