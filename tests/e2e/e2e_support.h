@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temporary_folder.h"
@@ -81,6 +84,32 @@ class ProgramTest : public ::testing::Test {
     waitpid(pid, &raw, 0);
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw),
             readFile(out_), readFile(err_)};
+  }
+
+  // Interrupts a started program (SIGINT) once the file `checkpoint` is in
+  // the working directory, waiting a minute at the most, and says how it
+  // ended. A program that ends first, or writes no checkpoint in that
+  // minute, fails the test (status -1).
+  Outcome interruptAtCheckpoint(pid_t pid, const std::string& checkpoint) {
+    const fs::path file = dir_ / checkpoint;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int raw = 0;
+    while (!fs::exists(file)) {
+      if (waitpid(pid, &raw, WNOHANG) == pid) {
+        ADD_FAILURE() << "ended before its first checkpoint";
+        return {-1, readFile(out_), readFile(err_)};
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        kill(pid, SIGKILL);
+        finish(pid);
+        ADD_FAILURE() << "no checkpoint within a minute";
+        return {-1, "", ""};
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(pid, SIGINT);
+    return finish(pid);
   }
 
   Outcome run(const std::string& program, const Arguments& arguments) {

@@ -137,23 +137,7 @@ TEST_F(Sample, AnInterruptedSamplingResumesToTheFilesOfAnUninterruptedOne) {
       interruptible + Arguments{"--checkpoint", "c.txt", "--draws", "d.csv",
                                 "--band", "b.csv"};
   const pid_t pid = start(TAMRU_FIT_BINARY, checkpointed + Arguments{"-j", "2"});
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int raw = 0;
-  bool ended = false;
-  while (!fs::exists(dir_ / "c.txt") &&
-         !(ended = waitpid(pid, &raw, WNOHANG) == pid) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_FALSE(ended) << "ended before its first checkpoint";
-  if (!fs::exists(dir_ / "c.txt")) {
-    kill(pid, SIGKILL);
-    finish(pid);
-    FAIL() << "no checkpoint within a minute";
-  }
-  kill(pid, SIGINT);
-  const Outcome interrupted = finish(pid);
+  const Outcome interrupted = interruptAtCheckpoint(pid, "c.txt");
   ASSERT_EQ(interrupted.status, 130)
       << "not interrupted: " << interrupted.out << interrupted.err;
   EXPECT_TRUE(std::regex_match(

@@ -942,22 +942,7 @@ TEST_F(TamruFit, InterruptedRunWritesTheBestSoFarAndResumesToTheSameResult) {
       interruptible + Arguments{"--checkpoint", "c.txt", "--trace", "t.csv"};
   const pid_t pid =
       start(TAMRU_FIT_BINARY, checkpointed + Arguments{"--threads", "2"});
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int raw = 0;
-  bool ended = false;
-  while (!has("c.txt") && !(ended = waitpid(pid, &raw, WNOHANG) == pid) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_FALSE(ended) << "ended before its first checkpoint";
-  if (!has("c.txt")) {
-    kill(pid, SIGKILL);
-    finish(pid);
-    FAIL() << "no checkpoint within a minute";
-  }
-  kill(pid, SIGINT);
-  const Outcome interrupted = finish(pid);
+  const Outcome interrupted = interruptAtCheckpoint(pid, "c.txt");
   ASSERT_EQ(interrupted.status, 130)
       << "not interrupted: " << interrupted.out << interrupted.err;
   EXPECT_TRUE(std::regex_match(
