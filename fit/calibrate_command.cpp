@@ -55,11 +55,9 @@ std::vector<NamedFile> outputsOf(const CalibrateOptions& options,
 // No output over an input or another output.
 std::optional<std::string> outputProblem(const CalibrateOptions& options,
                                          const Setup& setup) {
-  return outputClash({{"the forcing file", setup.files.forcing},
-                      {"the catchment file", setup.files.catchment},
-                      {"the bounds file", setup.files.bounds},
-                      {"the parameter file", setup.files.parameters}},
-                     outputsOf(options, setup));
+  std::vector<NamedFile> inputs = boxInputFiles(setup.files);
+  inputs.push_back({"the parameter file", setup.files.parameters});
+  return outputClash(inputs, outputsOf(options, setup));
 }
 
 // Fills setup from the options; returns an exit status when it cannot.
@@ -101,9 +99,7 @@ std::optional<int> prepare(const CalibrateOptions& options, Setup& setup,
   if (const auto why = unwritableOutput(outputsOf(options, setup))) {
     return usageError(*why);
   }
-  request.record = setup.inputs.record();
-  request.start = setup.inputs.forcing.start;
-  request.catchment = setup.inputs.catchment;
+  takeInputs(setup.inputs, request);
   return std::nullopt;
 }
 
@@ -231,10 +227,7 @@ int refusal(const std::exception& error, const CalibrateOptions& options,
   const std::string resuming =
       options.resume ? options.checkpoint + ": cannot resume: " : "";
   if (const auto* threads = dynamic_cast<const ThreadStartError*>(&error)) {
-    std::fprintf(stderr, "%s: cannot start %llu threads: %s\n", programName,
-                 static_cast<unsigned long long>(threads->threads),
-                 error.what());
-    return exitInputProblem;
+    return threadsNotStarted(*threads);
   }
   // The request, the settings and the bounds say what is wrong themselves.
   if (dynamic_cast<const std::invalid_argument*>(&error) ||

@@ -14,6 +14,7 @@
 #include "fit/forcing_options.h"
 #include "core/scores/time_periods.h"
 #include "core/scores/unit_hydrograph_volume.h"
+#include "core/jobs/calibration_job.h"
 #include "core/jobs/request_checks.h"
 #include "core/tables/parameter_table.h"
 
@@ -24,6 +25,12 @@ FolderFiles inputFiles(const InputOptions& options) {
   return folderFiles(options.folder,
                      {options.forcing, options.parameters, options.catchment,
                       options.bounds});
+}
+
+std::vector<NamedFile> boxInputFiles(const FolderFiles& files) {
+  return {{"the forcing file", files.forcing},
+          {"the catchment file", files.catchment},
+          {"the bounds file", files.bounds}};
 }
 
 FitInputs readFitInputs(const FolderFiles& files, const InputOptions& options,
@@ -96,6 +103,12 @@ bool readFitParameters(const std::string& path, Parameters& parameters,
 int usageError(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
   return exitUsage;
+}
+
+int threadsNotStarted(const ThreadStartError& error) {
+  std::fprintf(stderr, "%s: cannot start %llu threads: %s\n", programName,
+               static_cast<unsigned long long>(error.threads), error.what());
+  return exitInputProblem;
 }
 
 bool writeOrSay(const std::string& path, const std::string& text,

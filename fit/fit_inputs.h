@@ -5,12 +5,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/forcing_file.h"
 #include "formats/problems.h"
 #include "core/searches/bounds.h"
 #include "core/searches/calibration.h"
 #include "core/jobs/catchment_folder.h"
+#include "core/jobs/output_files.h"
 #include "core/jobs/snow_forcing.h"
 #include "fit/commands.h"
 
@@ -18,6 +20,8 @@ namespace tamru {
 namespace fit {
 
 constexpr const char* programName = "tamru-fit";
+
+struct ThreadStartError;
 
 struct FitInputs {
   Forcing forcing;
@@ -33,6 +37,19 @@ struct FitInputs {
 
 // The folder's files, with the options' choices.
 FolderFiles inputFiles(const InputOptions& options);
+
+// A request's data from the inputs read: the record, the time of its first
+// step and the catchment.
+template <class Request>
+void takeInputs(const FitInputs& inputs, Request& request) {
+  request.record = inputs.record();
+  request.start = inputs.forcing.start;
+  request.catchment = inputs.catchment;
+}
+
+// The files a search or an analysis over the bounds' box reads, none of
+// which an output may be: the forcing, the catchment and the bounds.
+std::vector<NamedFile> boxInputFiles(const FolderFiles& files);
 
 // Reads the forcing file (data.txt with tamru's reader, problems reported
 // as tamru reports them, warnings printed; or a dated file read as the
@@ -80,6 +97,10 @@ bool readFitParameters(const std::string& path, Parameters& parameters,
 
 // Prints "tamru-fit: <message>" on standard error and returns exitUsage.
 int usageError(const std::string& message);
+
+// Says on standard error that the threads asked for could not be started,
+// and why; returns exitInputProblem.
+int threadsNotStarted(const ThreadStartError& error);
 
 // Writes text to path whole or not at all; when it cannot, says so on
 // standard error ("tamru-fit: PATH: cannot write WHAT: REASON") and

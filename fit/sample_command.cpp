@@ -62,11 +62,8 @@ std::optional<int> prepare(const SampleOptions& options, Setup& setup,
   }
   settingsOf(options, request);
   setup.files = inputFiles(options.input);
-  if (const auto clash = outputClash(
-          {{"the forcing file", setup.files.forcing},
-           {"the catchment file", setup.files.catchment},
-           {"the bounds file", setup.files.bounds}},
-          outputsOf(options))) {
+  if (const auto clash =
+          outputClash(boxInputFiles(setup.files), outputsOf(options))) {
     return usageError(*clash);
   }
   try {
@@ -87,9 +84,7 @@ std::optional<int> prepare(const SampleOptions& options, Setup& setup,
   if (const auto why = unwritableOutput(outputsOf(options))) {
     return usageError(*why);
   }
-  request.record = setup.inputs.record();
-  request.start = setup.inputs.forcing.start;
-  request.catchment = setup.inputs.catchment;
+  takeInputs(setup.inputs, request);
   return std::nullopt;
 }
 
@@ -120,9 +115,7 @@ std::optional<int> runRequest(const SampleOptions& options, const Setup& setup,
     result = samplePosterior(setup.request, observer, resume);
   } catch (const ThreadStartError& error) {
     progress.finish();
-    std::fprintf(stderr, "%s: cannot start %llu threads: %s\n", programName,
-                 static_cast<unsigned long long>(error.threads), error.what());
-    return exitInputProblem;
+    return threadsNotStarted(error);
   } catch (const std::invalid_argument& error) {  // the request, the settings
     progress.finish();
     return usageError(error.what());
