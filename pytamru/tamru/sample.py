@@ -13,12 +13,12 @@ likelihoods, the algorithm, its defaults and the diagnostics.
 
 import collections.abc
 import io
-import numbers
 import os
 
 from . import _tamru, counts
-from .calibrate import DEFAULT_BUDGET, bounds_ranges
+from .calibrate import DEFAULT_BUDGET, _range, bounds_ranges
 from .forcing import TEMPERATURE
+from .parameters import real_number
 from .periods import choose_period, first_time_text, zero_based
 from .safe_write import (refuse_same_file, refuse_unwritable, write_bytes,
                          write_text)
@@ -36,26 +36,15 @@ DEFAULT_RHAT = _tamru.default_rhat
 
 def _error_ranges(error_bounds):
     """The error parameters' bounds by name, each a (lower, upper) pair or
-    one fixed number; the library checks the names and domains."""
+    one fixed number, read as tamru.calibrate reads a parameter's; the
+    library checks the names and domains."""
     if error_bounds is None:
         return {}
     if not isinstance(error_bounds, collections.abc.Mapping):
         raise TypeError("error_bounds must be a dict by error parameter "
                         f"name, not {error_bounds!r}")
-    ranges = {}
-    for name, value in error_bounds.items():
-        if isinstance(value, numbers.Real):
-            ranges[str(name)] = (float(value), float(value))
-        else:
-            lower, upper = value
-            ranges[str(name)] = (float(lower), float(upper))
-    return ranges
-
-
-def _rhat(value):
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
-        raise TypeError(f"rhat must be a number, not {value!r}")
-    return float(value)
+    return {str(name): _range(name, value)
+            for name, value in error_bounds.items()}
 
 
 def sample(precipitation, evaporation=None, observed=None, bounds=None,
@@ -118,7 +107,7 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
     refuse_same_file(outputs)
     settings = dict(
         likelihood=str(likelihood),
-        chains=counts.count("chains", chains), rhat=_rhat(rhat),
+        chains=counts.count("chains", chains), rhat=real_number("rhat", rhat),
         budget=counts.budget(budget), seed=counts.seed(seed),
         threads=counts.threads(threads) or 0)
     raw = _tamru.sample(p, e, o, ranges, _error_ranges(error_bounds),
