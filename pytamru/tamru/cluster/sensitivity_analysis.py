@@ -77,6 +77,12 @@ class SensitivitySettings:
     start: str | None = None
     columns: str | None = None
     snow: bool = False
+    # The potential evaporation from the air temperature, as for
+    # tamru.read_forcing.
+    pet: str | None = None
+    latitude: float | None = None
+    longitude: float | None = None
+    utc_offset: str | None = None
 
     def __post_init__(self):
         object.__setattr__(self, "warmup", warmup_text(self.warmup) or None)
@@ -150,7 +156,10 @@ def plan_catchment(folder, settings):
     files = folder_files(folder,
                          forcing=os.path.join(folder, settings.forcing))
     forcing = read_forcing(files["forcing"], start=settings.start,
-                           columns=settings.columns)
+                           columns=settings.columns, pet=settings.pet,
+                           latitude=settings.latitude,
+                           longitude=settings.longitude,
+                           utc_offset=settings.utc_offset)
     arguments = plan_arguments(
         forcing, bounds=files["bounds"], method=settings.method,
         scores=settings.scores, samples=settings.samples,
@@ -191,7 +200,9 @@ def regional_sensitivity(folder, output="sensitivity-results",
                          levels=DEFAULT_LEVELS, seed=1, warmup=None,
                          period=None, windows=None, forcing=FORCING,
                          start=None, columns=None, snow=False,
-                         batch_size=None, threads=None, client=None,
+                         pet=None, latitude=None, longitude=None,
+                         utc_offset=None, batch_size=None, threads=None,
+                         client=None,
                          scheduler=None, workers=None, progress=True):
     """Analyses the sensitivity of every catchment folder of `folder`,
     the runs of each cut into batches of `batch_size` (default: about ten
@@ -201,7 +212,8 @@ def regional_sensitivity(folder, output="sensitivity-results",
     method, scores, samples, second_order, trajectories, levels, seed,
     warmup, period, windows, snow: as for tamru.sensitivity, the same for
     every catchment; a catchment's bounds.txt is its box (else the default
-    bounds). forcing, start, columns: as for regional(). threads: of each
+    bounds). forcing, start, columns, pet, latitude, longitude,
+    utc_offset: as for regional(). threads: of each
     batch (None: its worker's share). client, scheduler, workers,
     progress: as for regional().
 
@@ -216,7 +228,8 @@ def regional_sensitivity(folder, output="sensitivity-results",
         str(method), score_keys(scores), counts.count("samples", samples),
         bool(second_order), counts.count("samples", trajectories),
         levels_number(levels), seed, warmup, period,
-        windows, forcing, start_text(start), columns, bool(snow))
+        windows, forcing, start_text(start), columns, bool(snow), pet,
+        latitude, longitude, utc_offset)
     # The texts are read for each catchment's series; what no series takes
     # is refused before any catchment is read or cluster started.
     _tamru.check_start_time(settings.start)

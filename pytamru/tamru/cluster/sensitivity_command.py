@@ -10,6 +10,7 @@ tamru-fit's: the help is drawn from the same table.
 from .. import _tamru, counts
 from ..calibrate import DEFAULT_OBJECTIVE
 from ..folder import FOLDER_FILE_NAMES
+from ..forcing_options import forcing_reading
 from ..periods import DEFAULT_WARMUP, PERIOD_FORMS
 from ..safe_write import refuse_unwritable_folder
 from ..sensitivity import (DEFAULT_LEVELS, DEFAULT_SAMPLES,
@@ -93,7 +94,7 @@ def run_sensitivity(options):
             seed=options.seed, warmup=options.warmup, period=options.period,
             windows=options.windows,
             forcing=options.forcing or FOLDER_FILE_NAMES["forcing"],
-            start=options.start, columns=options.columns, snow=options.snow,
+            snow=options.snow, **forcing_reading(options),
             batch_size=options.batch_size, threads=options.threads,
             **_cluster(options))
     except KeyboardInterrupt:

@@ -1,7 +1,8 @@
 """The cluster's commands compute the evaporation from the air temperature
 as tamru-fit's --pet does: ensembles give tamru-fit simulate --pet's bits,
-a regional calibration that of tamru.calibrate on the same evaporation,
-and what the library refuses is refused in its words."""
+a regional calibration that of tamru.calibrate on the same evaporation, a
+sensitivity analysis the table of tamru-fit sensitivity --pet, and what the
+library refuses is refused in its words."""
 
 import subprocess
 
@@ -110,6 +111,26 @@ def test_a_regional_calibration_runs_on_the_computed_evaporation(
         found = dataset["parameter_value"].sel(catchment="warm",
                                                seed=1).values
     assert found.tobytes() == numpy.array(serial.parameters).tobytes()
+
+
+def test_a_sensitivity_analysis_has_tamru_fit_sensitivity_pet_table(
+        folder, tmp_path, tamru_fit_binary):
+    analysis = ["-m", "morris", "--trajectories", "4", "--warmup", "48",
+                "--forcing", "w.csv", *SITE]
+    subprocess.run([str(tamru_fit_binary), "sensitivity", *analysis, "-q",
+                    "--table", str(tmp_path / "fit.csv")], cwd=folder,
+                   check=True, capture_output=True, timeout=300)
+    output = tmp_path / "sensitivity"
+    run = run_command("sensitivity", folder.parent, *analysis, "--workers",
+                      "1", "--quiet", "--output", output)
+    assert run.returncode == 0, run.stderr
+    assert (output / "warm.csv").read_bytes() == \
+        (tmp_path / "fit.csv").read_bytes()
+    # Without the site the forcing has no evaporation to analyse on.
+    unsited = run_command("sensitivity", folder.parent, *analysis[:-6],
+                          "--workers", "1", "--quiet", "--output",
+                          tmp_path / "unsited")
+    assert unsited.returncode == 1
 
 
 def test_a_catchment_the_evaporation_refuses_fails_in_the_library_words(
