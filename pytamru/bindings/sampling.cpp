@@ -13,6 +13,7 @@
 #include "core/jobs/sampling_job.h"
 #include "core/jobs/sampling_netcdf.h"
 #include "core/jobs/sampling_table.h"
+#include "core/searches/bounds.h"
 #include "core/searches/checkpoint_file.h"
 #include "core/tables/likelihoods.h"
 
@@ -187,6 +188,23 @@ py::dict sample(const Series& P, const Series& E0, const Series& observed,
   return raw;
 }
 
+// A bounds file as tamru-fit sample reads it: every parameter's range, the
+// model's then the snow routine's, and the error parameters' by name.
+py::tuple readSamplingBoundsFile(const std::string& path) {
+  const tamru::fit::SamplingBounds bounds =
+      tamru::fit::readSamplingBoundsFile(path);
+  std::vector<Range> ranges;
+  for (const tamru::fit::Range& range : bounds.parameters) {
+    ranges.emplace_back(range.lower, range.upper);
+  }
+  py::dict errors;
+  for (std::size_t k = 0; k < tamru::fit::errorParameterCount; ++k) {
+    errors[tamru::fit::errorParameterTable()[k].name] =
+        py::make_tuple(bounds.errors[k].lower, bounds.errors[k].upper);
+  }
+  return py::make_tuple(ranges, errors);
+}
+
 }  // namespace
 
 void registerSampling(py::module_& m) {
@@ -196,6 +214,10 @@ void registerSampling(py::module_& m) {
   m.def("error_parameter_table", &errorParameterTable,
         "The error parameters as rows: name, unit, lower, upper (the "
         "default bounds), domain, description.");
+  m.def("read_sampling_bounds_file", &readSamplingBoundsFile, "path"_a,
+        "(ranges, error_ranges) of a bounds file for sampling: (lower, "
+        "upper) of every parameter, the model's then the snow routine's, "
+        "and of every error parameter by name.");
   m.attr("default_likelihood") =
       tamru::fit::likelihoodKey(tamru::fit::defaultLikelihood);
   m.attr("default_chains") = tamru::fit::defaultChains;

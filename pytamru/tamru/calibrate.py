@@ -103,7 +103,13 @@ def bounds_ranges(bounds=None, snow=False, job="calibration"):
     >>> ranges[1], ranges[2]
     ((0.5, 0.5), (10.0, 40.0))
     """
-    ranges = _all_ranges(bounds)
+    return run_ranges(_all_ranges(bounds), snow, job)
+
+
+def run_ranges(ranges, snow, job):
+    """Of every parameter's ranges (the model's then the snow routine's),
+    those of a run with or without snow; without it, ranges that change a
+    snow parameter are a RequestError naming it for the job."""
     if not snow:
         _tamru.check_no_snow_bounds(ranges, job)
     return ranges[:len(run_file_names(snow))]

@@ -16,7 +16,7 @@ import io
 import os
 
 from . import _tamru, counts
-from .calibrate import DEFAULT_BUDGET, _range, bounds_ranges
+from .calibrate import DEFAULT_BUDGET, _range, bounds_ranges, run_ranges
 from .forcing import TEMPERATURE
 from .parameters import real_number
 from .periods import choose_period, first_time_text, zero_based
@@ -47,6 +47,19 @@ def _error_ranges(error_bounds):
             for name, value in error_bounds.items()}
 
 
+def _sampling_bounds(bounds, error_bounds, snow):
+    """The parameters' ranges of the run and the error parameters' by name:
+    bounds as tamru.calibrate takes them, where a bounds file may bound the
+    error parameters too, as tamru-fit sample's does; error_bounds change
+    those."""
+    if isinstance(bounds, (str, os.PathLike)):
+        ranges, errors = _tamru.read_sampling_bounds_file(os.fspath(bounds))
+        return (run_ranges(ranges, snow, "sampling"),
+                {**errors, **_error_ranges(error_bounds)})
+    return (bounds_ranges(bounds, snow, job="sampling"),
+            _error_ranges(error_bounds))
+
+
 def sample(precipitation, evaporation=None, observed=None, bounds=None,
            error_bounds=None, likelihood=DEFAULT_LIKELIHOOD,
            chains=DEFAULT_CHAINS, rhat=DEFAULT_RHAT, budget=DEFAULT_BUDGET,
@@ -57,10 +70,11 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
     likelihood's error parameters, over the calibration period.
 
     precipitation, evaporation and observed: as for tamru.calibrate (or a
-    Forcing alone). bounds: as for tamru.calibrate, the uniform prior; a
-    parameter fixed by its bounds is not sampled. error_bounds: the error
-    parameters' bounds by name ({"sigma": (0.01, 2)}, a number fixes one);
-    the others keep the table's defaults. likelihood: one of LIKELIHOODS.
+    Forcing alone). bounds: as for tamru.calibrate, the uniform prior (a
+    bounds file may bound the error parameters too, as tamru-fit sample's
+    does); a parameter fixed by its bounds is not sampled. error_bounds:
+    the error parameters' bounds by name ({"sigma": (0.01, 2)}, a number
+    fixes one); the others keep the bounds file's or the table's defaults. likelihood: one of LIKELIHOODS.
     chains: at least 3. rhat: the chains stop once every split R-hat over
     their second half is below it (0: the whole budget is spent). budget:
     model runs at most. warmup, period: the calibration steps, as for
@@ -97,7 +111,7 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
     (p, e, o), index = forcing_arrays(precipitation, evaporation, observed)
     if air is not None:
         air = as_series(TEMPERATURE, air)
-    ranges = bounds_ranges(bounds, snow)
+    ranges, errors = _sampling_bounds(bounds, error_bounds, snow)
     chosen = choose_period(o if index is None else index, warmup, period)
     if resume and checkpoint is None:
         raise ValueError("resume needs a checkpoint")
@@ -110,7 +124,7 @@ def sample(precipitation, evaporation=None, observed=None, bounds=None,
         chains=counts.count("chains", chains), rhat=real_number("rhat", rhat),
         budget=counts.budget(budget), seed=counts.seed(seed),
         threads=counts.threads(threads) or 0)
-    raw = _tamru.sample(p, e, o, ranges, _error_ranges(error_bounds),
+    raw = _tamru.sample(p, e, o, ranges, errors,
                         *zero_based(chosen), **settings,
                         catchment=catchment_value(catchment),
                         start=first_time_text(index),

@@ -523,6 +523,9 @@ CASES = {
         "calibration", ["calibrate", "-C", ".", "--budget", "100", "-q"],
         tamru.calibrate,
         cluster=lambda: load_catchment("catchments/c1", RegionalSettings())),
+    "snow bounds in a sampling without snow": snow_bounds_case(
+        "sampling", ["sample", "-C", ".", "--budget", "300", "-q"],
+        tamru.sample),
     "samples of an analysis not a power of two": dict(
         spoil=None, status=2,
         expected="--samples 1000: must be a power of two, such as 512 or "

@@ -50,6 +50,27 @@ def test_every_door_writes_the_same_draws(example_folder, tamru_fit_binary,
     assert len(draws.attrs["chain_acceptance"]) == 3
 
 
+def test_a_bounds_file_bounds_the_error_parameters_in_both_doors(
+        example_folder, tamru_fit_binary, tmp_path, example_forcing):
+    bounds = example_folder / "bounds.txt"
+    bounds.write_text("sigma0 0.05 0.5\nsigma1 0.2\n")
+    options = dict(likelihood="heteroscedastic", seed=3, budget=600,
+                   period="300:700", progress=False)
+    fit, _ = fit_draws(tamru_fit_binary, example_folder, tmp_path / "fit.csv",
+                       "-l", "heteroscedastic", "--seed", "3", "--budget",
+                       "600", "--period", "300:700", "-b", str(bounds))
+    python = tmp_path / "python.csv"
+    draws = tamru.sample(example_forcing, bounds=bounds, draws=python,
+                         **options)
+    assert python.read_bytes() == fit
+    assert "sigma1" not in draws.columns
+    assert draws["sigma0"].between(0.05, 0.5).all()
+    # error_bounds change the file's.
+    widened = tamru.sample(example_forcing, bounds=bounds,
+                           error_bounds={"sigma1": (0.1, 0.3)}, **options)
+    assert "sigma1" in widened.columns
+
+
 def test_the_likelihoods_come_from_the_library_table():
     assert tamru.LIKELIHOODS == ("gaussian", "heteroscedastic",
                                  "heteroscedastic_ar1")
